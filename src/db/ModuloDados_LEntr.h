@@ -1,0 +1,39 @@
+#pragma once
+
+#include "db/firebird/connection.h"
+#include "db/firebird/query.h"
+
+#include <QString>
+
+// The delivery-list database module: one connection, its query objects and
+// the schema work on the per-salesperson tables.
+class TMD_LEntr {
+public:
+  TMD_LEntr();  // designed settings; runs nothing
+  ~TMD_LEntr();
+
+  // Creation handler: connects. Raises
+  // "Erro de conexão com o banco de dados! ListaEntregas.FDB - <message>".
+  void DataModuleCreate();
+
+  void CriarTabelas();
+  void CriarCamposTabelas();
+  void DeletarTabelas();
+  void LimparObjetosOrfaos();
+  void LimparTabelas();
+
+  db::Connection ZConnection1;
+  db::Query QyListaLancamentos{ZConnection1};
+  db::Query QyListaItens{ZConnection1};
+  db::Query QyCadClientes{ZConnection1};
+  db::Query QyStatusLista{ZConnection1};
+  db::Query QyPendenciasCli{ZConnection1};
+  db::Query QyCadClientesComod{ZConnection1};
+  db::Query QyGeral{ZConnection1};
+  db::Query ZQuery1{ZConnection1};
+};
+
+inline TMD_LEntr* MD_LEntr = nullptr;
+
+// Removes punctuation and blanks: , ; ^ ~ ´ ` _ \ . - / : and the blank.
+QString SemPontuacao(const QString& texto);

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace db {
+
+class Query;
+
+// What a connection is opened with. Changes take effect at the next connect.
+struct ConnectionSettings {
+  QString protocol = QStringLiteral("firebird");
+  QString host;  // empty: the database string alone (local or embedded access)
+  int port = 3050;
+  QString database;
+  QString user;
+  QString password;
+  QString clientLibrary;  // empty: the platform's default client library
+  QString characterSet = QStringLiteral("WIN1252");
+  // Further "name=value" parameters, in order. "timeout=N" becomes the
+  // connect time-out in seconds; "codepage=X" repeats the character set; the
+  // string-conversion switches (controls_cp, AutoEncodeStrings,
+  // RawStringEncoding) are met by design: text travels in the character set
+  // and is held as QString.
+  QStringList parameters;
+};
+
+// One attachment to a Firebird database, with read-committed isolation and
+// auto-commit: every statement and every posted row is committed on its own,
+// except between startTransaction() and commit()/rollback().
+//
+// A connection is used by one thread at a time; it may move between threads.
+class Connection {
+public:
+  Connection();
+  explicit Connection(ConnectionSettings settings);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  ConnectionSettings& settings();
+  const ConnectionSettings& settings() const;
+
+  void connect();     // nothing when connected already
+  void disconnect();  // closes every open query of this connection
+  bool connected() const;
+
+  void startTransaction();
+  void commit();
+  void rollback();
+  bool inTransaction() const;
+
+  // User tables (no system tables, no views), names as stored, trimmed.
+  QStringList tableNames();
+  // Column names of one table in column order, as stored, trimmed. A table
+  // that does not exist has no columns.
+  QStringList columnNames(const QString& table);
+
+  // Numbers in text form follow this locale's decimal separator.
+  // Default: QLocale() at the time the connection is made.
+  QLocale locale() const;
+  void setLocale(const QLocale& locale);
+
+  // For installation, tests and the demo: create the database named by the
+  // settings (and stay connected to it), drop it, run an isql-style script
+  // (statements ended by ";" or the terminator set with SET TERM, comments,
+  // COMMIT).
+  void createDatabase();
+  void dropDatabase();
+  void executeScript(const QString& script);
+
+  struct Impl;
+  Impl& impl();
+
+private:
+  std::unique_ptr<Impl> d;
+};
+
+}  // namespace db

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The program's fixed paths, below the installation root of services().root.
+// On Windows exactly "C:\ZER_OZ\..."; elsewhere the root fixed at build time,
+// "/" separators, and the client library named as the platform names it.
+namespace platform {
+
+QString iniFilePath();                // ConnectionDefs_ZER_OZ.ini
+QString salesDatabasePath();          // DadosFB/DADOS.FDB
+QString fixedClientLibraryPath();     // Firebird_5_0/WOW64/fbclient.dll
+QString designedClientLibraryPath();  // Firebird/WOW64/fbclient.dll
+QString installationSettingsPath();   // Expedicao.conf, beside the INI file
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDate>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QTime>
+
+// The machine services the program uses, each replaceable in tests.
+// Production uses the real clock, screen, keyboard, message box and files.
+namespace platform {
+
+class Clock {
+public:
+  virtual ~Clock() = default;
+  virtual QDate today() const;
+  virtual QTime timeOfDay() const;
+};
+
+class Screen {
+public:
+  virtual ~Screen() = default;
+  // Size of the primary screen.
+  virtual QSize primarySize() const;
+  // Rectangle of the taskbar; an empty rectangle (height 0) when there is none.
+  virtual QRect taskbarRect() const;
+};
+
+class Keyboard {
+public:
+  virtual ~Keyboard() = default;
+  // State of the keys at this moment, not as an event reported it.
+  virtual bool shiftDown() const;
+  virtual bool ctrlDown() const;
+};
+
+class MessageBox {
+public:
+  virtual ~MessageBox() = default;
+  // Modal: returns when the operator has dismissed it.
+  virtual void show(const QString& text);
+};
+
+class Files {
+public:
+  virtual ~Files() = default;
+  virtual bool exists(const QString& path) const;
+};
+
+struct Services {
+  Clock* clock;
+  Screen* screen;
+  Keyboard* keyboard;
+  MessageBox* messageBox;
+  Files* files;
+  // The fixed root of the installation (EXPEDICAO_RAIZ; "C:\ZER_OZ" on Windows).
+  QString root;
+};
+
+// The services in force. Tests assign their own members and restore them with
+// resetServices().
+Services& services();
+void resetServices();
+
+}  // namespace platform
