@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// A client still to be served, as the clients list shows it.
+struct ItemCliente {
+  QString texto;       // numerocli + " - " + nome
+  qint64 numeroVenda;  // the entry's sale, exact
+};
+
+// The worker of a salesperson selection: records the salesperson in the
+// working state (from the item's numeric and text tags), prepares the
+// salesperson's tables for DataSaidaAtual, opens the status row, builds the
+// list and returns the clients still to be served. Runs off the UI thread.
+QList<ItemCliente> PrepararListaVendedor(qint64 codigoVendedor, const QString& vendedorBras);
+
+// The unreleased entries of DataSaidaAtual with their clients, in the order
+// the server returns them.
+QList<ItemCliente> ClientesAServir();
