@@ -1,0 +1,50 @@
+#include "workflows/ProdutosCliente.h"
+
+#include "app/EstadoTrabalho.h"
+#include "db/ModuloDados_LEntr.h"
+#include "workflows/NumeroVendaAtual.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace {
+
+// The amounts are single-precision values: times 100 they are exact in double
+// precision, so a half cent is a true tie and goes away from zero, as the
+// "#,##0.00" pattern rounds it.
+QString FormatarValor(double valor) {
+  const double centavos = std::round(valor * 100.0);
+  return QLocale().toString(centavos / 100.0 + 0.0, 'f', 2);
+}
+
+void AbrirItensDaVenda() {
+  db::Query& q = MD_LEntr->QyListaItens;
+  q.close();
+  q.clearSql();
+  q.addSql("SELECT *");
+  q.addSql("FROM listaitens" + QString::number(CodVendedorAtual));
+  q.addSql("WHERE");
+  q.addSql("numerovenda = :Par0");
+  q.param(0).setInt(NumeroVendaAtualInteiro());
+  q.open();
+}
+
+ItemProduto ItemDaLinha(db::Query& q) {
+  ItemProduto item;
+  item.texto1 = q.field("Descricao").asText();
+  item.texto2 = "Qtde: " + q.field("Quantidade").asText() + " x " +
+                FormatarValor(q.field("ValorUnitItem").asDouble()) + " = " +
+                FormatarValor(q.field("ValorTotalItem").asDouble());
+  return item;
+}
+
+}  // namespace
+
+QList<ItemProduto> LerProdutosVenda(qint64 numeroVenda) {
+  NumeroVendaAtual = QString::number(numeroVenda);
+  AbrirItensDaVenda();
+  QList<ItemProduto> itens;
+  db::Query& q = MD_LEntr->QyListaItens;
+  for (q.first(); !q.eof(); q.next()) itens.append(ItemDaLinha(q));
+  return itens;
+}

@@ -1,0 +1,150 @@
+#include "workflows/SelecaoVendedor.h"
+
+#include "app/EstadoTrabalho.h"
+#include "db/ModuloDados_LEntr.h"
+#include "platform/services.h"
+#include "workflows/GerarLista.h"
+
+#include <QDateTime>
+
+namespace {
+
+QString codigo() {
+  return QString::number(CodVendedorAtual);
+}
+
+QDateTime meiaNoite(const QDate& data) {
+  return QDateTime(data, QTime(0, 0));
+}
+
+void RegistrarVendedor(qint64 codigoVendedor, const QString& vendedorBras) {
+  CodVendedorAtual = QString::number(codigoVendedor).toInt();
+  VendedorBrasAtual = vendedorBras;
+}
+
+void AbrirStatusDoVendedor(db::Query& q) {
+  q.close();
+  q.clearSql();
+  q.addSql("SELECT *");
+  q.addSql("FROM statuslista");
+  q.addSql("WHERE");
+  q.addSql("idvendedor = :Par0 and");
+  q.addSql("datasaida  = :Par1");
+  q.param(0).setInt(CodVendedorAtual);
+  q.param(1).setDateTime(meiaNoite(DataSaidaAtual));
+  q.open();
+}
+
+// Counted before the delete so that only the first selection of a Wednesday
+// for this salesperson and date rebuilds the tables: a later one must keep
+// what was released and recorded since.
+bool ListaJaIniciada() {
+  db::Query& q = MD_LEntr->QyStatusLista;
+  AbrirStatusDoVendedor(q);
+  return !q.eof();
+}
+
+void ApagarStatusDoVendedor() {
+  db::Query& q = MD_LEntr->QyStatusLista;
+  q.close();
+  q.clearSql();
+  q.addSql("DELETE");
+  q.addSql("FROM statuslista");
+  q.addSql("WHERE");
+  q.addSql("idvendedor = :Par0 and");
+  q.addSql("datasaida  = :Par1");
+  q.param(0).setInt(CodVendedorAtual);
+  q.param(1).setDateTime(meiaNoite(DataSaidaAtual));
+  q.execute();
+}
+
+bool HojeEQuarta() {
+  return DiaDaSemana(platform::services().clock->today()) == "QUARTA";
+}
+
+void RecriarTabelas() {
+  MD_LEntr->DeletarTabelas();
+  MD_LEntr->LimparObjetosOrfaos();
+  MD_LEntr->CriarTabelas();
+}
+
+void LimparListaDeOutraData() {
+  db::Query& q = MD_LEntr->QyListaLancamentos;
+  q.close();
+  q.clearSql();
+  q.addSql("SELECT *");
+  q.addSql("FROM listalancamentos" + codigo());
+  q.addSql("WHERE");
+  q.addSql("datasaida <> :Par0");
+  q.param(0).setDateTime(meiaNoite(DataSaidaAtual));
+  q.open();
+  if (!q.eof()) MD_LEntr->LimparTabelas();
+  q.close();
+}
+
+// Part of the list generation finds this row again by its start time, so the
+// time is taken back from the posted row, as the column holds it.
+void AbrirStatusDaLista() {
+  db::Query& q = MD_LEntr->QyStatusLista;
+  AbrirStatusDoVendedor(q);
+  q.insert();
+  q.field("IdVendedor").setInt(CodVendedorAtual);
+  q.field("DataSaida").setDateTime(meiaNoite(DataSaidaAtual));
+  q.field("HoraInicio").setTime(platform::services().clock->timeOfDay());
+  q.field("ListaFinalizada").setText("N");
+  q.post();
+  HoraInicioLista = q.field("HoraInicio").asTime();
+}
+
+ItemCliente ItemDoLancamento(db::Query& lancamentos) {
+  db::Query& clientes = MD_LEntr->QyCadClientes;
+  clientes.close();
+  clientes.clearSql();
+  clientes.addSql("SELECT *");
+  clientes.addSql("FROM cadclientesent" + codigo());
+  clientes.addSql("WHERE numerocli = :Par0");
+  clientes.param(0).setInt(lancamentos.field("numerocli").asInt());
+  clientes.open();
+
+  ItemCliente item;
+  if (clientes.eof()) {
+    item.texto = " - ";
+  } else {
+    item.texto = clientes.field("numerocli").asText() + " - " + clientes.field("nome").asText();
+  }
+  item.numeroVenda = lancamentos.field("numerovenda").asInt64();
+  return item;
+}
+
+}  // namespace
+
+QList<ItemCliente> ClientesAServir() {
+  db::Query& q = MD_LEntr->QyListaLancamentos;
+  q.close();
+  q.clearSql();
+  q.addSql("SELECT *");
+  q.addSql("FROM listalancamentos" + codigo());
+  q.addSql("WHERE");
+  q.addSql("datasaida = :Par0");
+  q.param(0).setDate(DataSaidaAtual);
+  q.open();
+
+  QList<ItemCliente> itens;
+  for (q.first(); !q.eof(); q.next()) {
+    if (q.field("liberado").asText() != "S") itens.append(ItemDoLancamento(q));
+  }
+  MD_LEntr->QyCadClientes.close();
+  return itens;
+}
+
+QList<ItemCliente> PrepararListaVendedor(qint64 codigoVendedor, const QString& vendedorBras) {
+  RegistrarVendedor(codigoVendedor, vendedorBras);
+  const bool jaIniciada = ListaJaIniciada();
+  ApagarStatusDoVendedor();
+  if (!jaIniciada && HojeEQuarta()) RecriarTabelas();
+  MD_LEntr->CriarCamposTabelas();
+  LimparListaDeOutraData();
+  AbrirStatusDaLista();
+  GerarLista();
+  return ClientesAServir();
+}
