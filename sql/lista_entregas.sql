@@ -1,0 +1,39 @@
+-- A new delivery-list database: the status table that every salesperson
+-- shares. Each salesperson's own five tables are created by the program the
+-- first time that salesperson's list is prepared.
+--
+-- Run on an empty database (isql-fb -i, or the program's installation); the
+-- database should be created with DEFAULT CHARACTER SET WIN1252.
+
+-- One row per salesperson and dispatch date whose list was started.
+CREATE TABLE StatusLista
+(ID               INTEGER NOT NULL PRIMARY KEY
+,IDVENDEDOR       INTEGER
+,DATASAIDA        DATE
+,HORAINICIO       TIME
+,HORAFIM          TIME
+,LISTAFINALIZADA  CHAR(1)
+,ENTREGACONCLUIDA CHAR(1)
+);
+
+-- Every list preparation deletes and inserts the row of one salesperson and
+-- date.
+CREATE INDEX StatusLista_IDX1 ON StatusLista (IDVENDEDOR, DATASAIDA);
+
+-- The program never sets ID. The generator must stay named in this trigger's
+-- source: the weekly clean-up drops every generator that no trigger names.
+CREATE GENERATOR gen_StatusLista_id;
+
+SET TERM ^ ;
+
+CREATE OR ALTER TRIGGER StatusLista_BI FOR StatusLista
+ACTIVE BEFORE INSERT POSITION 0
+as
+begin
+  if (new.id is null) then
+    new.id = gen_id(gen_StatusLista_id,1);
+end^
+
+SET TERM ; ^
+
+COMMIT;
