@@ -3,9 +3,12 @@
 #include "db/firebird/connection.h"
 #include "db/firebird/query.h"
 
+#include <QString>
+#include <optional>
+
 // The sales database module: one connection and its reusable query objects.
 class TMD {
-public:
+ public:
   TMD();  // designed settings; runs nothing
   ~TMD();
 
@@ -24,6 +27,13 @@ public:
   db::Query QyCadClientes{ZConnection1};
   db::Query Query5{ZConnection1};
   db::Query ZQGerarPDPend{ZConnection1};
+
+ private:
+  void LerConfiguracaoInstalacao();
+  void VerificarConfiguracaoInstalacao() const;
+
+  // Why the installation's settings file was refused, if it was.
+  std::optional<QString> erroConfiguracao_;
 };
 
 inline TMD* MD = nullptr;

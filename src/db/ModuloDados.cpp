@@ -1,0 +1,96 @@
+#include "db/ModuloDados.h"
+
+#include "db/firebird/error.h"
+#include "platform/fixed_paths.h"
+#include "platform/ini_file.h"
+#include "platform/installation_settings.h"
+#include "platform/services.h"
+
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+const QString kSecaoIni = QStringLiteral("FireBird");
+
+// The dispatch computer serves the sales database itself; a network attach to
+// it is what the designed "local machine" means. An empty host (the INI key
+// HostName left blank) is passed on unchanged.
+const QString kHostProjetado = QStringLiteral("localhost");
+
+QString mensagemDe(const std::exception& erro) {
+  return QString::fromUtf8(erro.what());
+}
+
+}  // namespace
+
+TMD::TMD() {
+  db::ConnectionSettings& s = ZConnection1.settings();
+  s.protocol = QStringLiteral("firebird");
+  s.host = kHostProjetado;
+  s.port = 3050;
+  s.database = platform::salesDatabasePath();
+  s.clientLibrary = platform::designedClientLibraryPath();
+  s.characterSet = QStringLiteral("WIN1252");
+  s.parameters = {QStringLiteral("RawStringEncoding=DB_CP"), QStringLiteral("codepage=WIN1252")};
+  LerConfiguracaoInstalacao();
+
+  QyVendasVendedor.setSql({QStringLiteral("SELECT * FROM vendasvendedor")});
+  QyVendasVendedor.declareFields({
+      {.name = "NUMEROVENDA", .type = db::FieldType::Integer},
+      {.name = "VENDEDOR", .type = db::FieldType::FixedText, .size = 54},
+      {.name = "CONTATO", .type = db::FieldType::FixedText, .size = 54},
+      {.name = "CODEMPRESA", .type = db::FieldType::Integer},
+      {.name = "IDPK", .type = db::FieldType::Integer, .key = true, .readOnly = true},
+  });
+
+  ZQGerarPDPend.setSql({QStringLiteral("select * from GerarPDPend")});
+  ZQGerarPDPend.declareFields({
+      {.name = "ID", .type = db::FieldType::Integer, .key = true, .autoIncrement = true},
+      {.name = "NUMEROVENDA", .type = db::FieldType::Integer},
+      {.name = "IDVENDEDOR", .type = db::FieldType::Integer},
+  });
+}
+
+TMD::~TMD() = default;
+
+// A settings file the installation refuses must not stop the module from
+// being created; its message surfaces where connecting is first attempted.
+void TMD::LerConfiguracaoInstalacao() {
+  try {
+    const platform::InstallationSettings instalacao = platform::InstallationSettings::load();
+    ZConnection1.settings().user = instalacao.salesUser;
+    ZConnection1.settings().password = instalacao.salesPassword;
+    erroConfiguracao_.reset();
+  } catch (const std::exception& erro) {
+    erroConfiguracao_ = mensagemDe(erro);
+  }
+}
+
+void TMD::VerificarConfiguracaoInstalacao() const {
+  if (erroConfiguracao_) throw db::Error(*erroConfiguracao_);
+}
+
+void TMD::DataModuleCreate() {
+  const QString caminhoIni = platform::iniFilePath();
+  if (!platform::services().files->exists(caminhoIni)) return;
+  const platform::IniFile ini =
+      platform::IniFile::load(caminhoIni).value_or(platform::IniFile::parse({}));
+
+  db::ConnectionSettings& s = ZConnection1.settings();
+  try {
+    ZConnection1.disconnect();
+    s.database = ini.value(kSecaoIni, QStringLiteral("Database"));
+    const QString bibliotecaFixa = platform::fixedClientLibraryPath();
+    if (platform::services().files->exists(bibliotecaFixa))
+      s.clientLibrary = bibliotecaFixa;
+    else
+      s.clientLibrary = ini.value(kSecaoIni, QStringLiteral("LibraryLocation"));
+    s.host = ini.value(kSecaoIni, QStringLiteral("HostName"));
+    VerificarConfiguracaoInstalacao();
+    ZConnection1.connect();
+  } catch (const std::exception& erro) {
+    throw db::Error(QStringLiteral("Erro de conexão com o banco de dados! ") + s.database +
+                    QStringLiteral(" - ") + mensagemDe(erro));
+  }
+}
