@@ -8,7 +8,7 @@
 // (done, or failed with the error's message) and waiting until it has run.
 // At most one action runs in the whole program at a time.
 class BackgroundAction {
-public:
+ public:
   using Work = std::function<void()>;
   using Done = std::function<void()>;
   using Failed = std::function<void(const QString& message)>;

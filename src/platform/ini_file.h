@@ -10,7 +10,7 @@ namespace platform {
 // matched without regard to letter case; values are taken as they stand; an
 // absent key reads as empty text.
 class IniFile {
-public:
+ public:
   // nullopt when the file does not exist or cannot be read.
   static std::optional<IniFile> load(const QString& path);
   static IniFile parse(const QByteArray& content);
@@ -18,7 +18,7 @@ public:
   QString value(const QString& section, const QString& key) const;
   bool contains(const QString& section, const QString& key) const;
 
-private:
+ private:
   QHash<QString, QHash<QString, QString>> sections_;
 };
 

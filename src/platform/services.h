@@ -11,14 +11,14 @@
 namespace platform {
 
 class Clock {
-public:
+ public:
   virtual ~Clock() = default;
   virtual QDate today() const;
   virtual QTime timeOfDay() const;
 };
 
 class Screen {
-public:
+ public:
   virtual ~Screen() = default;
   // Size of the primary screen.
   virtual QSize primarySize() const;
@@ -27,7 +27,7 @@ public:
 };
 
 class Keyboard {
-public:
+ public:
   virtual ~Keyboard() = default;
   // State of the keys at this moment, not as an event reported it.
   virtual bool shiftDown() const;
@@ -35,17 +35,21 @@ public:
 };
 
 class MessageBox {
-public:
+ public:
   virtual ~MessageBox() = default;
   // Modal: returns when the operator has dismissed it.
   virtual void show(const QString& text);
 };
 
 class Files {
-public:
+ public:
   virtual ~Files() = default;
   virtual bool exists(const QString& path) const;
 };
+
+// The taskbar as the part of the screen's geometry that its available
+// geometry leaves out, on the edge where it lies; empty when nothing is left out.
+QRect taskbarRectBetween(const QRect& geometry, const QRect& available);
 
 struct Services {
   Clock* clock;

@@ -1,0 +1,114 @@
+#include "platform/services.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace platform {
+
+QDate Clock::today() const {
+  return QDate::currentDate();
+}
+
+QTime Clock::timeOfDay() const {
+  return QTime::currentTime();
+}
+
+namespace {
+
+// Without a GUI application there is no screen and no keyboard to ask.
+bool haveGuiApplication() {
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+QScreen* primaryScreen() {
+  return haveGuiApplication() ? QGuiApplication::primaryScreen() : nullptr;
+}
+
+bool modifierDown(Qt::KeyboardModifier modifier) {
+  return haveGuiApplication() && QGuiApplication::queryKeyboardModifiers().testFlag(modifier);
+}
+
+}  // namespace
+
+QSize Screen::primarySize() const {
+  QScreen* screen = primaryScreen();
+  return screen != nullptr ? screen->size() : QSize();
+}
+
+QRect Screen::taskbarRect() const {
+  QScreen* screen = primaryScreen();
+  if (screen == nullptr) return QRect();
+  return taskbarRectBetween(screen->geometry(), screen->availableGeometry());
+}
+
+QRect taskbarRectBetween(const QRect& geometry, const QRect& available) {
+  if (available.isEmpty() || available == geometry) return QRect();
+  if (available.top() > geometry.top())
+    return QRect(geometry.left(), geometry.top(), geometry.width(),
+                 available.top() - geometry.top());
+  if (available.bottom() < geometry.bottom())
+    return QRect(geometry.left(), available.bottom() + 1, geometry.width(),
+                 geometry.bottom() - available.bottom());
+  if (available.left() > geometry.left())
+    return QRect(geometry.left(), geometry.top(), available.left() - geometry.left(),
+                 geometry.height());
+  if (available.right() < geometry.right())
+    return QRect(available.right() + 1, geometry.top(), geometry.right() - available.right(),
+                 geometry.height());
+  return QRect();
+}
+
+bool Keyboard::shiftDown() const {
+  return modifierDown(Qt::ShiftModifier);
+}
+
+bool Keyboard::ctrlDown() const {
+  return modifierDown(Qt::ControlModifier);
+}
+
+void MessageBox::show(const QString& text) {
+  QMessageBox box;
+  box.setWindowTitle(QGuiApplication::applicationDisplayName());
+  box.setText(text);
+  box.setIcon(QMessageBox::NoIcon);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+}
+
+bool Files::exists(const QString& path) const {
+  return QFileInfo::exists(path);
+}
+
+namespace {
+
+QString fixedRoot() {
+#ifdef Q_OS_WIN
+  return QStringLiteral("C:\\ZER_OZ");
+#else
+  return QStringLiteral(EXPEDICAO_RAIZ);
+#endif
+}
+
+Services defaultServices() {
+  static Clock clock;
+  static Screen screen;
+  static Keyboard keyboard;
+  static MessageBox messageBox;
+  static Files files;
+  return Services{&clock, &screen, &keyboard, &messageBox, &files, fixedRoot()};
+}
+
+}  // namespace
+
+Services& services() {
+  static Services current = defaultServices();
+  return current;
+}
+
+void resetServices() {
+  services() = defaultServices();
+}
+
+}  // namespace platform
