@@ -1,0 +1,135 @@
+#include "workflows/fixture_listas.h"
+
+#include "app/EstadoTrabalho.h"
+#include "db/ModuloDados.h"
+#include "db/ModuloDados_LEntr.h"
+#include "db/firebird/query.h"
+
+namespace {
+
+void Vincular(db::Query& q, const QVariantList& valores) {
+  for (int i = 0; i < valores.size(); ++i) {
+    const QVariant& v = valores[i];
+    db::Parameter p = q.param(i);
+    if (!v.isValid() || v.isNull()) {
+      p.setNull();
+      continue;
+    }
+    switch (v.typeId()) {
+      case QMetaType::Int:
+        p.setInt(v.toInt());
+        break;
+      case QMetaType::LongLong:
+        p.setInt64(v.toLongLong());
+        break;
+      case QMetaType::Double:
+        p.setDouble(v.toDouble());
+        break;
+      case QMetaType::QDate:
+        p.setDate(v.toDate());
+        break;
+      case QMetaType::QTime:
+        p.setTime(v.toTime());
+        break;
+      default:
+        p.setText(v.toString());
+    }
+  }
+}
+
+}  // namespace
+
+void FixtureListas::SetUp() {
+  localeAnterior_ = QLocale();
+  QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+
+  bancoVendas = std::make_unique<testsupport::ScratchDatabase>(QStringList{"vendas.sql"});
+  bancoLista = std::make_unique<testsupport::ScratchDatabase>(QStringList{"lista_entregas.sql"});
+  vendas.settings() = bancoVendas->settings();
+  lista.settings() = bancoLista->settings();
+
+  MD = new TMD;
+  MD->ZConnection1.settings() = bancoVendas->settings();
+  MD_LEntr = new TMD_LEntr;
+  MD_LEntr->ZConnection1.settings() = bancoLista->settings();
+
+  ReiniciarEstadoTrabalho();
+  platform::services().clock = &relogio;
+  DataSaidaAtual = relogio.hoje;
+}
+
+void FixtureListas::TearDown() {
+  delete MD_LEntr;
+  MD_LEntr = nullptr;
+  delete MD;
+  MD = nullptr;
+  vendas.disconnect();
+  lista.disconnect();
+  bancoLista.reset();
+  bancoVendas.reset();
+  platform::resetServices();
+  ReiniciarEstadoTrabalho();
+  QLocale::setDefault(localeAnterior_);
+}
+
+void FixtureListas::Executar(db::Connection& banco, const QString& sql,
+                             const QVariantList& valores) {
+  db::Query q(banco);
+  q.addSql(sql);
+  Vincular(q, valores);
+  q.execute();
+}
+
+QString FixtureListas::Valor(db::Connection& banco, const QString& sql,
+                             const QVariantList& valores) {
+  db::Query q(banco);
+  q.addSql(sql);
+  Vincular(q, valores);
+  q.open();
+  return q.eof() ? QString() : q.field(0).asText();
+}
+
+int FixtureListas::Contar(db::Connection& banco, const QString& sql, const QVariantList& valores) {
+  return Valor(banco, sql, valores).toInt();
+}
+
+void FixtureListas::Vendedor(int codigo, const QString& nome, const QString& vendedorBras) {
+  Executar(vendas,
+           "INSERT INTO CadVendedoresNuviTerra (CodVendedor, Vendedor, VendedorBras) "
+           "VALUES (:Par0, :Par1, :Par2)",
+           {codigo, nome, vendedorBras});
+}
+
+void FixtureListas::Cliente(int codigo, const QString& nome) {
+  Executar(vendas, "INSERT INTO CadClientes (CodCliente, Nome) VALUES (:Par0, :Par1)",
+           {codigo, nome});
+  Executar(vendas, "INSERT INTO CadClientesEnt (CodCliente, Cidade) VALUES (:Par0, 'Lages')",
+           {codigo});
+}
+
+void FixtureListas::Venda(qint64 numero, int cliente, const QDate& saida, const QString& vendedor) {
+  Executar(vendas,
+           "INSERT INTO Vendas (NumeroVenda, NumeroCli, DataEmissao, DataSaida) "
+           "VALUES (:Par0, :Par1, :Par2, :Par3)",
+           {numero, cliente, saida.addDays(-1), saida});
+  if (!vendedor.isEmpty()) {
+    Executar(vendas, "INSERT INTO VendasVendedor (NUMEROVENDA, VENDEDOR) VALUES (:Par0, :Par1)",
+             {numero, vendedor});
+  }
+}
+
+void FixtureListas::ItemVenda(qint64 venda, int lanc, const QString& descricao, double quantidade,
+                              double unitario, double total) {
+  Executar(vendas,
+           "INSERT INTO VendasItens (NumeroVenda, NumeroLanc, CodGrupo, CodProduto, Descricao, "
+           "Quantidade, ValorUnitItem, ValorTotalItem) "
+           "VALUES (:Par0, :Par1, '1', '1', :Par2, :Par3, :Par4, :Par5)",
+           {venda, lanc, descricao, quantidade, unitario, total});
+}
+
+void FixtureListas::CriarTabelasDoVendedor(int codigo) {
+  const qint32 anterior = CodVendedorAtual;
+  CodVendedorAtual = codigo;
+  MD_LEntr->CriarTabelas();
+  CodVendedorAtual = anterior;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "db/firebird/connection.h"
+#include "platform/services.h"
+#include "support/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+#include <memory>
+
+// A clock that says what the test sets.
+class RelogioFixo : public platform::Clock {
+ public:
+  QDate hoje{2024, 1, 4};  // a Thursday
+  QTime agora{10, 15, 30, 123};
+  QDate today() const override { return hoje; }
+  QTime timeOfDay() const override { return agora; }
+};
+
+// A throwaway sales database (sql/vendas.sql) and delivery-list database
+// (sql/lista_entregas.sql), MD and MD_LEntr created on them, the working state
+// reset with DataSaidaAtual = the clock's today, the clock fixed, and
+// Brazilian Portuguese as the regional settings. The test's own connections
+// (vendas, lista) put data in and read it back beside the modules.
+class FixtureListas : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs one statement; its parameters (:Par0, :Par1, ...) take the values in
+  // order (an invalid QVariant is null).
+  static void Executar(db::Connection& banco, const QString& sql, const QVariantList& valores = {});
+  // The first column of the first row as text ("" when there is no row).
+  static QString Valor(db::Connection& banco, const QString& sql, const QVariantList& valores = {});
+  static int Contar(db::Connection& banco, const QString& sql, const QVariantList& valores = {});
+
+  // Sales-side rows. A client gets its CadClientes and CadClientesEnt rows; a
+  // sale gets its vendas row and, when vendedor is not empty, its
+  // vendasvendedor row.
+  void Vendedor(int codigo, const QString& nome, const QString& vendedorBras = "False");
+  void Cliente(int codigo, const QString& nome);
+  void Venda(qint64 numero, int cliente, const QDate& saida, const QString& vendedor);
+  void ItemVenda(qint64 venda, int lanc, const QString& descricao, double quantidade,
+                 double unitario, double total);
+
+  // The five tables of a salesperson, as the weekly rebuild creates them.
+  void CriarTabelasDoVendedor(int codigo);
+
+  RelogioFixo relogio;
+  std::unique_ptr<testsupport::ScratchDatabase> bancoVendas;
+  std::unique_ptr<testsupport::ScratchDatabase> bancoLista;
+  db::Connection vendas;
+  db::Connection lista;
+
+ private:
+  QLocale localeAnterior_;
+};

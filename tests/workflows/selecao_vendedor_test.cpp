@@ -1,0 +1,167 @@
+#include "app/EstadoTrabalho.h"
+#include "db/ModuloDados_LEntr.h"
+#include "db/firebird/error.h"
+#include "workflows/SelecaoVendedor.h"
+#include "workflows/fixture_listas.h"
+
+namespace {
+
+const QDate kQuarta{2024, 1, 3};
+const QDate kQuinta{2024, 1, 4};
+
+QStringList Textos(const QList<ItemCliente>& itens) {
+  QStringList textos;
+  for (const ItemCliente& item : itens) textos << item.texto;
+  return textos;
+}
+
+QList<qint64> Vendas(const QList<ItemCliente>& itens) {
+  QList<qint64> numeros;
+  for (const ItemCliente& item : itens) numeros << item.numeroVenda;
+  return numeros;
+}
+
+// Salesperson 7 (JOAO) with tables, two clients and two sales of the day; the
+// salesperson 9 (PEDRO) sells to the same client on the same day and must not
+// show up on JOAO's list, nor must JOAO's sale of another day.
+class SelecaoVendedorTest : public FixtureListas {
+ protected:
+  void SetUp() override {
+    FixtureListas::SetUp();
+    Vendedor(7, "JOAO");
+    Vendedor(9, "PEDRO");
+    Cliente(1, "ANA");
+    Cliente(2, "BETO");
+    CriarTabelasDoVendedor(7);
+  }
+
+  void VendasDoDia(const QDate& dia) {
+    Venda(16777217, 1, dia, "JOAO");
+    Venda(102, 2, dia, "JOAO");
+    Venda(103, 2, dia, "PEDRO");
+    Venda(104, 1, dia.addDays(1), "JOAO");
+    ItemVenda(16777217, 1, "ARROZ", 2, 10, 20);
+  }
+
+  void Liberar(qint64 venda) {
+    Executar(lista, "UPDATE ListaLancamentos7 SET liberado = 'S' WHERE numerovenda = :Par0",
+             {venda});
+  }
+
+  QList<ItemCliente> Selecionar(int codigo = 7, const QString& bras = "False") {
+    return PrepararListaVendedor(codigo, bras);
+  }
+};
+
+TEST_F(SelecaoVendedorTest, ListsTheUnreleasedClientsOfTheDateAndClosesTheStatusRow) {
+  VendasDoDia(kQuinta);
+
+  const QList<ItemCliente> itens = Selecionar(7, "False");
+
+  EXPECT_EQ(CodVendedorAtual, 7);
+  EXPECT_EQ(VendedorBrasAtual, "False");
+  ASSERT_EQ(itens.size(), 2);
+  QStringList textos = Textos(itens);
+  for (QString& t : textos) t = t.trimmed();
+  EXPECT_EQ(textos, (QStringList{"1 - ANA", "2 - BETO"}));
+  EXPECT_EQ(Vendas(itens), (QList<qint64>{16777217, 102}));
+
+  // The list generation found the status row by the start time read back.
+  EXPECT_EQ(HoraInicioLista, relogio.agora);
+  EXPECT_EQ(Valor(lista,
+                  "SELECT LISTAFINALIZADA FROM StatusLista WHERE IDVENDEDOR = 7 "
+                  "AND DATASAIDA = :Par0 AND HORAINICIO = :Par1",
+                  {kQuinta, relogio.agora}),
+            "S");
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM StatusLista"), 1);
+
+  // Selected again the same day: what was released stays off the list.
+  Liberar(102);
+  relogio.agora = relogio.agora.addSecs(60);
+  EXPECT_EQ(Vendas(Selecionar()), (QList<qint64>{16777217}));
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM StatusLista"), 1);
+}
+
+TEST_F(SelecaoVendedorTest, NothingToServeGivesAnEmptyList) {
+  EXPECT_TRUE(Selecionar().isEmpty()) << "no sales of the date";
+
+  VendasDoDia(kQuinta);
+  Selecionar();
+  Liberar(16777217);
+  Liberar(102);
+  EXPECT_TRUE(Selecionar().isEmpty()) << "every entry released";
+}
+
+struct CasoQuarta {
+  QDate hoje;
+  QDate saida;
+  bool reconstroi;
+};
+
+class ReconstrucaoSemanalTest : public SelecaoVendedorTest,
+                                public ::testing::WithParamInterface<CasoQuarta> {};
+
+// Only today's weekday by the clock decides the rebuild, and only the first
+// selection of the salesperson and date rebuilds: the released entry comes
+// back unreleased after a rebuild and stays released otherwise.
+TEST_P(ReconstrucaoSemanalTest, OnlyTheFirstSelectionOfAWednesdayRebuilds) {
+  const CasoQuarta caso = GetParam();
+  relogio.hoje = caso.hoje;
+  DataSaidaAtual = caso.saida;
+  Venda(16777217, 1, caso.saida, "JOAO");
+  Executar(lista,
+           "INSERT INTO ListaLancamentos7 (numerocli, numerovenda, datasaida, liberado) "
+           "VALUES (1, 16777217, :Par0, 'S')",
+           {caso.saida});
+
+  EXPECT_EQ(Selecionar().size(), caso.reconstroi ? 1 : 0);
+
+  Liberar(16777217);
+  EXPECT_TRUE(Selecionar().isEmpty()) << "second selection of the day";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dias, ReconstrucaoSemanalTest,
+                         ::testing::Values(CasoQuarta{kQuarta, kQuarta, true},
+                                           CasoQuarta{kQuinta, kQuarta, false},
+                                           CasoQuarta{kQuarta, kQuinta, true}),
+                         [](const ::testing::TestParamInfo<CasoQuarta>& info) {
+                           return (DiaDaSemana(info.param.hoje) + "_saida_" +
+                                   DiaDaSemana(info.param.saida))
+                               .toStdString();
+                         });
+
+TEST_F(SelecaoVendedorTest, EntriesOfAnotherDateAreEmptiedFirst) {
+  VendasDoDia(kQuinta);
+  Executar(lista,
+           "INSERT INTO ListaLancamentos7 (numerocli, numerovenda, datasaida, liberado) "
+           "VALUES (2, 900, :Par0, 'S')",
+           {kQuarta});
+  Executar(lista, "INSERT INTO ListaItens7 (numerovenda, numerolanc) VALUES (900, 1)");
+  Executar(lista, "INSERT INTO CadClientesEnt7 (numerocli, nome) VALUES (5, 'ZECA')");
+
+  EXPECT_EQ(Selecionar().size(), 2);
+
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE numerovenda = 900"), 0);
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaItens7 WHERE numerovenda = 900"), 0);
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM CadClientesEnt7 WHERE numerocli = 5"), 1);
+}
+
+TEST_F(SelecaoVendedorTest, SalespersonWithoutTablesFailsWithTheDatabaseMessage) {
+  Vendedor(8, "MARIA");
+  try {
+    Selecionar(8);
+    FAIL() << "no error";
+  } catch (const db::Error& erro) {
+    EXPECT_TRUE(erro.message().contains("PENDENCIASCLI8", Qt::CaseInsensitive)) << erro.what();
+  }
+}
+
+// With vendedorbras "True" no client data is copied, so no client row exists.
+TEST_F(SelecaoVendedorTest, ClientWithoutClientRowIsListedAsADashOnly) {
+  VendasDoDia(kQuinta);
+  const QList<ItemCliente> itens = Selecionar(7, "True");
+  EXPECT_EQ(Textos(itens), (QStringList{" - ", " - "}));
+  EXPECT_EQ(Vendas(itens), (QList<qint64>{16777217, 102}));
+}
+
+}  // namespace
