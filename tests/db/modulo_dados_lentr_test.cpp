@@ -1,0 +1,542 @@
+#include "db/ModuloDados_LEntr.h"
+
+#include "app/EstadoTrabalho.h"
+#include "db/firebird/error.h"
+#include "platform/services.h"
+#include "support/test_server.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QTemporaryDir>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+std::string str(const QString& s) {
+  return s.toStdString();
+}
+
+// Lists compared and printed as plain strings.
+std::string lista(const QStringList& nomes) {
+  return nomes.join(QLatin1Char('|')).toStdString();
+}
+std::vector<std::string> v(const QStringList& nomes) {
+  std::vector<std::string> r;
+  for (const QString& nome : nomes) r.push_back(nome.toStdString());
+  return r;
+}
+
+// What the database holds, looked at through connections of their own that
+// keep nothing open (an open statement would hold tables in use). UTF8, so
+// that any stored name can be read.
+class Olho {
+ public:
+  explicit Olho(db::ConnectionSettings s) : settings_(std::move(s)) {
+    settings_.characterSet = QStringLiteral("UTF8");
+  }
+
+  QStringList coluna(const QString& sql) const {
+    db::Connection conexao(settings_);
+    db::Query consulta(conexao);
+    consulta.setSql({sql});
+    consulta.open();
+    QStringList valores;
+    for (; !consulta.eof(); consulta.next()) valores << consulta.field(0).asText().trimmed();
+    return valores;
+  }
+
+  void executar(const QStringList& comandos) const {
+    db::Connection conexao(settings_);
+    db::Query consulta(conexao);
+    for (const QString& comando : comandos) {
+      consulta.setSql({comando});
+      consulta.execute();
+    }
+  }
+
+  QStringList tabelas() const {
+    return coluna(
+        "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+        "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1");
+  }
+  QStringList indices() const {
+    return coluna(
+        "SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+        "AND RDB$INDEX_NAME NOT STARTING WITH 'RDB$' ORDER BY 1");
+  }
+  QStringList geradores() const {
+    return coluna(
+        "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE RDB$SYSTEM_FLAG = 0 "
+        "ORDER BY 1");
+  }
+  QStringList gatilhos() const {
+    return coluna(
+        "SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0 ORDER BY 1");
+  }
+  QStringList colunas(const QString& tabela) const {
+    return coluna(
+        "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '" +
+        tabela + "' ORDER BY RDB$FIELD_POSITION");
+  }
+  int linhas(const QString& tabela) const {
+    return coluna("SELECT COUNT(*) FROM " + tabela).value(0).toInt();
+  }
+
+ private:
+  db::ConnectionSettings settings_;
+};
+
+const QStringList kBases = {"LISTALANCAMENTOS", "LISTAITENS", "CADCLIENTESENT", "CADCLIENTESCOMOD",
+                            "PENDENCIASCLI"};
+
+QStringList tabelasDe(const QString& n) {
+  QStringList nomes;
+  for (const QString& base : kBases) nomes << base + n;
+  return nomes;
+}
+QStringList geradoresDe(const QString& n) {
+  QStringList nomes;
+  for (const QString& base : kBases) nomes << "GEN_" + base + n + "_ID";
+  return nomes;
+}
+QStringList gatilhosDe(const QString& n) {
+  QStringList nomes;
+  for (const QString& base : kBases) nomes << base + n + "_BI";
+  return nomes;
+}
+QStringList indicesDe(const QString& n) {
+  return {"LISTALANCAMENTOS_IDX1_" + n, "LISTAITENS_IDX1_" + n, "PENDECIASCLI_IDX1_" + n};
+}
+
+QStringList ordenado(QStringList nomes) {
+  nomes.sort();
+  return nomes;
+}
+
+bool temAlgumDe(const QStringList& onde, const QString& sufixo) {
+  for (const QString& nome : onde)
+    if (nome.contains(sufixo)) return true;
+  return false;
+}
+
+class ModuloLEntrTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReiniciarEstadoTrabalho();
+    CodVendedorAtual = 17;
+    md.ZConnection1.settings() = banco.settings();
+  }
+  void TearDown() override {
+    md.ZConnection1.disconnect();
+    ReiniciarEstadoTrabalho();
+  }
+
+  void comoVendedor(int codigo) { CodVendedorAtual = codigo; }
+
+  testsupport::ScratchDatabase banco{{"lista_entregas.sql"}};
+  Olho olho{banco.settings()};
+  TMD_LEntr md;
+};
+
+// ---------------------------------------------------------------- SemPontuacao
+
+TEST(SemPontuacao, RemovesTheThirteenCharactersAndNothingElse) {
+  const struct {
+    QString entrada;
+    QString saida;
+  } casos[] = {
+      {"a.b-c/d", "abcd"},
+      {QString::fromUtf8("São Paulo"), QString::fromUtf8("SãoPaulo")},
+      {"ListaLancamentos", "ListaLancamentos"},
+      {"", ""},
+      {QString::fromUtf8("1,2;3^4~5´6`7_8\\9.0-a/b:c d"), "1234567890abcd"},
+      {QString::fromUtf8("ÁéÇ\"'!?()*"), QString::fromUtf8("ÁéÇ\"'!?()*")},
+  };
+  for (const auto& caso : casos)
+    EXPECT_EQ(str(SemPontuacao(caso.entrada)), str(caso.saida)) << str(caso.entrada);
+}
+
+// ------------------------------------------------------------ DataModuleCreate
+
+class CriacaoModuloTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(raiz.isValid());
+    platform::services().root = raiz.path();
+  }
+  void TearDown() override { platform::resetServices(); }
+
+  void gravarAjustes(const QString& texto, QFile::Permissions permissoes) {
+    QFile arquivo(raiz.filePath("Expedicao.conf"));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write(texto.toUtf8());
+    arquivo.close();
+    ASSERT_TRUE(arquivo.setPermissions(permissoes));
+  }
+  void gravarAjustesDoServidor(QFile::Permissions permissoes) {
+    const auto& servidor = testsupport::server();
+    gravarAjustes("[ListaEntregas]\nServidor=" + servidor.host + "\nUsuario=" + servidor.user +
+                      "\nSenha=" + servidor.password + "\n",
+                  permissoes);
+  }
+
+  static constexpr QFile::Permissions kSoDono = QFile::ReadOwner | QFile::WriteOwner;
+
+  QTemporaryDir raiz;
+};
+
+TEST_F(CriacaoModuloTest, ConnectsWithTheInstallationsHostUserAndPassword) {
+  testsupport::ScratchDatabase banco({"lista_entregas.sql"});
+  gravarAjustesDoServidor(kSoDono);
+  TMD_LEntr md;
+  const db::ConnectionSettings& s = md.ZConnection1.settings();
+  EXPECT_EQ(str(s.protocol), "firebird");
+  EXPECT_EQ(s.port, 3050);
+  EXPECT_EQ(str(s.database), "ListaEntregas.FDB");
+  EXPECT_EQ(str(s.characterSet), "WIN1252");
+  EXPECT_EQ(str(s.clientLibrary.left(raiz.path().size())), str(raiz.path()));
+  EXPECT_EQ(str(s.parameters.join('|')),
+            "controls_cp=GET_ACP|codepage=WIN1252|timeout=60000|AutoEncodeStrings=ON|"
+            "RawStringEncoding=DB_CP");
+  EXPECT_FALSE(md.ZConnection1.connected());
+
+  // The designed library and alias do not exist on a test machine.
+  md.ZConnection1.settings().database = banco.path();
+  md.ZConnection1.settings().clientLibrary = banco.settings().clientLibrary;
+  md.DataModuleCreate();
+  EXPECT_TRUE(md.ZConnection1.connected());
+  EXPECT_EQ(str(s.host), str(testsupport::server().host));
+  EXPECT_EQ(str(s.user), str(testsupport::server().user));
+  md.ZConnection1.disconnect();
+}
+
+TEST_F(CriacaoModuloTest, FailuresReadAsConnectionErrorsOfTheDeliveryListDatabase) {
+  const QString prefixo =
+      QString::fromUtf8("Erro de conexão com o banco de dados! ListaEntregas.FDB - ");
+
+  // A settings file that others can read is refused.
+  gravarAjustesDoServidor(kSoDono | QFile::ReadOther | QFile::ReadGroup);
+  {
+    TMD_LEntr md;
+    try {
+      md.DataModuleCreate();
+      ADD_FAILURE() << "a settings file readable by others was accepted";
+    } catch (const db::Error& e) {
+      EXPECT_THAT(e.what(), StartsWith(str(prefixo)));
+      EXPECT_THAT(e.what(), HasSubstr("chmod 600"));
+      EXPECT_THAT(e.what(), Not(HasSubstr(str(testsupport::server().password))));
+    }
+    EXPECT_FALSE(md.ZConnection1.connected());
+  }
+
+  // The server does not know the alias: its own message follows the prefix.
+  gravarAjustesDoServidor(kSoDono);
+  TMD_LEntr md;
+  md.ZConnection1.settings().clientLibrary = testsupport::serverSettings("x").clientLibrary;
+  try {
+    md.DataModuleCreate();
+    ADD_FAILURE() << "connected to an unknown database";
+  } catch (const db::Error& e) {
+    EXPECT_THAT(e.what(), StartsWith(str(prefixo)));
+    EXPECT_GT(std::string(e.what()).size(), str(prefixo).size());
+  }
+  EXPECT_FALSE(md.ZConnection1.connected());
+}
+
+// ---------------------------------------------------------------- CriarTabelas
+
+TEST_F(ModuloLEntrTest, CriarTabelasCreatesTheFiveTablesWithTheirObjects) {
+  md.CriarTabelas();
+
+  EXPECT_EQ(lista(olho.tabelas()), lista(ordenado(tabelasDe("17") << "STATUSLISTA")));
+  EXPECT_EQ(lista(olho.indices()), lista(ordenado(indicesDe("17") << "STATUSLISTA_IDX1")));
+  EXPECT_EQ(lista(olho.geradores()), lista(ordenado(geradoresDe("17") << "GEN_STATUSLISTA_ID")));
+  EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("17") << "STATUSLISTA_BI")));
+  EXPECT_TRUE(md.ZConnection1.connected());
+
+  const struct {
+    QString tabela;
+    QString colunas;
+  } esperadas[] = {
+      {"LISTALANCAMENTOS17",
+       "ID NUMEROCLI NUMEROVENDA DATASAIDA DATAEMISSAO CONTATO OBSERVACOES FORMAPAGTO LIBERADO"},
+      {"LISTAITENS17",
+       "ID NUMEROVENDA NUMEROLANC EMISSAO CODGRUPO CODPRODUTO DESCRICAO QUANTIDADE VALORUNITITEM "
+       "VALORTOTALITEM EXCLUIDO"},
+      {"CADCLIENTESENT17",
+       "ID NUMEROCLI NOME CPF_CNPJ UF CEP ENDERECO NUMERO COMPLEMENTO BAIRRO CIDADE CODMUNICIPIO "
+       "DDD1 FONE1 RAMAL1 DDD2 FONE2 RAMAL2 DDDFAX FAX RAMALFAX"},
+      {"CADCLIENTESCOMOD17", "ID NUMEROCLI NUMLANCAMENTO QUANTIDADE PRODUTO MARCA VOLTAGEM"},
+      {"PENDENCIASCLI17",
+       "ID NUMEROVENDA NUMEROCLI DATAEMISSAO QTDEITENS VALORFAT VALORPAGTO SALDO FOTO"},
+  };
+  for (const auto& e : esperadas)
+    EXPECT_EQ(str(olho.colunas(e.tabela).join(' ')), str(e.colunas)) << str(e.tabela);
+}
+
+TEST_F(ModuloLEntrTest, InsertsWithoutIdTakeTheTablesGeneratorAndGivenIdsStay) {
+  md.CriarTabelas();
+  for (const QString& tabela : tabelasDe("17")) {
+    olho.executar({"SET GENERATOR GEN_" + tabela + "_ID TO 40",
+                   "INSERT INTO " + tabela + " (ID) VALUES (NULL)",
+                   "INSERT INTO " + tabela + " (ID) VALUES (7)",
+                   "INSERT INTO " + tabela + " (ID) VALUES (NULL)"});
+    EXPECT_EQ(str(olho.coluna("SELECT ID FROM " + tabela + " ORDER BY ID").join(' ')), "7 41 42")
+        << str(tabela);
+  }
+
+  // Everything present: nothing is touched, the rows stay.
+  md.CriarTabelas();
+  for (const QString& tabela : tabelasDe("17")) EXPECT_EQ(olho.linhas(tabela), 3) << str(tabela);
+  EXPECT_TRUE(md.ZConnection1.connected());
+}
+
+TEST_F(ModuloLEntrTest, CriarTabelasLeavesATablePresentInAnyLetterCaseAsItIs) {
+  olho.executar(
+      {"CREATE TABLE \"ListaItens17\" (X INTEGER)", "CREATE TABLE listalancamentos17 (x integer)"});
+
+  md.CriarTabelas();
+
+  const QStringList tabelas = olho.tabelas();
+  EXPECT_TRUE(tabelas.contains("ListaItens17"));
+  EXPECT_FALSE(tabelas.contains("LISTAITENS17"));
+  EXPECT_EQ(lista(olho.colunas("ListaItens17")), "X");
+  EXPECT_EQ(lista(olho.colunas("LISTALANCAMENTOS17")), "X");
+  for (const QString& base : {QString("LISTAITENS"), QString("LISTALANCAMENTOS")}) {
+    EXPECT_FALSE(temAlgumDe(olho.indices(), base)) << str(base);
+    EXPECT_FALSE(temAlgumDe(olho.geradores(), base)) << str(base);
+    EXPECT_FALSE(temAlgumDe(olho.gatilhos(), base)) << str(base);
+  }
+  EXPECT_THAT(v(olho.gatilhos()),
+              IsSupersetOf({"CADCLIENTESENT17_BI", "CADCLIENTESCOMOD17_BI", "PENDENCIASCLI17_BI"}));
+}
+
+TEST_F(ModuloLEntrTest, AFailingStatementEndsOnlyItsOwnTablesBlock) {
+  olho.executar({"CREATE INDEX ListaLancamentos_IDX1_17 ON StatusLista (HORAINICIO)",
+                 "CREATE GENERATOR gen_ListaItens17_id"});
+
+  md.CriarTabelas();
+
+  // Taken index name: the table stays without generator and trigger.
+  EXPECT_TRUE(olho.tabelas().contains("LISTALANCAMENTOS17"));
+  EXPECT_FALSE(olho.geradores().contains("GEN_LISTALANCAMENTOS17_ID"));
+  EXPECT_FALSE(olho.gatilhos().contains("LISTALANCAMENTOS17_BI"));
+  // Existing generator: table and index, no trigger.
+  EXPECT_TRUE(olho.tabelas().contains("LISTAITENS17"));
+  EXPECT_TRUE(olho.indices().contains("LISTAITENS_IDX1_17"));
+  EXPECT_FALSE(olho.gatilhos().contains("LISTAITENS17_BI"));
+  // The rest is complete.
+  EXPECT_THAT(v(olho.tabelas()), IsSupersetOf(v(tabelasDe("17"))));
+  EXPECT_THAT(v(olho.gatilhos()),
+              IsSupersetOf({"CADCLIENTESENT17_BI", "CADCLIENTESCOMOD17_BI", "PENDENCIASCLI17_BI"}));
+  EXPECT_TRUE(olho.indices().contains("PENDECIASCLI_IDX1_17"));
+}
+
+// ---------------------------------------------------------- CriarCamposTabelas
+
+TEST_F(ModuloLEntrTest, CriarCamposTabelasAddsFotoAndNumeroFatWhereMissing) {
+  md.CriarTabelas();
+  md.CriarCamposTabelas();
+  EXPECT_THAT(v(olho.colunas("PENDENCIASCLI17")),
+              ElementsAre("ID", "NUMEROVENDA", "NUMEROCLI", "DATAEMISSAO", "QTDEITENS", "VALORFAT",
+                          "VALORPAGTO", "SALDO", "FOTO", "NUMEROFAT"));
+  md.CriarCamposTabelas();
+  EXPECT_EQ(olho.colunas("PENDENCIASCLI17").size(), 10);
+  EXPECT_TRUE(md.ZConnection1.connected());
+
+  comoVendedor(18);
+  olho.executar({"CREATE TABLE PendenciasCli18 (ID INTEGER)"});
+  md.CriarCamposTabelas();
+  // Name, type (8 INTEGER, 261 BLOB, 14 CHAR), sub-type (0 binary) and length.
+  EXPECT_EQ(lista(olho.coluna(
+                "SELECT TRIM(R.RDB$FIELD_NAME) || ' ' || F.RDB$FIELD_TYPE || ' ' || "
+                "COALESCE(F.RDB$FIELD_SUB_TYPE, 0) || ' ' || COALESCE(F.RDB$CHARACTER_LENGTH, 0) "
+                "FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = "
+                "R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = 'PENDENCIASCLI18' "
+                "ORDER BY R.RDB$FIELD_POSITION")),
+            "ID 8 0 0|FOTO 261 0 0|NUMEROFAT 14 0 24");
+}
+
+TEST_F(ModuloLEntrTest, CriarCamposTabelasWithoutTheTableFailsToTheCaller) {
+  comoVendedor(99);
+  try {
+    md.CriarCamposTabelas();
+    ADD_FAILURE() << "no error without the table";
+  } catch (const db::Error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("PENDENCIASCLI99"));
+  }
+  EXPECT_FALSE(olho.tabelas().contains("PENDENCIASCLI99"));
+}
+
+// -------------------------------------------------------------- DeletarTabelas
+
+TEST_F(ModuloLEntrTest, DeletarTabelasDropsOnlyThisSalespersonsTables) {
+  comoVendedor(18);
+  md.CriarTabelas();
+  comoVendedor(17);
+  md.CriarTabelas();
+
+  md.DeletarTabelas();
+
+  EXPECT_EQ(lista(olho.tabelas()), lista(ordenado(tabelasDe("18") << "STATUSLISTA")));
+  EXPECT_EQ(lista(olho.indices()), lista(ordenado(indicesDe("18") << "STATUSLISTA_IDX1")));
+  EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("18") << "STATUSLISTA_BI")));
+  // Dropping a table leaves its generator behind.
+  EXPECT_THAT(v(olho.geradores()), IsSupersetOf(v(geradoresDe("17"))));
+
+  // Nothing of salesperson 99 exists: nothing changes.
+  const QStringList geradores = olho.geradores();
+  comoVendedor(99);
+  md.DeletarTabelas();
+  EXPECT_EQ(lista(olho.tabelas()), lista(ordenado(tabelasDe("18") << "STATUSLISTA")));
+  EXPECT_EQ(olho.geradores(), geradores);
+}
+
+TEST_F(ModuloLEntrTest, DeletarTabelasGoesOnPastATableThatCannotBeDropped) {
+  md.CriarTabelas();
+  db::Connection outra(banco.settings());
+  db::Query leitura(outra);
+  outra.startTransaction();
+  leitura.setSql({"SELECT * FROM ListaItens17"});
+  leitura.open();
+
+  md.DeletarTabelas();
+  outra.rollback();
+  outra.disconnect();
+
+  EXPECT_EQ(lista(olho.tabelas()), "LISTAITENS17|STATUSLISTA");
+}
+
+// ------------------------------------------------------- LimparObjetosOrfaos
+
+TEST_F(ModuloLEntrTest, LimparObjetosOrfaosDropsWhatNoTableOrTriggerHolds) {
+  md.CriarTabelas();
+  olho.executar({
+      "CREATE GENERATOR gen_solto",
+      "CREATE GENERATOR gen_do_orfao",
+      "CREATE GENERATOR Gen_Usado",
+      "CREATE GENERATOR \"gen com \"\"aspas\"\"\"",
+      // Database-level triggers belong to no table.
+      "CREATE TRIGGER trg_orfao ON CONNECT AS DECLARE X BIGINT; BEGIN X = GEN_ID(gen_do_orfao, "
+      "0); END",
+      "CREATE TRIGGER \"Gatilho \"\"solto\"\" 1\" ON CONNECT AS BEGIN END",
+      "CREATE TRIGGER StatusLista_AI FOR StatusLista AFTER INSERT AS DECLARE X BIGINT; "
+      "BEGIN X = gen_id(gen_usado, 0); END",
+  });
+  ASSERT_TRUE(olho.gatilhos().contains("Gatilho \"solto\" 1"));
+  ASSERT_TRUE(olho.geradores().contains("gen com \"aspas\""));
+
+  md.LimparObjetosOrfaos();
+
+  const QStringList gatilhos = ordenado(gatilhosDe("17") << "STATUSLISTA_BI"
+                                                         << "STATUSLISTA_AI");
+  const QStringList geradores = ordenado(geradoresDe("17") << "GEN_STATUSLISTA_ID"
+                                                           << "GEN_USADO");
+  EXPECT_EQ(lista(olho.gatilhos()), lista(gatilhos));
+  EXPECT_EQ(lista(olho.geradores()), lista(geradores));
+  EXPECT_FALSE(md.ZConnection1.inTransaction());
+
+  md.LimparObjetosOrfaos();
+  EXPECT_EQ(lista(olho.gatilhos()), lista(gatilhos));
+  EXPECT_EQ(lista(olho.geradores()), lista(geradores));
+  EXPECT_FALSE(md.ZConnection1.inTransaction());
+}
+
+TEST_F(ModuloLEntrTest, LimparObjetosOrfaosKeepsEverythingWhenAListingFails) {
+  olho.executar({"CREATE GENERATOR gen_solto", "CREATE TRIGGER trg_orfao ON CONNECT AS BEGIN END",
+                 // A name that the connection's WIN1252 cannot carry makes the
+                 // generator listing fail after the trigger was dropped.
+                 QString::fromUtf8("CREATE GENERATOR \"GEN_中\"")});
+
+  md.LimparObjetosOrfaos();
+
+  EXPECT_TRUE(olho.gatilhos().contains("TRG_ORFAO"));
+  EXPECT_TRUE(olho.geradores().contains("GEN_SOLTO"));
+  EXPECT_FALSE(md.ZConnection1.inTransaction());
+  // Back to auto-commit: a statement of the module is seen elsewhere at once.
+  md.QyGeral.setSql({"CREATE GENERATOR gen_depois"});
+  md.QyGeral.execute();
+  EXPECT_TRUE(olho.geradores().contains("GEN_DEPOIS"));
+}
+
+TEST_F(ModuloLEntrTest, WeeklyRebuildStartsTheTablesAfresh) {
+  md.CriarTabelas();
+  for (const QString& tabela : tabelasDe("17"))
+    olho.executar({"INSERT INTO " + tabela + " (ID) VALUES (NULL)",
+                   "INSERT INTO " + tabela + " (ID) VALUES (NULL)"});
+
+  md.DeletarTabelas();
+  md.LimparObjetosOrfaos();
+  EXPECT_EQ(lista(olho.geradores()), "GEN_STATUSLISTA_ID");
+  md.CriarTabelas();
+
+  EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("17") << "STATUSLISTA_BI")));
+  for (const QString& tabela : tabelasDe("17")) {
+    olho.executar({"INSERT INTO " + tabela + " (ID) VALUES (NULL)"});
+    EXPECT_EQ(lista(olho.coluna("SELECT ID FROM " + tabela)), "1") << str(tabela);
+  }
+}
+
+// --------------------------------------------------------------- LimparTabelas
+
+TEST_F(ModuloLEntrTest, LimparTabelasEmptiesEntriesItemsAndOpenInvoicesOnly) {
+  comoVendedor(18);
+  md.CriarTabelas();
+  comoVendedor(17);
+  md.CriarTabelas();
+  for (const QString& tabela : tabelasDe("17") + tabelasDe("18"))
+    olho.executar({"INSERT INTO " + tabela + " (ID) VALUES (NULL)"});
+
+  md.LimparTabelas();
+
+  for (const char* tabela : {"LISTALANCAMENTOS17", "LISTAITENS17", "PENDENCIASCLI17"})
+    EXPECT_EQ(olho.linhas(tabela), 0) << tabela;
+  for (const QString& tabela :
+       QStringList{"CADCLIENTESENT17", "CADCLIENTESCOMOD17"} + tabelasDe("18"))
+    EXPECT_EQ(olho.linhas(tabela), 1) << str(tabela);
+
+  // Missing tables are passed over.
+  comoVendedor(19);
+  olho.executar(
+      {"CREATE TABLE PendenciasCli19 (ID INTEGER)", "INSERT INTO PendenciasCli19 (ID) VALUES (1)"});
+  md.LimparTabelas();
+  EXPECT_EQ(olho.linhas("PENDENCIASCLI19"), 0);
+}
+
+// ---------------------------------------------------------- the query objects
+
+TEST_F(ModuloLEntrTest, TableQueriesOpenWithTheirDeclaredFields) {
+  comoVendedor(1);
+  md.CriarTabelas();
+  comoVendedor(256);
+  md.CriarTabelas();
+  md.CriarCamposTabelas();
+
+  const struct {
+    db::Query* consulta;
+    int campos;
+  } consultas[] = {{&md.QyListaLancamentos, 9}, {&md.QyListaItens, 11},
+                   {&md.QyCadClientes, 21},     {&md.QyStatusLista, 7},
+                   {&md.QyPendenciasCli, 10},   {&md.QyCadClientesComod, 7}};
+  for (const auto& c : consultas) {
+    SCOPED_TRACE(str(c.consulta->sql().join(' ')));
+    c.consulta->open();
+    EXPECT_EQ(c.consulta->fieldCount(), c.campos);
+    EXPECT_TRUE(c.consulta->eof());
+    c.consulta->close();
+  }
+  md.QyListaItens.open();
+  EXPECT_EQ(md.QyListaItens.field("DESCRICAO").size(), 54);
+  EXPECT_EQ(md.QyListaItens.field("CODPRODUTO").size(), 30);
+}
+
+}  // namespace
