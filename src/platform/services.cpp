@@ -4,6 +4,14 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <optional>
+
+#ifdef Q_OS_WIN
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#undef MessageBox
+#endif
 
 namespace platform {
 
@@ -30,6 +38,18 @@ bool modifierDown(Qt::KeyboardModifier modifier) {
   return haveGuiApplication() && QGuiApplication::queryKeyboardModifiers().testFlag(modifier);
 }
 
+#ifdef Q_OS_WIN
+// The taskbar window as Windows places it, in the toolkit's units.
+std::optional<QRect> shellTrayRect(const QScreen& screen) {
+  const HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+  RECT r{};
+  if (tray == nullptr || !GetWindowRect(tray, &r)) return std::nullopt;
+  const qreal ratio = screen.devicePixelRatio();
+  return QRect(QPoint(qRound(r.left / ratio), qRound(r.top / ratio)),
+               QSize(qRound((r.right - r.left) / ratio), qRound((r.bottom - r.top) / ratio)));
+}
+#endif
+
 }  // namespace
 
 QSize Screen::primarySize() const {
@@ -40,6 +60,9 @@ QSize Screen::primarySize() const {
 QRect Screen::taskbarRect() const {
   QScreen* screen = primaryScreen();
   if (screen == nullptr) return QRect();
+#ifdef Q_OS_WIN
+  if (const std::optional<QRect> tray = shellTrayRect(*screen)) return *tray;
+#endif
   return taskbarRectBetween(screen->geometry(), screen->availableGeometry());
 }
 

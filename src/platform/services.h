@@ -22,7 +22,9 @@ class Screen {
   virtual ~Screen() = default;
   // Size of the primary screen.
   virtual QSize primarySize() const;
-  // Rectangle of the taskbar; an empty rectangle (height 0) when there is none.
+  // Rectangle of the taskbar (on Windows the "Shell_TrayWnd" window, elsewhere
+  // what the available geometry leaves out); an empty rectangle (height 0)
+  // when there is none.
   virtual QRect taskbarRect() const;
 };
 
