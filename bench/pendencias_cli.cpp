@@ -1,0 +1,432 @@
+// The publication of pending invoices against the local server, side by side
+// with a floor: the same procedure calls, item sums and inserts through
+// prepared statements on Firebird's own interfaces, each statement committed
+// on its own as the component layer commits them.
+//
+// Prints the times and two ratios: the program over the floor at 300 clients
+// (goal: at most 1.5), and the program at 1,200 clients over the program at
+// 300 (goal: at most 4.6).
+
+#include "app/EstadoTrabalho.h"
+#include "db/ModuloDados.h"
+#include "db/ModuloDados_LEntr.h"
+#include "db/firebird/client_library.h"
+#include "db/firebird/query.h"
+#include "support/test_server.h"
+#include "workflows/CarregamentoCompleto.h"
+
+#include <firebird/Interface.h>
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+using namespace Firebird;
+
+constexpr int kVendedor = 7;
+constexpr int kRodadas = 3;
+
+// Client c has one entry on the list (sale 100000 + c) and two open invoices:
+// that sale's and one of an earlier sale (200000 + c), four items each, and a
+// paid invoice the procedure leaves out.
+void Povoar(const testsupport::ScratchDatabase& vendasDb,
+            const testsupport::ScratchDatabase& listaDb, int clientes) {
+  db::Connection vendas(vendasDb.settings());
+  db::Connection lista(listaDb.settings());
+  vendas.startTransaction();
+  lista.startTransaction();
+  db::Query entrada(lista);
+  entrada.setSql({"INSERT INTO ListaLancamentos7 (numerocli, numerovenda, datasaida, liberado)",
+                  "VALUES (:Par0, :Par1, '2024-01-04', 'S')"});
+  db::Query item(vendas);
+  item.setSql({"INSERT INTO VendasItens (NumeroVenda, NumeroLanc, Quantidade)",
+               "VALUES (:Par0, :Par1, :Par2)"});
+  db::Query titulo(vendas);
+  titulo.setSql(
+      {"INSERT INTO ContasReceber (NumeroVenda, NumeroCli, NumeroFat, Emissao, VencimentoFat,",
+       "ValorFat, ValorPagto, Pago) VALUES (:Par0, :Par1, :Par2, '2023-12-01', :Par3, :Par4,",
+       ":Par5, :Par6)"});
+  auto titular = [&](int venda, int cliente, int parcela, double valor, double pago,
+                     const char* quitado) {
+    titulo.param(0).setInt(venda);
+    titulo.param(1).setInt(cliente);
+    titulo.param(2).setText(QString("%1/%2").arg(venda).arg(parcela));
+    titulo.param(3).setDate(QDate(2024, 1, 1).addDays(parcela * 7 + cliente % 13));
+    titulo.param(4).setDouble(valor);
+    titulo.param(5).setDouble(pago);
+    titulo.param(6).setText(quitado);
+    titulo.execute();
+  };
+  for (int c = 1; c <= clientes; ++c) {
+    const int atual = 100000 + c, anterior = 200000 + c;
+    entrada.param(0).setInt(c);
+    entrada.param(1).setInt(atual);
+    entrada.execute();
+    for (int venda : {atual, anterior}) {
+      for (int lanc = 1; lanc <= 4; ++lanc) {
+        item.param(0).setInt(venda);
+        item.param(1).setInt(lanc);
+        item.param(2).setDouble(lanc * 1.5);
+        item.execute();
+      }
+    }
+    titular(atual, c, 1, 150.75 + c % 50, 0, "N");
+    titular(anterior, c, 2, 89.9 + c % 30, 30.05, "N");
+    titular(anterior, c, 1, 89.9, 89.9, "S");
+  }
+  lista.commit();
+  vendas.commit();
+}
+
+// Outside the timed runs: both runs start from an empty pending table and
+// queue, with the deleted rows' garbage collected.
+void Esvaziar(const testsupport::ScratchDatabase& vendasDb,
+              const testsupport::ScratchDatabase& listaDb) {
+  db::Connection vendas(vendasDb.settings());
+  db::Connection lista(listaDb.settings());
+  for (auto [banco, tabela] : {std::pair{&lista, "PendenciasCli7"}, {&vendas, "GerarPDPend"}}) {
+    db::Query q(*banco);
+    q.addSql(QString("DELETE FROM %1").arg(tabela));
+    q.execute();
+    q.setSql({QString("SELECT COUNT(*) FROM %1").arg(tabela)});
+    q.open();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The floor, on the client library's own interfaces.
+
+// A message buffer laid out by its metadata.
+class Mensagem {
+ public:
+  Mensagem(ThrowStatusWrapper& st, IMessageMetadata* meta)
+      : meta_(meta), dados_(meta->getMessageLength(&st)) {
+    for (unsigned i = 0, n = meta->getCount(&st); i < n; ++i) {
+      deslocamentos_.push_back(meta->getOffset(&st, i));
+      nulos_.push_back(meta->getNullOffset(&st, i));
+    }
+  }
+  ~Mensagem() { meta_->release(); }
+  Mensagem(const Mensagem&) = delete;
+  Mensagem& operator=(const Mensagem&) = delete;
+
+  IMessageMetadata* meta() const { return meta_; }
+  unsigned char* buffer() { return dados_.data(); }
+
+  template <typename T>
+  T ler(unsigned i) const {
+    T valor;
+    std::memcpy(&valor, dados_.data() + deslocamentos_[i], sizeof(T));
+    return valor;
+  }
+  template <typename T>
+  void escrever(unsigned i, T valor) {
+    std::memcpy(dados_.data() + deslocamentos_[i], &valor, sizeof(T));
+    *reinterpret_cast<short*>(dados_.data() + nulos_[i]) = 0;
+  }
+  // A VARCHAR field: its length, then its bytes.
+  std::pair<const char*, unsigned short> texto(unsigned i) const {
+    const unsigned char* p = dados_.data() + deslocamentos_[i];
+    unsigned short tamanho;
+    std::memcpy(&tamanho, p, sizeof tamanho);
+    return {reinterpret_cast<const char*>(p + sizeof tamanho), tamanho};
+  }
+  void escreverTexto(unsigned i, std::pair<const char*, unsigned short> texto) {
+    unsigned char* p = dados_.data() + deslocamentos_[i];
+    std::memcpy(p, &texto.second, sizeof texto.second);
+    std::memcpy(p + sizeof texto.second, texto.first, texto.second);
+    *reinterpret_cast<short*>(dados_.data() + nulos_[i]) = 0;
+  }
+
+ private:
+  IMessageMetadata* meta_;
+  std::vector<unsigned char> dados_;
+  std::vector<unsigned> deslocamentos_, nulos_;
+};
+
+// Metadata with the given columns turned into other types; the rest as the
+// server described them.
+struct Tipo {
+  unsigned coluna, tipo, tamanho;
+};
+IMessageMetadata* Converter(ThrowStatusWrapper& st, IMessageMetadata* original,
+                            const std::vector<Tipo>& tipos) {
+  IMetadataBuilder* construtor = original->getBuilder(&st);
+  for (const Tipo& t : tipos) {
+    construtor->setType(&st, t.coluna, t.tipo);
+    if (t.tamanho) construtor->setLength(&st, t.coluna, t.tamanho);
+    construtor->setScale(&st, t.coluna, 0);
+  }
+  IMessageMetadata* convertido = construtor->getMetadata(&st);
+  construtor->release();
+  original->release();
+  return convertido;
+}
+
+class Piso {
+ public:
+  Piso(const testsupport::ScratchDatabase& vendasDb, const testsupport::ScratchDatabase& listaDb)
+      : biblioteca_(db::detail::ClientLibrary::load(QString())),
+        status_(biblioteca_.master()->getStatus()),
+        st_(status_) {
+    vendas_ = Anexar(vendasDb.path());
+    lista_ = Anexar(listaDb.path());
+  }
+  ~Piso() {
+    for (IStatement* s : {lancamentos_, pendencias_, titulos_, soma_, gravar_, enfileirar_})
+      if (s) s->free(&st_);
+    lista_->detach(&st_);
+    vendas_->detach(&st_);
+    status_->dispose();
+  }
+
+  void Publicar() {
+    Preparar();
+    std::vector<int> clientes = LerLancamentos();
+    std::unordered_set<int> registradas = LerPendencias();
+    for (int cliente : clientes) {
+      // Every open invoice of the client, fetched whole as the layer does.
+      std::vector<Titulo> titulos = LerTitulos(cliente);
+      for (const Titulo& t : titulos) {
+        if (!registradas.insert(t.venda).second) continue;
+        const double qtde = SomarItens(t.venda);
+        Gravar(t, qtde);
+        Enfileirar(t.venda);
+      }
+    }
+  }
+
+ private:
+  struct Titulo {
+    int venda, cliente;
+    ISC_DATE emissao;
+    std::string fatura;
+    double valorFat, valorPagto;
+  };
+
+  IAttachment* Anexar(const QString& caminho) {
+    const testsupport::ServerCredentials& s = testsupport::server();
+    IXpbBuilder* dpb = biblioteca_.util()->getXpbBuilder(&st_, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&st_, isc_dpb_user_name, s.user.toUtf8().constData());
+    dpb->insertString(&st_, isc_dpb_password, s.password.toUtf8().constData());
+    dpb->insertString(&st_, isc_dpb_lc_ctype, "WIN1252");
+    const QByteArray alvo = QString("%1/%2:%3").arg(s.host).arg(s.port).arg(caminho).toUtf8();
+    IAttachment* a = biblioteca_.dispatcher()->attachDatabase(
+        &st_, alvo.constData(), dpb->getBufferLength(&st_), dpb->getBuffer(&st_));
+    dpb->dispose();
+    return a;
+  }
+
+  // Each statement runs in a read-committed transaction of its own.
+  ITransaction* Iniciar(IAttachment* banco) {
+    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                        isc_tpb_rec_version, isc_tpb_wait};
+    return banco->startTransaction(&st_, sizeof tpb, tpb);
+  }
+
+  IStatement* PrepararEm(IAttachment* banco, const char* sql) {
+    ITransaction* t = Iniciar(banco);
+    IStatement* s =
+        banco->prepare(&st_, t, 0, sql, SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+    t->commit(&st_);
+    return s;
+  }
+
+  void Preparar() {
+    if (lancamentos_) return;
+    lancamentos_ = PrepararEm(lista_, "SELECT * FROM ListaLancamentos7 ORDER BY NumeroVenda");
+    pendencias_ = PrepararEm(lista_, "SELECT * FROM PendenciasCli7");
+    titulos_ = PrepararEm(vendas_,
+                          "SELECT NumeroVenda, NumeroCli, Emissao, NumeroFat, VencimentoFat, "
+                          "ValorFat, ValorPagto, Pago, Historico "
+                          "FROM SP_TITULOS_PENDENTES_CLIENTE(?) "
+                          "ORDER BY VencimentoFat, NumeroVenda");
+    soma_ = PrepararEm(vendas_,
+                       "SELECT COALESCE(SUM(Quantidade),0) AS QtdeItens FROM VendasItens "
+                       "WHERE NumeroVenda = ?");
+    gravar_ = PrepararEm(lista_,
+                         "INSERT INTO PendenciasCli7 (NumeroVenda, NumeroCli, DataEmissao, "
+                         "QtdeItens, ValorFat, ValorPagto, Saldo, NumeroFat) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    enfileirar_ =
+        PrepararEm(vendas_, "INSERT INTO GerarPDPend (NumeroVenda, IDVendedor) VALUES (?, ?)");
+  }
+
+  // Opens the statement in a transaction of its own and hands every row to
+  // `linha`.
+  void Ler(IAttachment* banco, IStatement* s, Mensagem* entrada, Mensagem& saida,
+           const std::function<void(const Mensagem&)>& linha) {
+    ITransaction* t = Iniciar(banco);
+    IResultSet* rs = s->openCursor(&st_, t, entrada ? entrada->meta() : nullptr,
+                                   entrada ? entrada->buffer() : nullptr, saida.meta(), 0);
+    while (rs->fetchNext(&st_, saida.buffer()) == IStatus::RESULT_OK) linha(saida);
+    rs->close(&st_);
+    t->commit(&st_);
+  }
+
+  void Executar(IAttachment* banco, IStatement* s, Mensagem& entrada) {
+    ITransaction* t = Iniciar(banco);
+    s->execute(&st_, t, entrada.meta(), entrada.buffer(), nullptr, nullptr);
+    t->commit(&st_);
+  }
+
+  std::vector<int> LerLancamentos() {
+    Mensagem saida(st_, lancamentos_->getOutputMetadata(&st_));
+    unsigned coluna = 0;
+    for (unsigned i = 0, n = saida.meta()->getCount(&st_); i < n; ++i)
+      if (std::strcmp(saida.meta()->getField(&st_, i), "NUMEROCLI") == 0) coluna = i;
+    std::vector<int> clientes;
+    Ler(lista_, lancamentos_, nullptr, saida,
+        [&](const Mensagem& m) { clientes.push_back(m.ler<int>(coluna)); });
+    return clientes;
+  }
+
+  std::unordered_set<int> LerPendencias() {
+    Mensagem saida(st_, pendencias_->getOutputMetadata(&st_));
+    unsigned coluna = 0;
+    for (unsigned i = 0, n = saida.meta()->getCount(&st_); i < n; ++i)
+      if (std::strcmp(saida.meta()->getField(&st_, i), "NUMEROVENDA") == 0) coluna = i;
+    std::unordered_set<int> vendas;
+    Ler(lista_, pendencias_, nullptr, saida,
+        [&](const Mensagem& m) { vendas.insert(m.ler<int>(coluna)); });
+    return vendas;
+  }
+
+  std::vector<Titulo> LerTitulos(int cliente) {
+    Mensagem entrada(st_, titulos_->getInputMetadata(&st_));
+    entrada.escrever<int>(0, cliente);
+    Mensagem saida(
+        st_, Converter(st_, titulos_->getOutputMetadata(&st_),
+                       {{5, SQL_DOUBLE + 1, sizeof(double)}, {6, SQL_DOUBLE + 1, sizeof(double)}}));
+    std::vector<Titulo> titulos;
+    Ler(vendas_, titulos_, &entrada, saida, [&](const Mensagem& m) {
+      const auto fatura = m.texto(3);
+      titulos.push_back({m.ler<int>(0), m.ler<int>(1), m.ler<ISC_DATE>(2),
+                         std::string(fatura.first, fatura.second), m.ler<double>(5),
+                         m.ler<double>(6)});
+    });
+    return titulos;
+  }
+
+  double SomarItens(int venda) {
+    Mensagem entrada(st_, soma_->getInputMetadata(&st_));
+    entrada.escrever<int>(0, venda);
+    Mensagem saida(st_, Converter(st_, soma_->getOutputMetadata(&st_), {{0, SQL_DOUBLE + 1, 8}}));
+    double qtde = 0;
+    Ler(vendas_, soma_, &entrada, saida, [&](const Mensagem& m) { qtde = m.ler<double>(0); });
+    return qtde;
+  }
+
+  static float DuasCasas(double valor) { return float(std::round(valor * 100) / 100); }
+
+  void Gravar(const Titulo& t, double qtde) {
+    Mensagem entrada(st_,
+                     Converter(st_, gravar_->getInputMetadata(&st_), {{7, SQL_VARYING + 1, 24}}));
+    entrada.escrever<int>(0, t.venda);
+    entrada.escrever<int>(1, t.cliente);
+    entrada.escrever<ISC_DATE>(2, t.emissao);
+    entrada.escrever<float>(3, float(qtde));
+    entrada.escrever<float>(4, DuasCasas(t.valorFat));
+    entrada.escrever<float>(5, DuasCasas(t.valorPagto));
+    entrada.escrever<float>(6, DuasCasas(std::abs(t.valorFat - t.valorPagto)));
+    entrada.escreverTexto(7, {t.fatura.data(), static_cast<unsigned short>(t.fatura.size())});
+    Executar(lista_, gravar_, entrada);
+  }
+
+  void Enfileirar(int venda) {
+    Mensagem entrada(st_, enfileirar_->getInputMetadata(&st_));
+    entrada.escrever<int>(0, venda);
+    entrada.escrever<int>(1, kVendedor);
+    Executar(vendas_, enfileirar_, entrada);
+  }
+
+  db::detail::ClientLibrary& biblioteca_;
+  IStatus* status_;
+  ThrowStatusWrapper st_;
+  IAttachment* vendas_ = nullptr;
+  IAttachment* lista_ = nullptr;
+  IStatement *lancamentos_ = nullptr, *pendencias_ = nullptr, *titulos_ = nullptr, *soma_ = nullptr,
+             *gravar_ = nullptr, *enfileirar_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+
+double Segundos(const std::function<void()>& trabalho) {
+  const auto inicio = std::chrono::steady_clock::now();
+  trabalho();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+}
+
+struct Medida {
+  double programa = 1e9, piso = 1e9;
+};
+
+// The best of a few alternating rounds of each, on one pair of databases.
+Medida Medir(int clientes) {
+  testsupport::ScratchDatabase vendasDb({"vendas.sql"});
+  testsupport::ScratchDatabase listaDb({"lista_entregas.sql"});
+  MD = new TMD;
+  MD->ZConnection1.settings() = vendasDb.settings();
+  MD_LEntr = new TMD_LEntr;
+  MD_LEntr->ZConnection1.settings() = listaDb.settings();
+  CodVendedorAtual = kVendedor;
+  MD_LEntr->CriarTabelas();
+  MD_LEntr->CriarCamposTabelas();
+  Povoar(vendasDb, listaDb, clientes);
+
+  Medida m;
+  {
+    Piso piso(vendasDb, listaDb);
+    for (int r = 0; r < kRodadas; ++r) {
+      Esvaziar(vendasDb, listaDb);
+      m.programa = std::min(m.programa, Segundos(PublicarPendencias));
+      Esvaziar(vendasDb, listaDb);
+      m.piso = std::min(m.piso, Segundos([&] { piso.Publicar(); }));
+    }
+  }
+  delete MD_LEntr;
+  MD_LEntr = nullptr;
+  delete MD;
+  MD = nullptr;
+  return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+  try {
+    const Medida pequena = Medir(300);
+    const Medida grande = Medir(1200);
+    std::printf("clientes  programa(s)  piso(s)  programa/piso\n");
+    for (auto [n, m] : {std::pair{300, pequena}, {1200, grande}})
+      std::printf("%8d  %11.3f  %7.3f  %13.2f\n", n, m.programa, m.piso, m.programa / m.piso);
+    const double contraPiso = pequena.programa / pequena.piso;
+    const double escala = grande.programa / pequena.programa;
+    std::printf("300 clientes, programa/piso: %.2f (meta <= 1.50) %s\n", contraPiso,
+                contraPiso <= 1.5 ? "ok" : "FORA DA META");
+    std::printf("1200/300 clientes, programa: %.2f (meta <= 4.60) %s\n", escala,
+                escala <= 4.6 ? "ok" : "FORA DA META");
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  } catch (const FbException& e) {
+    char texto[1024];
+    db::detail::ClientLibrary::load(QString()).util()->formatStatus(texto, sizeof texto,
+                                                                    e.getStatus());
+    std::fprintf(stderr, "%s\n", texto);
+    return 1;
+  }
+}
