@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -23,9 +24,10 @@ State& state() {
   return instance;
 }
 
+// The procedures are handed to the thread of the application object.
 QCoreApplication* uiContext() {
   QCoreApplication* app = QCoreApplication::instance();
-  Q_ASSERT_X(app != nullptr, "BackgroundAction", "needs an application object");
+  if (app == nullptr) throw std::logic_error("BackgroundAction needs an application object");
   return app;
 }
 
@@ -64,9 +66,9 @@ void drainIdleQueue() {
 
 // On the worker: runs the procedure on the UI thread and returns once it has
 // run. The action counts as running until then, even if the procedure throws.
-void handOver(const std::function<void()>& procedure) {
+void handOver(QObject* context, const std::function<void()>& procedure) {
   QMetaObject::invokeMethod(
-      uiContext(),
+      context,
       [&procedure] {
         struct Finish {
           ~Finish() {
@@ -95,16 +97,17 @@ std::optional<QString> runCatching(const BackgroundAction::Work& work) {
 bool BackgroundAction::start(Work work, Done done, Failed failed) {
   State& s = state();
   if (s.running) return false;
+  QCoreApplication* const context = uiContext();
   s.running = true;
-  QThread* thread =
-      QThread::create([work = std::move(work), done = std::move(done), failed = std::move(failed)] {
+  QThread* thread = QThread::create(
+      [context, work = std::move(work), done = std::move(done), failed = std::move(failed)] {
         const std::optional<QString> failure = runCatching(work);
         if (failure)
-          handOver([&] {
+          handOver(context, [&] {
             if (failed) failed(*failure);
           });
         else
-          handOver([&] {
+          handOver(context, [&] {
             if (done) done();
           });
       });
@@ -112,7 +115,7 @@ bool BackgroundAction::start(Work work, Done done, Failed failed) {
   // The thread has all but returned when it reports finished, so waiting for
   // it here does not hold the UI up.
   QObject::connect(
-      thread, &QThread::finished, uiContext(),
+      thread, &QThread::finished, context,
       [thread] {
         thread->wait();
         delete thread;
