@@ -33,7 +33,7 @@ struct ConnectionSettings {
 //
 // A connection is used by one thread at a time; it may move between threads.
 class Connection {
-public:
+ public:
   Connection();
   explicit Connection(ConnectionSettings settings);
   ~Connection();
@@ -74,7 +74,7 @@ public:
   struct Impl;
   Impl& impl();
 
-private:
+ private:
   std::unique_ptr<Impl> d;
 };
 

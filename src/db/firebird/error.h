@@ -8,7 +8,7 @@ namespace db {
 // Every failure of the database layer. what() is the message as the client
 // library formats the status vector (or the layer's own text), in UTF-8.
 class Error : public std::runtime_error {
-public:
+ public:
   explicit Error(const QString& message) : std::runtime_error(message.toStdString()) {}
   QString message() const { return QString::fromUtf8(what()); }
 };

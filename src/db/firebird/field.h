@@ -48,7 +48,7 @@ struct FieldDef {
 // A null field reads as "" (text), 0 (numbers) and invalid dates.
 // Assigning an empty text to a date or number field makes it null.
 class Field {
-public:
+ public:
   Field(Query* query, int column) : query_(query), column_(column) {}
 
   QString name() const;
@@ -77,7 +77,7 @@ public:
   void setBytes(const QByteArray& value);
   void setNull();
 
-private:
+ private:
   Query* query_;
   int column_;
 };

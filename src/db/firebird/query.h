@@ -16,7 +16,7 @@ class Query;
 // A statement parameter, addressed by position (the first is 0) or by name.
 // The value is converted to the type the server expects for it.
 class Parameter {
-public:
+ public:
   Parameter(Query* query, int index) : query_(query), index_(index) {}
   void setInt(int value);
   void setInt64(qint64 value);
@@ -27,7 +27,7 @@ public:
   void setDouble(double value);
   void setNull();
 
-private:
+ private:
   Query* query_;
   int index_;
 };
@@ -39,7 +39,7 @@ private:
 // preparation is reused while the same text runs again on the same
 // connection.
 class Query {
-public:
+ public:
   explicit Query(Connection& connection);
   ~Query();
   Query(const Query&) = delete;
@@ -100,7 +100,7 @@ public:
   struct Impl;
   Impl& impl();
 
-private:
+ private:
   std::unique_ptr<Impl> d;
 };
 

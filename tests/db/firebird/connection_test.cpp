@@ -1,0 +1,61 @@
+#include "db/firebird/connection.h"
+#include "db/firebird/error.h"
+#include "db/firebird/query.h"
+#include "support/test_server.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::ScratchDatabase;
+
+QString failureOf(db::ConnectionSettings settings) {
+  db::Connection connection(std::move(settings));
+  try {
+    connection.connect();
+  } catch (const db::Error& e) {
+    EXPECT_FALSE(connection.connected());
+    return e.message();
+  }
+  ADD_FAILURE() << "connected";
+  return {};
+}
+
+TEST(Connection, FailuresCarryTheClientLibraryMessage) {
+  ScratchDatabase database;
+  db::ConnectionSettings noServer = database.settings();
+  noServer.port = 3059;
+  EXPECT_TRUE(failureOf(noServer).contains("Unable to complete network request to host"));
+
+  db::ConnectionSettings wrongPassword = database.settings();
+  wrongPassword.password += "x";
+  EXPECT_TRUE(failureOf(wrongPassword).contains("Your user name and password are not defined"));
+
+  db::ConnectionSettings missingFile = database.settings();
+  missingFile.database += ".missing";
+  const QString missing = failureOf(missingFile);
+  EXPECT_TRUE(missing.contains("I/O error during \"open\" operation for file"))
+      << missing.toStdString();
+  EXPECT_TRUE(missing.contains(missingFile.database)) << missing.toStdString();
+
+  db::ConnectionSettings missingLibrary = database.settings();
+  missingLibrary.clientLibrary = "/nonexistent/libfbclient.so";
+  const QString library = failureOf(missingLibrary);
+  EXPECT_TRUE(library.contains("/nonexistent/libfbclient.so")) << library.toStdString();
+  EXPECT_TRUE(library.contains("No such file or directory")) << library.toStdString();
+}
+
+TEST(Connection, QueryOnClosedConnectionConnectsAndDisconnectClosesQueries) {
+  ScratchDatabase database;
+  db::Connection connection(database.settings());
+  db::Query query(connection);
+  query.setSql({"select 1 as one from rdb$database"});
+  query.open();
+  EXPECT_TRUE(connection.connected());
+  EXPECT_EQ(query.field("ONE").asInt(), 1);
+  connection.disconnect();
+  EXPECT_FALSE(connection.connected());
+  EXPECT_FALSE(query.isOpen());
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include "db/firebird/query.h"
+#include "db/firebird/connection.h"
+#include "db/firebird/error.h"
+#include "support/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using testsupport::ScratchDatabase;
+
+// One database for the suite; each test works on its own tables.
+class QueryTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { database_ = new ScratchDatabase(); }
+  static void TearDownTestSuite() {
+    delete database_;
+    database_ = nullptr;
+  }
+  void SetUp() override {
+    connection_ = std::make_unique<db::Connection>(database_->settings());
+    connection_->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+  }
+  void TearDown() override { connection_.reset(); }
+
+  void exec(const QString& sql) {
+    db::Query q(*connection_);
+    q.setSql({sql});
+    q.execute();
+  }
+
+  static ScratchDatabase* database_;
+  std::unique_ptr<db::Connection> connection_;
+};
+
+ScratchDatabase* QueryTest::database_ = nullptr;
+
+TEST_F(QueryTest, EveryColumnTypeRoundTripsThroughParameters) {
+  exec(
+      "create table all_types (i integer, s smallint, b bigint, n numeric(15,2), f float, "
+      "d double precision, dt date, t time, ts timestamp, c char(10), v varchar(20), "
+      "bl blob sub_type binary)");
+  db::Query q(*connection_);
+  q.setSql({"insert into all_types values (:i, :s, :b, :n, :f, :d, :dt, :t, :ts, :c, :v, :bl)"});
+  q.param("i").setInt(-7);
+  q.param("s").setInt(300);
+  q.param("b").setInt64(9007199254740993LL);
+  q.param("n").setText("1234,56");
+  q.param("f").setDouble(0.1);
+  q.param("d").setDouble(2.5e-10);
+  q.param("dt").setDate(QDate(2024, 2, 29));
+  q.param("t").setTime(QTime(13, 14, 15, 160));
+  q.param("ts").setDateTime(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 1)));
+  q.param("c").setText("Ação");
+  q.param("v").setText("maçã é ótima");
+  q.param("bl").setText("\x01\x02");
+  q.execute();
+  q.setSql({"insert into all_types (i) values (null)"});
+  q.execute();
+
+  q.setSql({"select * from all_types order by i nulls last"});
+  q.open();
+  ASSERT_EQ(q.rowCount(), 2);
+  EXPECT_EQ(q.field("I").asInt(), -7);
+  EXPECT_EQ(q.field("s").asInt(), 300);
+  EXPECT_EQ(q.field("B").asInt64(), 9007199254740993LL);
+  EXPECT_EQ(q.field("N").asText(), "1234,56");
+  EXPECT_EQ(q.field("F").asText(), "0,1");
+  EXPECT_EQ(q.field("D").asDouble(), 2.5e-10);
+  EXPECT_EQ(q.field("DT").asDate(), QDate(2024, 2, 29));
+  EXPECT_EQ(q.field("T").asTime(), QTime(13, 14, 15, 160));
+  EXPECT_EQ(q.field("TS").asDateTime(), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 1)));
+  EXPECT_EQ(q.field("C").asText(), "Ação      ");
+  EXPECT_EQ(q.field("C").size(), 10);
+  EXPECT_EQ(q.field("V").asText(), "maçã é ótima");
+  EXPECT_EQ(q.field("BL").asBytes(), QByteArray("\x01\x02"));
+  q.next();
+  EXPECT_FALSE(q.eof());
+  for (const char* name : {"S", "B", "N", "F", "D", "DT", "T", "TS", "C", "V", "BL"}) {
+    EXPECT_TRUE(q.field(name).isNull()) << name;
+    EXPECT_EQ(q.field(name).asText(), "") << name;
+  }
+  q.next();
+  EXPECT_TRUE(q.eof());
+}
+
+TEST_F(QueryTest, TextOutsideTheCharacterSetIsAnErrorNamingTheCharacter) {
+  exec("create table texts (v varchar(10))");
+  db::Query q(*connection_);
+  q.setSql({"insert into texts values (:Par0)"});
+  q.param(0).setText("a中b");
+  try {
+    q.execute();
+    FAIL() << "inserted";
+  } catch (const db::Error& e) {
+    EXPECT_TRUE(e.message().contains("中")) << e.what();
+  }
+  q.setSql({"select count(*) as n from texts"});
+  q.open();
+  EXPECT_EQ(q.field("N").asInt(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QueryTest, ScriptRunsStatementsTriggersAndCommits) {
+  connection_->executeScript(R"(
+-- a table with a generated key; ';' inside literals and comments is no end
+create table script_t (id integer not null primary key, name varchar(20) default 'a;b');
+create generator gen_script_t_id;
+commit;
+set term ^ ;
+create trigger script_t_bi for script_t before insert as
+begin
+  if (new.id is null) then new.id = gen_id(gen_script_t_id, 1); /* ; */
+end^
+set term ; ^
+insert into script_t (name) values ('x;y');
+insert into script_t (id) values (10);
+commit work;
+)");
+  db::Query q(*connection_);
+  q.setSql({"select id, name from script_t order by id"});
+  q.open();
+  ASSERT_EQ(q.rowCount(), 2);
+  EXPECT_EQ(q.field("ID").asInt(), 1);
+  EXPECT_EQ(q.field("NAME").asText(), "x;y");
+  q.next();
+  EXPECT_EQ(q.field("NAME").asText(), "a;b");
+  EXPECT_TRUE(connection_->tableNames().contains("SCRIPT_T"));
+  EXPECT_EQ(connection_->columnNames("script_t"), QStringList({"ID", "NAME"}));
+}
+
+}  // namespace

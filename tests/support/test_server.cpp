@@ -1,0 +1,122 @@
+#include "support/test_server.h"
+
+#include "db/firebird/error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTextStream>
+#include <atomic>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+QString credentialsPath() {
+  const QByteArray explicitPath = qgetenv("EXPEDICAO_TEST_CREDENTIALS");
+  if (!explicitPath.isEmpty()) return QString::fromLocal8Bit(explicitPath);
+  QString state = QString::fromLocal8Bit(qgetenv("EXPEDICAO_TEST_STATE"));
+  if (state.isEmpty()) {
+    QString base = QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME"));
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/state");
+    state = base + QStringLiteral("/expedicao-test");
+  }
+  return state + QStringLiteral("/firebird-test.conf");
+}
+
+ServerCredentials readCredentials() {
+  const QString path = credentialsPath();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    throw std::runtime_error(
+        QStringLiteral("Test server credentials not found at %1; run scripts/start-firebird")
+            .arg(path)
+            .toStdString());
+  }
+  ServerCredentials c;
+  QTextStream in(&file);
+  while (!in.atEnd()) {
+    const QString line = in.readLine();
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0) continue;
+    const QString key = line.left(eq).trimmed();
+    const QString value = line.mid(eq + 1).trimmed();
+    if (key == QLatin1String("host")) c.host = value;
+    if (key == QLatin1String("port")) c.port = value.toInt();
+    if (key == QLatin1String("user")) c.user = value;
+    if (key == QLatin1String("password")) c.password = value;
+    if (key == QLatin1String("scratch")) c.scratch = value;
+  }
+  if (c.user.isEmpty() || c.scratch.isEmpty()) {
+    throw std::runtime_error(
+        QStringLiteral("Test server credentials at %1 are incomplete").arg(path).toStdString());
+  }
+  return c;
+}
+
+QString uniqueDatabasePath() {
+  static std::atomic<int> counter{0};
+  return QStringLiteral("%1/t%2-%3-%4.fdb")
+      .arg(server().scratch)
+      .arg(QCoreApplication::applicationPid())
+      .arg(counter.fetch_add(1))
+      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
+const ServerCredentials& server() {
+  static const ServerCredentials credentials = readCredentials();
+  return credentials;
+}
+
+db::ConnectionSettings serverSettings(const QString& databasePath) {
+  const ServerCredentials& c = server();
+  db::ConnectionSettings s;
+  s.host = c.host;
+  s.port = c.port;
+  s.database = databasePath;
+  s.user = c.user;
+  s.password = c.password;
+  s.characterSet = QStringLiteral("WIN1252");
+  return s;
+}
+
+QString sqlFile(const QString& name) {
+  QFile file(QStringLiteral(EXPEDICAO_SQL_DIR) + QLatin1Char('/') + name);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw std::runtime_error(
+        QStringLiteral("SQL file %1 not found").arg(file.fileName()).toStdString());
+  }
+  return QString::fromUtf8(file.readAll());
+}
+
+ScratchDatabase::ScratchDatabase(const QStringList& sqlScripts) : path_(uniqueDatabasePath()) {
+  db::Connection connection(settings());
+  connection.createDatabase();
+  try {
+    for (const QString& script : sqlScripts) connection.executeScript(sqlFile(script));
+  } catch (...) {
+    try {
+      connection.dropDatabase();
+    } catch (const db::Error&) {
+    }
+    throw;
+  }
+  connection.disconnect();
+}
+
+ScratchDatabase::~ScratchDatabase() {
+  try {
+    db::Connection connection(settings());
+    connection.connect();
+    connection.dropDatabase();
+  } catch (const db::Error&) {
+    // Still attached elsewhere: the file stays in the scratch directory, which
+    // holds nothing but throwaway databases.
+  }
+}
+
+}  // namespace testsupport
