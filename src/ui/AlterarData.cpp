@@ -1,0 +1,94 @@
+#include "ui/AlterarData.h"
+
+#include "app/EstadoTrabalho.h"
+#include "app/application.h"
+#include "platform/services.h"
+#include "ui/DockLayout.h"
+#include "ui/Rectangle.h"
+#include "ui/RoundRect.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QLocale>
+#include <QTextCharFormat>
+
+using ui::Align;
+using ui::dock;
+
+namespace {
+
+const QColor kDodgerBlue = QColor::fromRgba(0xFF1E90FF);
+constexpr QSize kAreaCliente{350, 260};
+
+void configurarCalendario(QCalendarWidget* calendario) {
+  calendario->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+  calendario->setFirstDayOfWeek(Qt::Sunday);
+  calendario->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  calendario->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+  calendario->setGridVisible(false);
+  QTextCharFormat fimDeSemana;
+  fimDeSemana.setForeground(QColor(0xC1, 0x21, 0x2F));
+  calendario->setWeekdayTextFormat(Qt::Saturday, fimDeSemana);
+  calendario->setWeekdayTextFormat(Qt::Sunday, fimDeSemana);
+  const QDate hoje = platform::services().clock->today();
+  calendario->setSelectedDate(hoje);
+  calendario->setCurrentPage(hoje.year(), hoje.month());
+  QTextCharFormat destaqueHoje;
+  destaqueHoje.setFontWeight(QFont::Bold);
+  calendario->setDateTextFormat(hoje, destaqueHoje);
+}
+
+}  // namespace
+
+TAlterarDataForm1::TAlterarDataForm1(QWidget* owner) : QWidget(owner, Qt::Dialog) {
+  AlterarDataForm1 = this;
+  setObjectName(QStringLiteral("AlterarDataForm1"));
+  setWindowTitle(QStringLiteral("Form1"));
+  resize(kAreaCliente);
+
+  Layout1 = new QWidget(this);
+  Layout1->setObjectName(QStringLiteral("Layout1"));
+  dock(Layout1, Align::Client);
+  Rectangle1 = new ui::Rectangle(Layout1, Qt::white);
+  Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
+  dock(Rectangle1, Align::Client);
+
+  Calendar1 = new QCalendarWidget(Rectangle1);
+  Calendar1->setObjectName(QStringLiteral("Calendar1"));
+  configurarCalendario(Calendar1);
+  dock(Calendar1, Align::Top, {330, 160}, {10, 10, 10, 10});
+
+  RoundRect1 = new ui::RoundRect(Rectangle1, kDodgerBlue);
+  RoundRect1->setObjectName(QStringLiteral("RoundRect1"));
+  dock(RoundRect1, Align::Top, {250, 50}, {50, 10, 50, 0});
+
+  Label1 = new QLabel(QStringLiteral("OK"), RoundRect1);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  QFont f = Label1->font();
+  f.setPixelSize(16);
+  f.setBold(true);
+  Label1->setFont(f);
+  Label1->setAlignment(Qt::AlignCenter);
+  QPalette p = Label1->palette();
+  p.setColor(QPalette::WindowText, Qt::white);
+  Label1->setPalette(p);
+  Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
+  dock(Label1, Align::Client);
+
+  connect(RoundRect1, &QAbstractButton::clicked, this,
+          [this] { runHandler([this] { RoundRect1Click(RoundRect1); }); });
+
+  if (owner != nullptr) {
+    const QRect janela = owner->window()->geometry();
+    move(janela.center() - QPoint(kAreaCliente.width() / 2, kAreaCliente.height() / 2));
+  }
+}
+
+TAlterarDataForm1::~TAlterarDataForm1() {
+  if (AlterarDataForm1 == this) AlterarDataForm1 = nullptr;
+}
+
+void TAlterarDataForm1::RoundRect1Click(QObject*) {
+  ConfirmarDataSaida(Calendar1->selectedDate());
+  close();
+}

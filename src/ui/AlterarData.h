@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class QCalendarWidget;
+class QLabel;
+
+namespace ui {
+class Rectangle;
+class RoundRect;
+}  // namespace ui
+
+// The date change dialog: the operator picks the dispatch date. Each one is
+// shown without blocking the main screen; closing it only hides it.
+class TAlterarDataForm1 : public QWidget {
+ public:
+  // Opens on today's date, centred on the owner's window.
+  explicit TAlterarDataForm1(QWidget* owner);
+  ~TAlterarDataForm1() override;
+
+  void RoundRect1Click(QObject* Sender);
+
+  QWidget* Layout1;
+  ui::Rectangle* Rectangle1;
+  QCalendarWidget* Calendar1;
+  ui::RoundRect* RoundRect1;
+  QLabel* Label1;
+};
+
+// The dialog created last.
+inline TAlterarDataForm1* AlterarDataForm1 = nullptr;

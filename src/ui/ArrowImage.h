@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+
+namespace ui {
+
+// A clickable picture of a left-pointing arrow, 23 by 32, centred in the
+// control. Like a picture, it shows no pressed or hover look.
+class ArrowImage : public QAbstractButton {
+ public:
+  explicit ArrowImage(QWidget* parent, QColor color = Qt::white);
+
+  static constexpr QSize kPictureSize{23, 32};
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor color_;
+};
+
+}  // namespace ui

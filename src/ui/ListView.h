@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QListWidget>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <optional>
+
+namespace ui {
+
+// What one list item carries. Its text object "Text1" holds a text, a
+// numeric tag and a text tag; "Text2" is a second, optional line.
+struct ListViewItem {
+  QString text1;
+  qint64 tag = 0;  // whole numbers pass exactly (sale numbers, codes)
+  QString tagString;
+  QString text2;
+};
+
+// Where one text object of an item sits and how it is drawn.
+struct TextObject {
+  int fontSize = 0;  // 0: the list's own font size
+  bool wordWrap = false;
+  QSize size;
+  QPoint offset;  // from the item's left edge and top, or from the centre line
+  bool centredVertically = false;
+  qreal opacity = 1;
+};
+
+struct ItemAppearance {
+  int height = 44;
+  TextObject text1;
+  std::optional<TextObject> text2;
+  bool accessory = false;  // "Accessory2": a chevron at the trailing end
+  int accessoryWidth = 25;
+  int accessoryInset = 6;
+  bool topLine = false;  // a hairline at the top of every item
+};
+
+// A list of items drawn with one appearance. A click on an item selects it
+// and reports it through itemClickEx; a disabled list takes no clicks.
+class ListView : public QListWidget {
+  Q_OBJECT
+
+ public:
+  ListView(QWidget* parent, ItemAppearance appearance);
+
+  void appendItem(const ListViewItem& item);
+  ListViewItem entry(int index) const;
+  const ItemAppearance& appearance() const { return appearance_; }
+
+  // -1 when no item is selected.
+  int selectedIndex() const;
+
+  // Acts as a click of the operator on the item: nothing when the list takes
+  // no clicks (disabled, or hit-testing off) or the index is not an item.
+  bool clickItem(int index);
+
+ signals:
+  void itemClickEx(int index);
+
+ private:
+  ItemAppearance appearance_;
+};
+
+}  // namespace ui

@@ -1,0 +1,588 @@
+#include "ui/MenuPrincipal.h"
+
+#include "app/EstadoTrabalho.h"
+#include "app/application.h"
+#include "app/background_action.h"
+#include "db/ModuloDados.h"
+#include "platform/services.h"
+#include "ui/AlterarData.h"
+#include "ui/ArrowImage.h"
+#include "ui/BusyIndicator.h"
+#include "ui/DockLayout.h"
+#include "ui/HitTest.h"
+#include "ui/Line.h"
+#include "ui/ListView.h"
+#include "ui/Rectangle.h"
+#include "ui/SpeedButton.h"
+#include "workflows/CarregamentoCompleto.h"
+#include "workflows/TrocaVendedor.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <memory>
+#include <stdexcept>
+
+using ui::Align;
+using ui::dock;
+
+namespace {
+
+const QColor kCorCabecalho = QColor::fromRgba(0xFFC1212F);
+const QColor kCorCorpo = QColor::fromRgba(0xFFE8F5FF);
+constexpr int kTamanhoPadrao = 12;  // the style's default text size
+constexpr int kAlturaTitulo = 17;
+constexpr quint16 kTeclaF12 = 123;
+
+const QString kSemEntregas =
+    QStringLiteral("Não há entregas para este vendedor ou seu carregamento já foi completado");
+const QString kMontandoListagem = QStringLiteral("Montando listagem...");
+const QString kProcessandoCarregamento = QStringLiteral("Processando carregamento...");
+const QString kTotalDePedidos = QStringLiteral("Total de Pedidos: ");
+const QString kFalhaListagem = QStringLiteral("Não foi possível listar as entregas!");
+const QString kFalhaCarregamento = QStringLiteral("Falha ao processar o carregamento!");
+const QString kFalhaTroca = QStringLiteral("Não foi possível fazer a troca do vendedor!");
+const QString kTresRetornos = QStringLiteral("\r\r\r");
+
+template <class T>
+T* nomeado(T* controle, const char* nome) {
+  controle->setObjectName(QString::fromLatin1(nome));
+  return controle;
+}
+
+QLabel* criarRotulo(QWidget* pai, const char* nome, const QString& texto, int tamanho, bool negrito,
+                    Qt::Alignment alinhamento, QColor cor = QColor(0x1E, 0x1E, 0x1E)) {
+  auto* rotulo = nomeado(new QLabel(texto, pai), nome);
+  QFont f = rotulo->font();
+  f.setPixelSize(tamanho);
+  f.setBold(negrito);
+  rotulo->setFont(f);
+  rotulo->setAlignment(alinhamento);
+  rotulo->setWordWrap(true);
+  QPalette p = rotulo->palette();
+  p.setColor(QPalette::WindowText, cor);
+  rotulo->setPalette(p);
+  rotulo->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return rotulo;
+}
+
+ui::TextObject texto(int tamanho, bool quebraLinhas, QSize tamanhoCaixa, QPoint deslocamento,
+                     bool centradoVerticalmente, qreal opacidade = 1) {
+  ui::TextObject objeto;
+  objeto.fontSize = tamanho;
+  objeto.wordWrap = quebraLinhas;
+  objeto.size = tamanhoCaixa;
+  objeto.offset = deslocamento;
+  objeto.centredVertically = centradoVerticalmente;
+  objeto.opacity = opacidade;
+  return objeto;
+}
+
+ui::ListViewItem itemDeLista(const QString& texto1, qint64 tag, const QString& tagTexto = {},
+                             const QString& texto2 = {}) {
+  ui::ListViewItem item;
+  item.text1 = texto1;
+  item.tag = tag;
+  item.tagString = tagTexto;
+  item.text2 = texto2;
+  return item;
+}
+
+QLabel* criarTitulo(QWidget* pai, const char* nome, const QString& texto) {
+  return criarRotulo(pai, nome, texto, kTamanhoPadrao, true, Qt::AlignCenter);
+}
+
+void mostrarMensagem(const QString& texto) {
+  platform::services().messageBox->show(texto);
+}
+
+// A code or sale number read as text and converted with the system's number
+// format. Only whole numbers are stored in the tags.
+qint64 numeroDoTexto(const QString& texto) {
+  const QLocale sistema;
+  bool ok = false;
+  const qint64 inteiro = sistema.toLongLong(texto, &ok);
+  if (ok) return inteiro;
+  const double numero = sistema.toDouble(texto, &ok);
+  if (!ok) throw std::runtime_error(("'" + texto + "' não é um número válido").toStdString());
+  return qRound64(numero);
+}
+
+// The virtual key code the keyboard handler works with (F12 is 123).
+quint16 codigoVirtual(const QKeyEvent* evento) {
+  const int tecla = evento->key();
+  if (tecla >= Qt::Key_F1 && tecla <= Qt::Key_F24) return quint16(112 + (tecla - Qt::Key_F1));
+  if ((tecla >= Qt::Key_0 && tecla <= Qt::Key_9) || (tecla >= Qt::Key_A && tecla <= Qt::Key_Z))
+    return quint16(tecla);
+  return 0;
+}
+
+}  // namespace
+
+TMenuPrincipalForm1::TMenuPrincipalForm1() : QWidget(nullptr) {
+  MenuPrincipalForm1 = this;
+  setObjectName(QStringLiteral("MenuPrincipalForm1"));
+  setWindowTitle(QStringLiteral("Form1"));
+  setWindowFlag(Qt::FramelessWindowHint);
+  QFont f = font();
+  f.setPixelSize(kTamanhoPadrao);
+  setFont(f);
+
+  Layout1 = nomeado(new QWidget(this), "Layout1");
+  dock(Layout1, Align::Client);
+  CriarCabecalho();
+  CriarCorpo();
+  LigarEventos();
+  FormCreate(this);
+}
+
+TMenuPrincipalForm1::~TMenuPrincipalForm1() {
+  if (MenuPrincipalForm1 == this) MenuPrincipalForm1 = nullptr;
+}
+
+void TMenuPrincipalForm1::CriarCabecalho() {
+  Layout2 = nomeado(new QWidget(Layout1), "Layout2");
+  dock(Layout2, Align::Top, {0, 73});
+
+  Rectangle1 = nomeado(new ui::Rectangle(Layout2, kCorCabecalho), "Rectangle1");
+  dock(Rectangle1, Align::Contents);
+  ui::setInset(Rectangle1, {5, 5, 5, 5});
+
+  SpeedButton1 = nomeado(new ui::SpeedButton(QStringLiteral("X"), 48, Rectangle1), "SpeedButton1");
+  SpeedButton1->setTextColor(Qt::white);
+  dock(SpeedButton1, Align::Right, {40, 43}, {10, 10, 10, 10});
+
+  Label8 = criarRotulo(Rectangle1, "Label8", QString(), 18, true, Qt::AlignCenter, Qt::white);
+  Label8->setWordWrap(false);
+  dock(Label8, Align::Center, {500, 37});
+
+  AniIndicator1 = nomeado(new ui::BusyIndicator(Label8), "AniIndicator1");
+  dock(AniIndicator1, Align::Left, {37, 37});
+
+  Image1 = nomeado(new ui::ArrowImage(Layout2), "Image1");
+  dock(Image1, Align::Left, {50, 63}, {15, 5, 0, 5});
+}
+
+void TMenuPrincipalForm1::CriarCorpo() {
+  Layout3 = nomeado(new QWidget(Layout1), "Layout3");
+  dock(Layout3, Align::Client);
+  Rectangle4 = nomeado(new ui::Rectangle(Layout3, kCorCorpo), "Rectangle4");
+  dock(Rectangle4, Align::Client);
+  ui::setInset(Rectangle4, {5, 5, 5, 5});
+
+  CriarPainelVendedores();
+  CriarPainelClientes();
+  CriarAreaProdutos();
+  CriarPainelCarregamento();
+}
+
+void TMenuPrincipalForm1::CriarPainelVendedores() {
+  RectVendedores = nomeado(ui::makePanel(Rectangle4), "RectVendedores");
+  dock(RectVendedores, Align::Left, {300, 0});
+  Label2 = criarTitulo(RectVendedores, "Label2", QStringLiteral("Vendedores"));
+  dock(Label2, Align::Top, {0, kAlturaTitulo});
+
+  ui::ItemAppearance aparencia;
+  aparencia.height = 80;
+  aparencia.text1 = texto(16, false, {800, 45}, {0, -1}, true);
+  aparencia.accessory = true;
+  aparencia.topLine = true;
+  ListViewVendedores = nomeado(new ui::ListView(RectVendedores, aparencia), "ListViewVendedores");
+  dock(ListViewVendedores, Align::Client, {}, {5, 5, 5, 5});
+}
+
+void TMenuPrincipalForm1::CriarPainelClientes() {
+  RectClientes = nomeado(ui::makePanel(Rectangle4), "RectClientes");
+  dock(RectClientes, Align::Left, {400, 0}, {5, 0, 0, 0});
+  Label3 = criarTitulo(RectClientes, "Label3", QStringLiteral("Clientes"));
+  dock(Label3, Align::Top, {0, kAlturaTitulo});
+  Line2 = nomeado(new ui::Line(RectClientes), "Line2");
+  dock(Line2, Align::Top, {0, 1}, {0, 5, 0, 0});
+  Label1 = criarRotulo(RectClientes, "Label1", kSemEntregas, 18, true, Qt::AlignCenter);
+  dock(Label1, Align::Top, {0, 50}, {5, 50, 5, 5});
+
+  ui::ItemAppearance aparencia;
+  aparencia.height = 80;
+  aparencia.text1 = texto(14, true, {790, 45}, {3, 5}, true);
+  aparencia.accessory = true;
+  aparencia.topLine = true;
+  ListViewClientes = nomeado(new ui::ListView(RectClientes, aparencia), "ListViewClientes");
+  dock(ListViewClientes, Align::Client, {}, {5, 0, 5, 5});
+
+  Label6 = criarRotulo(RectClientes, "Label6", QString(), kTamanhoPadrao, false,
+                       Qt::AlignLeft | Qt::AlignVCenter);
+  dock(Label6, Align::Bottom, {0, kAlturaTitulo}, {5, 0, 5, 0});
+}
+
+void TMenuPrincipalForm1::CriarAreaProdutos() {
+  LayoutTrocaVendedor = nomeado(new QWidget(Rectangle4), "LayoutTrocaVendedor");
+  dock(LayoutTrocaVendedor, Align::Client);
+
+  RectProdutos = nomeado(ui::makePanel(LayoutTrocaVendedor), "RectProdutos");
+  dock(RectProdutos, Align::Client, {}, {5, 0, 0, 0});
+  Label4 = criarTitulo(RectProdutos, "Label4", QStringLiteral("Produtos"));
+  dock(Label4, Align::Top, {0, kAlturaTitulo});
+  Line3 = nomeado(new ui::Line(RectProdutos), "Line3");
+  dock(Line3, Align::Top, {0, 1}, {0, 5, 0, 0});
+  ui::ItemAppearance produtos;
+  produtos.height = 70;
+  produtos.text1 = texto(0, true, {290, 50}, {44, 1}, false);
+  produtos.text2 = texto(11, false, {290, 20}, {44, 52}, false, 0.5);
+  produtos.topLine = true;
+  ListViewProdutos = nomeado(new ui::ListView(RectProdutos, produtos), "ListViewProdutos");
+  dock(ListViewProdutos, Align::Client, {}, {5, 5, 5, 5});
+
+  Layout4 = nomeado(new QWidget(LayoutTrocaVendedor), "Layout4");
+  dock(Layout4, Align::Right, {271, 0});
+  ui::setInset(Layout4, {5, 0, 0, 0});
+  Rectangle3 = nomeado(ui::makePanel(Layout4), "Rectangle3");
+  dock(Rectangle3, Align::Center, {255, 400});
+
+  SpeedButton3 = nomeado(new ui::SpeedButton(QStringLiteral("Trocar Vendedor"), 18, Rectangle3),
+                         "SpeedButton3");
+  dock(SpeedButton3, Align::Top, {0, 105}, {0, 0, 0, 5});
+
+  Layout5 = nomeado(new QWidget(Rectangle3), "Layout5");
+  dock(Layout5, Align::Client, {}, {0, 0, 0, 5});
+  Rectangle5 = nomeado(ui::makePanel(Layout5), "Rectangle5");
+  dock(Rectangle5, Align::Client);
+  Label5 = criarTitulo(Rectangle5, "Label5", QStringLiteral("Vendedores"));
+  dock(Label5, Align::Top, {0, 20});
+  Line4 = nomeado(new ui::Line(Rectangle5), "Line4");
+  dock(Line4, Align::Top, {0, 1});
+  ui::ItemAppearance troca;
+  troca.text1 = texto(0, true, {800, 44}, {0, 0}, true);
+  troca.accessory = true;
+  troca.topLine = true;
+  ListViewTrocaVendedor = nomeado(new ui::ListView(Rectangle5, troca), "ListViewTrocaVendedor");
+  dock(ListViewTrocaVendedor, Align::Client, {}, {5, 5, 5, 5});
+
+  Layout6 = nomeado(new QWidget(Rectangle3), "Layout6");
+  dock(Layout6, Align::Bottom, {0, 50});
+  Rectangle6 = nomeado(ui::makePanel(Layout6, false), "Rectangle6");
+  dock(Rectangle6, Align::Client);
+  SpeedButton4 = nomeado(new ui::SpeedButton(QStringLiteral("Confirma a Troca?"), 18, Rectangle6),
+                         "SpeedButton4");
+  dock(SpeedButton4, Align::Client);
+}
+
+void TMenuPrincipalForm1::CriarPainelCarregamento() {
+  LayoutFinaliza = nomeado(new QWidget(Rectangle4), "LayoutFinaliza");
+  // Not docked as designed: right of the clients panel until a list docks it.
+  LayoutFinaliza->move(5 + 300 + 5 + 400, 5);
+  dock(LayoutFinaliza, Align::None, {305, 249});
+  ui::setInset(LayoutFinaliza, {5, 5, 5, 5});
+  Rectangle2 = nomeado(ui::makePanel(LayoutFinaliza, false), "Rectangle2");
+  dock(Rectangle2, Align::Center, {295, 115});
+  SpeedButton2 = nomeado(
+      new ui::SpeedButton(QStringLiteral("Carregamento Completo"), 18, Rectangle2), "SpeedButton2");
+  dock(SpeedButton2, Align::Client);
+}
+
+void TMenuPrincipalForm1::LigarEventos() {
+  auto aoClicar = [this](QAbstractButton* botao,
+                         void (TMenuPrincipalForm1::*manipulador)(QObject*)) {
+    connect(botao, &QAbstractButton::clicked, this,
+            [this, botao, manipulador] { runHandler([&] { (this->*manipulador)(botao); }); });
+  };
+  aoClicar(Image1, &TMenuPrincipalForm1::Image1Click);
+  aoClicar(SpeedButton1, &TMenuPrincipalForm1::SpeedButton1Click);
+  aoClicar(SpeedButton2, &TMenuPrincipalForm1::SpeedButton2Click);
+  aoClicar(SpeedButton3, &TMenuPrincipalForm1::SpeedButton3Click);
+  aoClicar(SpeedButton4, &TMenuPrincipalForm1::SpeedButton4Click);
+
+  auto aoClicarItem = [this](ui::ListView* lista,
+                             void (TMenuPrincipalForm1::*manipulador)(QObject*, int)) {
+    connect(lista, &ui::ListView::itemClickEx, this, [this, lista, manipulador](int indice) {
+      runHandler([&] { (this->*manipulador)(lista, indice); });
+    });
+  };
+  aoClicarItem(ListViewVendedores, &TMenuPrincipalForm1::ListViewVendedoresItemClickEx);
+  aoClicarItem(ListViewClientes, &TMenuPrincipalForm1::ListViewClientesItemClickEx);
+  aoClicarItem(ListViewTrocaVendedor, &TMenuPrincipalForm1::ListViewTrocaVendedorItemClickEx);
+}
+
+void TMenuPrincipalForm1::Show() {
+  FormShow(this);
+  show();
+}
+
+void TMenuPrincipalForm1::keyPressEvent(QKeyEvent* event) {
+  quint16 tecla = codigoVirtual(event);
+  QChar caractere = event->text().isEmpty() ? QChar() : event->text().front();
+  runHandler([&] { FormKeyDown(this, tecla, caractere, event->modifiers()); });
+  QWidget::keyPressEvent(event);
+}
+
+// Closing the main window in any way ends the program, open dialogs or not.
+void TMenuPrincipalForm1::closeEvent(QCloseEvent* event) {
+  event->accept();
+  QCoreApplication::quit();
+}
+
+void TMenuPrincipalForm1::FormCreate(QObject*) {
+  DataSaidaAtual = platform::services().clock->today();
+
+  const QRect barraDeTarefas = platform::services().screen->taskbarRect();
+  const QSize tela = platform::services().screen->primarySize();
+  move(0, 0);
+  resize(tela.width(), tela.height() - barraDeTarefas.height());
+
+  RectClientes->hide();
+  RectProdutos->hide();
+  LayoutFinaliza->hide();
+  LayoutTrocaVendedor->hide();
+  Label8->clear();
+  AniIndicator1->setEnabled(false);
+  AniIndicator1->hide();
+}
+
+void TMenuPrincipalForm1::FormShow(QObject*) {
+  db::Query& vendedores = MD->QyCadVendedores;
+  vendedores.close();
+  vendedores.clearSql();
+  vendedores.addSql(QStringLiteral("SELECT *"));
+  vendedores.addSql(QStringLiteral("FROM CadVendedoresNuviTerra"));
+  vendedores.addSql(QStringLiteral("WHERE"));
+  vendedores.addSql(QStringLiteral("ExibirExpedicao = :Par0"));
+  vendedores.addSql(QStringLiteral("Order By vendedor"));
+  vendedores.param(0).setText(QStringLiteral("S"));
+  vendedores.open();
+
+  struct RedesenhoSuspenso {
+    QList<QWidget*> listas;
+    explicit RedesenhoSuspenso(QList<QWidget*> l) : listas(std::move(l)) {
+      for (QWidget* lista : listas) lista->setUpdatesEnabled(false);
+    }
+    ~RedesenhoSuspenso() {
+      for (QWidget* lista : listas) lista->setUpdatesEnabled(true);
+    }
+  } suspenso({ListViewVendedores, ListViewTrocaVendedor});
+  ListViewVendedores->clear();
+  ListViewTrocaVendedor->clear();
+
+  for (; !vendedores.eof(); vendedores.next()) {
+    const ui::ListViewItem vendedor =
+        itemDeLista(vendedores.field(QStringLiteral("vendedor")).asText(),
+                    numeroDoTexto(vendedores.field(QStringLiteral("codvendedor")).asText()),
+                    vendedores.field(QStringLiteral("vendedorbras")).asText());
+    ListViewVendedores->appendItem(vendedor);
+    ListViewTrocaVendedor->appendItem(vendedor);
+  }
+}
+
+void TMenuPrincipalForm1::FormKeyDown(QObject*, quint16& Key, QChar&, Qt::KeyboardModifiers) {
+  // The keyboard state at this moment decides, not the event's shift state.
+  const platform::Keyboard& teclado = *platform::services().keyboard;
+  if (Key != kTeclaF12 || !teclado.shiftDown() || !teclado.ctrlDown()) return;
+  auto* dialogo = new TAlterarDataForm1(this);
+  dialogo->show();
+}
+
+void TMenuPrincipalForm1::Image1Click(QObject*) {
+  if (ListViewClientes->isEnabled()) {
+    RectClientes->hide();
+    ListViewClientes->clear();
+    LayoutFinaliza->hide();
+    ListViewVendedores->setEnabled(true);
+  }
+  if (!LayoutTrocaVendedor->isHidden()) {
+    LayoutTrocaVendedor->hide();
+    ListViewProdutos->clear();
+    ListViewClientes->setEnabled(true);
+    LayoutFinaliza->show();
+  }
+}
+
+void TMenuPrincipalForm1::SpeedButton1Click(QObject*) {
+  QCoreApplication::quit();
+}
+
+void TMenuPrincipalForm1::ListViewVendedoresItemClickEx(QObject*, int) {
+  // One database action at a time in the whole program.
+  if (BackgroundAction::running()) return;
+  const int selecionado = ListViewVendedores->selectedIndex();
+  if (selecionado < 0) return;
+  const ui::ListViewItem vendedor = ListViewVendedores->entry(selecionado);
+
+  ui::setHitTest(SpeedButton1, false);
+  ui::setHitTest(Image1, false);
+  ListViewVendedores->setEnabled(false);
+  AniIndicator1->setEnabled(true);
+  AniIndicator1->show();
+  Label6->clear();
+  Label8->setText(kMontandoListagem);
+
+  auto clientes = std::make_shared<QList<ItemCliente>>();
+  BackgroundAction::start(
+      [clientes, codigo = vendedor.tag, bras = vendedor.tagString] {
+        *clientes = PrepararListaVendedor(codigo, bras);
+      },
+      [this, clientes] { ListagemConcluida(*clientes); },
+      [this](const QString& mensagem) { ListagemFalhou(mensagem); });
+}
+
+void TMenuPrincipalForm1::AdicionarClientes(const QList<ItemCliente>& clientes) {
+  for (const ItemCliente& cliente : clientes)
+    ListViewClientes->appendItem(itemDeLista(cliente.texto, cliente.numeroVenda));
+}
+
+void TMenuPrincipalForm1::ListagemConcluida(const QList<ItemCliente>& clientes) {
+  // Only the chosen salesperson's clients, even after a failed loading left
+  // the previous ones on the list.
+  ListViewClientes->clear();
+  AdicionarClientes(clientes);
+  if (ListViewClientes->count() > 0) {
+    Label1->hide();
+    ListViewClientes->show();
+    LayoutTrocaVendedor->hide();
+    ui::setAlign(LayoutTrocaVendedor, Align::None);
+    LayoutFinaliza->show();
+    ui::setAlign(LayoutFinaliza, Align::Client);
+  } else {
+    Label1->show();
+    ListViewClientes->hide();
+    LayoutTrocaVendedor->hide();
+    LayoutFinaliza->hide();
+  }
+  AniIndicator1->setEnabled(false);
+  AniIndicator1->hide();
+  Label6->setText(kTotalDePedidos + QString::number(ListViewClientes->count()));
+  Label8->clear();
+  RectClientes->show();
+  Image1->show();
+  ui::setHitTest(SpeedButton1, true);
+  ui::setHitTest(Image1, true);
+}
+
+void TMenuPrincipalForm1::ListagemFalhou(const QString& mensagem) {
+  ListViewVendedores->setEnabled(true);
+  ui::setHitTest(SpeedButton1, true);
+  ui::setHitTest(Image1, true);
+  AniIndicator1->setEnabled(false);
+  AniIndicator1->hide();
+  Label6->clear();
+  Label8->clear();
+  mostrarMensagem(kFalhaListagem + kTresRetornos + mensagem);
+}
+
+void TMenuPrincipalForm1::ListViewClientesItemClickEx(QObject*, int) {
+  if (BackgroundAction::running()) return;
+  const int selecionado = ListViewClientes->selectedIndex();
+  if (selecionado < 0) return;
+  const qint64 numeroVenda = ListViewClientes->entry(selecionado).tag;
+
+  ui::setHitTest(SpeedButton1, false);
+  ui::setHitTest(Image1, false);
+  ListViewClientes->setEnabled(false);
+  ListViewProdutos->clear();
+
+  auto produtos = std::make_shared<QList<ItemProduto>>();
+  BackgroundAction::start([produtos, numeroVenda] { *produtos = LerProdutosVenda(numeroVenda); },
+                          [this, produtos] { ProdutosLidos(*produtos); },
+                          [this](const QString& mensagem) { LeituraProdutosFalhou(mensagem); });
+}
+
+void TMenuPrincipalForm1::ProdutosLidos(const QList<ItemProduto>& produtos) {
+  for (const ItemProduto& produto : produtos)
+    ListViewProdutos->appendItem(itemDeLista(produto.texto1, 0, {}, produto.texto2));
+  ui::setHitTest(SpeedButton1, true);
+  ui::setHitTest(Image1, true);
+  RectProdutos->show();
+  LayoutFinaliza->hide();
+  ui::setAlign(LayoutFinaliza, Align::None);
+  LayoutTrocaVendedor->show();
+  ui::setAlign(LayoutTrocaVendedor, Align::Client);
+  Layout6->hide();
+  ui::setDesignedHeight(Rectangle3, 115);
+  SpeedButton3->setEnabled(true);
+}
+
+void TMenuPrincipalForm1::LeituraProdutosFalhou(const QString& mensagem) {
+  ui::setHitTest(SpeedButton1, true);
+  ui::setHitTest(Image1, true);
+  ListViewClientes->setEnabled(true);
+  mostrarMensagem(kFalhaListagem + kTresRetornos + mensagem);
+}
+
+void TMenuPrincipalForm1::SpeedButton2Click(QObject*) {
+  if (BackgroundAction::running()) return;
+  ui::setHitTest(SpeedButton1, false);
+  ui::setHitTest(SpeedButton2, false);
+  ListViewVendedores->setEnabled(false);
+  ListViewClientes->setEnabled(false);
+  AniIndicator1->setEnabled(true);
+  AniIndicator1->show();
+  Label8->setText(kProcessandoCarregamento);
+
+  BackgroundAction::start(
+      [this] {
+        LiberarLista();
+        PendeciasCli();
+      },
+      [this] { CarregamentoConcluido(); },
+      [this](const QString& mensagem) { CarregamentoFalhou(mensagem); });
+}
+
+void TMenuPrincipalForm1::PendeciasCli() {
+  PublicarPendencias();
+}
+
+void TMenuPrincipalForm1::CarregamentoConcluido() {
+  ui::setHitTest(SpeedButton1, true);
+  ui::setHitTest(SpeedButton2, true);
+  ListViewVendedores->setEnabled(true);
+  ListViewClientes->setEnabled(true);
+  AniIndicator1->setEnabled(false);
+  AniIndicator1->hide();
+  Label8->clear();
+  ListViewClientes->clear();
+  RectClientes->hide();
+  LayoutTrocaVendedor->hide();
+  LayoutFinaliza->hide();
+  Image1->hide();
+  ListViewVendedores->setEnabled(true);
+}
+
+void TMenuPrincipalForm1::CarregamentoFalhou(const QString& mensagem) {
+  ui::setHitTest(SpeedButton1, true);
+  ui::setHitTest(SpeedButton2, true);
+  ListViewVendedores->setEnabled(true);
+  ListViewClientes->setEnabled(true);
+  AniIndicator1->setEnabled(false);
+  AniIndicator1->hide();
+  Label8->clear();
+  mostrarMensagem(kFalhaCarregamento + kTresRetornos + mensagem);
+}
+
+void TMenuPrincipalForm1::SpeedButton3Click(QObject*) {
+  ui::setDesignedHeight(Rectangle3, 400);
+  SpeedButton3->setEnabled(false);
+}
+
+void TMenuPrincipalForm1::ListViewTrocaVendedorItemClickEx(QObject*, int) {
+  const int selecionado = ListViewTrocaVendedor->selectedIndex();
+  if (selecionado < 0) return;
+  VendedorTroca = ListViewTrocaVendedor->entry(selecionado).text1;
+  Layout6->show();
+}
+
+void TMenuPrincipalForm1::SpeedButton4Click(QObject*) {
+  // A salesperson chosen while the products were open may be building its
+  // list: the swap waits its turn like any other database action.
+  if (BackgroundAction::running()) return;
+  if (!TrocarVendedorDaVenda()) {
+    mostrarMensagem(kFalhaTroca);
+    return;
+  }
+  ListViewClientes->clear();
+  Label8->setText(kMontandoListagem);
+  AdicionarClientes(ClientesAServir());
+  Label6->setText(kTotalDePedidos + QString::number(ListViewClientes->count()));
+  Label8->clear();
+  LayoutTrocaVendedor->hide();
+  LayoutFinaliza->show();
+  ListViewClientes->setEnabled(true);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "workflows/ProdutosCliente.h"
+#include "workflows/SelecaoVendedor.h"
+
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace ui {
+class ArrowImage;
+class BusyIndicator;
+class Line;
+class ListView;
+class Rectangle;
+class SpeedButton;
+}  // namespace ui
+
+// The main screen: the salespeople panel, the chosen salesperson's clients,
+// and either the loading button or a client's products with the salesperson
+// swap. Every operator action enters through one of its handlers.
+//
+// A control's visibility is its own flag (isHidden()), whatever its parents.
+class TMenuPrincipalForm1 : public QWidget {
+ public:
+  // Builds the controls and runs FormCreate.
+  TMenuPrincipalForm1();
+  ~TMenuPrincipalForm1() override;
+
+  // Makes the screen visible, filling the salesperson lists first (FormShow);
+  // a failure of FormShow leaves the screen hidden and propagates.
+  void Show();
+
+  void FormCreate(QObject* Sender);
+  void FormShow(QObject* Sender);
+  void FormKeyDown(QObject* Sender, quint16& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift);
+  void Image1Click(QObject* Sender);
+  void SpeedButton1Click(QObject* Sender);
+  void ListViewVendedoresItemClickEx(QObject* Sender, int ItemIndex);
+  void ListViewClientesItemClickEx(QObject* Sender, int ItemIndex);
+  void SpeedButton2Click(QObject* Sender);
+  void SpeedButton3Click(QObject* Sender);
+  void ListViewTrocaVendedorItemClickEx(QObject* Sender, int ItemIndex);
+  void SpeedButton4Click(QObject* Sender);
+
+  // Publishes the open invoices of the clients on the list. Touches no
+  // control: the loading worker runs it.
+  void PendeciasCli();
+
+  QWidget* Layout1;
+  QWidget* Layout2;
+  ui::Rectangle* Rectangle1;
+  ui::SpeedButton* SpeedButton1;
+  QLabel* Label8;
+  ui::BusyIndicator* AniIndicator1;
+  ui::ArrowImage* Image1;
+  QWidget* Layout3;
+  ui::Rectangle* Rectangle4;
+  ui::Rectangle* RectVendedores;
+  QLabel* Label2;
+  ui::ListView* ListViewVendedores;
+  ui::Rectangle* RectClientes;
+  QLabel* Label3;
+  ui::Line* Line2;
+  QLabel* Label1;
+  ui::ListView* ListViewClientes;
+  QLabel* Label6;
+  QWidget* LayoutTrocaVendedor;
+  ui::Rectangle* RectProdutos;
+  QLabel* Label4;
+  ui::Line* Line3;
+  ui::ListView* ListViewProdutos;
+  QWidget* Layout4;
+  ui::Rectangle* Rectangle3;
+  ui::SpeedButton* SpeedButton3;
+  QWidget* Layout5;
+  ui::Rectangle* Rectangle5;
+  QLabel* Label5;
+  ui::Line* Line4;
+  ui::ListView* ListViewTrocaVendedor;
+  QWidget* Layout6;
+  ui::Rectangle* Rectangle6;
+  ui::SpeedButton* SpeedButton4;
+  QWidget* LayoutFinaliza;
+  ui::Rectangle* Rectangle2;
+  ui::SpeedButton* SpeedButton2;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CriarCabecalho();
+  void CriarCorpo();
+  void CriarPainelVendedores();
+  void CriarPainelClientes();
+  void CriarAreaProdutos();
+  void CriarPainelCarregamento();
+  void LigarEventos();
+
+  void AdicionarClientes(const QList<ItemCliente>& clientes);
+  void ListagemConcluida(const QList<ItemCliente>& clientes);
+  void ListagemFalhou(const QString& mensagem);
+  void ProdutosLidos(const QList<ItemProduto>& produtos);
+  void LeituraProdutosFalhou(const QString& mensagem);
+  void CarregamentoConcluido();
+  void CarregamentoFalhou(const QString& mensagem);
+};
+
+inline TMenuPrincipalForm1* MenuPrincipalForm1 = nullptr;

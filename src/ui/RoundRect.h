@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+
+namespace ui {
+
+// A clickable rectangle whose short sides are half circles.
+class RoundRect : public QAbstractButton {
+ public:
+  RoundRect(QWidget* parent, QColor fill);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor fill_;
+};
+
+}  // namespace ui

@@ -1,0 +1,61 @@
+#include "ui/SpeedButton.h"
+
+#include "ui/HitTest.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace ui {
+
+SpeedButton::SpeedButton(const QString& text, int textSize, QWidget* parent)
+    : QAbstractButton(parent), textColor_(QColor(0x20, 0x20, 0x20)) {
+  setText(text);
+  QFont f = font();
+  f.setPixelSize(textSize);
+  f.setBold(true);
+  setFont(f);
+  setFocusPolicy(Qt::NoFocus);
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);
+}
+
+void SpeedButton::setTextColor(QColor color) {
+  textColor_ = color;
+  update();
+}
+
+QSize SpeedButton::sizeHint() const {
+  return fontMetrics().size(Qt::TextSingleLine, text()) + QSize(16, 8);
+}
+
+void SpeedButton::enterEvent(QEnterEvent* event) {
+  QAbstractButton::enterEvent(event);
+  update();
+}
+
+void SpeedButton::leaveEvent(QEvent* event) {
+  QAbstractButton::leaveEvent(event);
+  update();
+}
+
+void SpeedButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  // An inert button keeps the look it had at rest.
+  const bool reacts = isEnabled() && hitTest(this);
+  if (reacts && (isDown() || underMouse())) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    const bool onDark = textColor_.lightness() > 160;
+    QColor tint = onDark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    tint.setAlphaF(isDown() ? (onDark ? 0.22 : 0.10) : (onDark ? 0.12 : 0.05));
+    painter.fillPath(path, tint);
+  }
+  QColor color = textColor_;
+  if (!isEnabled()) color.setAlphaF(0.4);
+  painter.setPen(color);
+  painter.setFont(font());
+  painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text());
+}
+
+}  // namespace ui
