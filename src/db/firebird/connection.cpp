@@ -105,7 +105,7 @@ void Connection::Impl::dropBroken() {
 
 void Connection::Impl::buildTpb() {
   tpb = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
-         isc_tpb_nowait};
+         isc_tpb_wait};
 }
 
 std::vector<unsigned char> Connection::Impl::parameterBlock(bool forCreate, Firebird::IUtil* util) {

@@ -135,3 +135,30 @@ commit work;
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryTest, TablesReadAndWrittenCanBeDroppedOnTheSameConnection) {
+  db::Query q(*connection_);
+  for (int round = 0; round < 2; ++round) {
+    q.setSql({"create table dropme (id integer not null primary key, v integer)"});
+    q.execute();
+    q.setSql({"insert into dropme values (1, 1)"});
+    q.execute();
+    q.setSql({"update dropme set v = 2 where id = :Par0"});
+    q.param(0).setInt(1);
+    q.execute();
+    q.setSql({"select * from dropme"});
+    q.open();
+    q.edit();
+    q.field("V").setInt(3);
+    q.post();
+    EXPECT_EQ(q.field("V").asInt(), 3);
+    q.close();
+    q.setSql({"drop table dropme"});
+    q.execute();
+    EXPECT_FALSE(connection_->tableNames().contains("DROPME"));
+  }
+}
+
+}  // namespace
