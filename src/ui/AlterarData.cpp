@@ -79,8 +79,9 @@ TAlterarDataForm1::TAlterarDataForm1(QWidget* owner) : QWidget(owner, Qt::Dialog
           [this] { runHandler([this] { RoundRect1Click(RoundRect1); }); });
 
   if (owner != nullptr) {
-    const QRect janela = owner->window()->geometry();
-    move(janela.center() - QPoint(kAreaCliente.width() / 2, kAreaCliente.height() / 2));
+    QRect area(QPoint(0, 0), kAreaCliente);
+    area.moveCenter(owner->window()->geometry().center());
+    move(area.topLeft());
   }
 }
 

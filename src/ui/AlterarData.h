@@ -1,14 +1,11 @@
 #pragma once
 
+#include "ui/Rectangle.h"
+#include "ui/RoundRect.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
 #include <QWidget>
-
-class QCalendarWidget;
-class QLabel;
-
-namespace ui {
-class Rectangle;
-class RoundRect;
-}  // namespace ui
 
 // The date change dialog: the operator picks the dispatch date. Each one is
 // shown without blocking the main screen; closing it only hides it.

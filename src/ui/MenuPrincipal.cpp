@@ -110,6 +110,14 @@ qint64 numeroDoTexto(const QString& texto) {
   return qRound64(numero);
 }
 
+// The taskbar's height, as the window gives it up. A bar docked to the left or
+// right edge is as high as the screen and would leave no window at all: it
+// takes nothing from the height.
+int alturaDaBarraDeTarefas() {
+  const QRect barra = platform::services().screen->taskbarRect();
+  return barra.height() > barra.width() ? 0 : barra.height();
+}
+
 // The virtual key code the keyboard handler works with (F12 is 123).
 quint16 codigoVirtual(const QKeyEvent* evento) {
   const int tecla = evento->key();
@@ -325,10 +333,9 @@ void TMenuPrincipalForm1::closeEvent(QCloseEvent* event) {
 void TMenuPrincipalForm1::FormCreate(QObject*) {
   DataSaidaAtual = platform::services().clock->today();
 
-  const QRect barraDeTarefas = platform::services().screen->taskbarRect();
   const QSize tela = platform::services().screen->primarySize();
   move(0, 0);
-  resize(tela.width(), tela.height() - barraDeTarefas.height());
+  resize(tela.width(), tela.height() - alturaDaBarraDeTarefas());
 
   RectClientes->hide();
   RectProdutos->hide();

@@ -1,23 +1,19 @@
 #pragma once
 
+#include "ui/ArrowImage.h"
+#include "ui/BusyIndicator.h"
+#include "ui/Line.h"
+#include "ui/ListView.h"
+#include "ui/Rectangle.h"
+#include "ui/SpeedButton.h"
 #include "workflows/ProdutosCliente.h"
 #include "workflows/SelecaoVendedor.h"
 
 #include <QChar>
+#include <QLabel>
 #include <QList>
 #include <QString>
 #include <QWidget>
-
-class QLabel;
-
-namespace ui {
-class ArrowImage;
-class BusyIndicator;
-class Line;
-class ListView;
-class Rectangle;
-class SpeedButton;
-}  // namespace ui
 
 // The main screen: the salespeople panel, the chosen salesperson's clients,
 // and either the loading button or a client's products with the salesperson

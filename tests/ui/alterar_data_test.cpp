@@ -1,0 +1,83 @@
+#include "app/EstadoTrabalho.h"
+#include "servicos_teste.h"
+#include "ui/AlterarData.h"
+#include "ui/MenuPrincipal.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <memory>
+
+namespace {
+
+class AlterarDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReiniciarEstadoTrabalho();
+    tela = std::make_unique<TMenuPrincipalForm1>();
+    tela->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
+    servicos.teclado.shift = servicos.teclado.ctrl = true;
+  }
+  void TearDown() override {
+    tela.reset();
+    ReiniciarEstadoTrabalho();
+  }
+
+  TAlterarDataForm1* abrir() {
+    QTest::keyClick(tela.get(), Qt::Key_F12);
+    return AlterarDataForm1;
+  }
+
+  void ok(TAlterarDataForm1* dialogo) { QTest::mouseClick(dialogo->RoundRect1, Qt::LeftButton); }
+
+  ServicosDeTeste servicos;
+  std::unique_ptr<TMenuPrincipalForm1> tela;
+};
+
+TEST_F(AlterarDataTest, OpensOnTodayCentredOnTheMainWindow) {
+  servicos.tela.tamanho = {1366, 768};
+  servicos.tela.barraDeTarefas = {};
+  tela->FormCreate(tela.get());
+  servicos.relogio.hoje = QDate(2024, 3, 15);
+  TAlterarDataForm1* dialogo = abrir();
+  ASSERT_NE(dialogo, nullptr);
+  EXPECT_EQ(dialogo->Calendar1->selectedDate(), QDate(2024, 3, 15));
+  EXPECT_EQ(dialogo->size(), QSize(350, 260));
+  EXPECT_EQ(dialogo->geometry().center(), QRect(0, 0, 1366, 768).center());
+  EXPECT_EQ(dialogo->windowTitle(), "Form1");
+  EXPECT_FALSE(dialogo->isModal());
+  EXPECT_EQ(dialogo->Label1->text(), "OK");
+}
+
+TEST_F(AlterarDataTest, OkWritesTheCalendarDateAndHidesTheDialog) {
+  TAlterarDataForm1* dialogo = abrir();
+  dialogo->Calendar1->setSelectedDate(QDate(2024, 1, 10));
+  ok(dialogo);
+  EXPECT_EQ(DataSaidaAtual, QDate(2024, 1, 10));
+  EXPECT_TRUE(dialogo->isHidden());
+
+  // A new dialog opens on today, not on the date in force.
+  ok(abrir());
+  EXPECT_EQ(DataSaidaAtual, servicos.relogio.hoje);
+  EXPECT_EQ(tela->findChildren<TAlterarDataForm1*>().size(), 2);  // closed ones stay
+}
+
+TEST_F(AlterarDataTest, ClosingLeavesTheDateAndTheLastOkHolds) {
+  TAlterarDataForm1* primeiro = abrir();
+  TAlterarDataForm1* segundo = abrir();
+  primeiro->Calendar1->setSelectedDate(QDate(2024, 2, 1));
+  segundo->Calendar1->setSelectedDate(QDate(2024, 2, 2));
+
+  segundo->close();
+  EXPECT_EQ(DataSaidaAtual, servicos.relogio.hoje);
+  EXPECT_TRUE(segundo->isHidden());
+
+  ok(primeiro);
+  EXPECT_EQ(DataSaidaAtual, QDate(2024, 2, 1));
+  segundo->show();
+  ok(segundo);
+  EXPECT_EQ(DataSaidaAtual, QDate(2024, 2, 2));
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+#include "app/EstadoTrabalho.h"
+#include "db/ModuloDados.h"
+#include "db/firebird/connection.h"
+#include "db/firebird/query.h"
+#include "servicos_teste.h"
+#include "support/test_server.h"
+#include "ui/AlterarData.h"
+#include "ui/ArrowImage.h"
+#include "ui/BusyIndicator.h"
+#include "ui/HitTest.h"
+#include "ui/ListView.h"
+#include "ui/MenuPrincipal.h"
+#include "ui/SpeedButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+class MenuPrincipalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReiniciarEstadoTrabalho();
+    tela = std::make_unique<TMenuPrincipalForm1>();
+  }
+  void TearDown() override {
+    tela.reset();
+    ReiniciarEstadoTrabalho();
+  }
+
+  void mostrar() {
+    tela->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
+  }
+
+  // A click of the operator's mouse at the middle of the control: it goes to
+  // whatever control the window finds there.
+  void clicar(QWidget* controle) {
+    const QPoint ponto = controle->mapTo(tela.get(), controle->rect().center());
+    QTest::mouseClick(tela->windowHandle(), Qt::LeftButton, {}, ponto);
+  }
+
+  int dialogos() const { return tela->findChildren<TAlterarDataForm1*>().size(); }
+
+  ServicosDeTeste servicos;
+  std::unique_ptr<TMenuPrincipalForm1> tela;
+};
+
+TEST_F(MenuPrincipalTest, WindowCoversTheScreenAboveTheTaskbar) {
+  struct Caso {
+    const char* nome;
+    QSize tela;
+    QRect barra;
+    QRect janela;
+  };
+  const Caso casos[] = {
+      {"bar at the bottom", {1920, 1080}, {0, 1040, 1920, 40}, {0, 0, 1920, 1040}},
+      {"bar at the top", {1920, 1080}, {0, 0, 1920, 40}, {0, 0, 1920, 1040}},
+      {"no taskbar", {1366, 768}, {}, {0, 0, 1366, 768}},
+      // A bar as high as the screen would leave no window at all.
+      {"bar on the left", {1920, 1080}, {0, 0, 60, 1080}, {0, 0, 1920, 1080}},
+  };
+  for (const Caso& caso : casos) {
+    servicos.tela.tamanho = caso.tela;
+    servicos.tela.barraDeTarefas = caso.barra;
+    TMenuPrincipalForm1 janela;
+    EXPECT_EQ(janela.geometry(), caso.janela) << caso.nome;
+    EXPECT_EQ(janela.windowTitle(), "Form1");
+    EXPECT_TRUE(janela.windowFlags().testFlag(Qt::FramelessWindowHint));
+  }
+}
+
+TEST_F(MenuPrincipalTest, CreationShowsTheBareSalespeopleView) {
+  EXPECT_EQ(DataSaidaAtual, servicos.relogio.hoje);
+  EXPECT_EQ(MenuPrincipalForm1, tela.get());
+  for (QWidget* oculto : {static_cast<QWidget*>(tela->RectClientes),
+                          static_cast<QWidget*>(tela->RectProdutos), tela->LayoutFinaliza,
+                          tela->LayoutTrocaVendedor, static_cast<QWidget*>(tela->AniIndicator1)})
+    EXPECT_TRUE(oculto->isHidden()) << oculto->objectName().toStdString();
+  EXPECT_TRUE(tela->Label8->text().isEmpty());
+  EXPECT_FALSE(tela->AniIndicator1->isEnabled());
+  EXPECT_FALSE(tela->Image1->isHidden());
+  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
+  EXPECT_EQ(tela->ListViewVendedores->count(), 0);
+}
+
+TEST_F(MenuPrincipalTest, EveryControlIsFoundByItsNameWithItsText) {
+  const char* const nomes[] = {"Layout1",
+                               "Layout2",
+                               "Rectangle1",
+                               "SpeedButton1",
+                               "Label8",
+                               "AniIndicator1",
+                               "Image1",
+                               "Layout3",
+                               "Rectangle4",
+                               "RectVendedores",
+                               "Label2",
+                               "ListViewVendedores",
+                               "RectClientes",
+                               "Label3",
+                               "Line2",
+                               "Label1",
+                               "ListViewClientes",
+                               "Label6",
+                               "LayoutTrocaVendedor",
+                               "RectProdutos",
+                               "Label4",
+                               "Line3",
+                               "ListViewProdutos",
+                               "Layout4",
+                               "Rectangle3",
+                               "SpeedButton3",
+                               "Layout5",
+                               "Rectangle5",
+                               "Label5",
+                               "Line4",
+                               "ListViewTrocaVendedor",
+                               "Layout6",
+                               "Rectangle6",
+                               "SpeedButton4",
+                               "LayoutFinaliza",
+                               "Rectangle2",
+                               "SpeedButton2"};
+  for (const char* nome : nomes) EXPECT_EQ(tela->findChildren<QWidget*>(nome).size(), 1) << nome;
+
+  const std::pair<const char*, const char*> textos[] = {
+      {"SpeedButton1", "X"},
+      {"SpeedButton2", "Carregamento Completo"},
+      {"SpeedButton3", "Trocar Vendedor"},
+      {"SpeedButton4", "Confirma a Troca?"},
+  };
+  for (const auto& [nome, texto] : textos)
+    EXPECT_EQ(tela->findChild<QAbstractButton*>(nome)->text(), texto) << nome;
+  const std::pair<const char*, const char*> rotulos[] = {
+      {"Label2", "Vendedores"},
+      {"Label3", "Clientes"},
+      {"Label4", "Produtos"},
+      {"Label5", "Vendedores"},
+      {"Label1", "Não há entregas para este vendedor ou seu carregamento já foi completado"},
+  };
+  for (const auto& [nome, texto] : rotulos) {
+    const QLabel* rotulo = tela->findChild<QLabel*>(nome);
+    EXPECT_EQ(rotulo->text(), QString::fromUtf8(texto)) << nome;
+    EXPECT_TRUE(rotulo->font().bold()) << nome;
+  }
+}
+
+TEST_F(MenuPrincipalTest, ControlsAreDockedAsDesigned) {
+  tela->RectClientes->show();
+  tela->LayoutTrocaVendedor->show();
+  mostrar();
+  auto em = [this](QWidget* w) { return QRect(w->mapTo(tela.get(), QPoint(0, 0)), w->size()); };
+  EXPECT_EQ(em(tela->Layout2), QRect(0, 0, 1920, 73));
+  EXPECT_EQ(em(tela->SpeedButton1), QRect(1920 - 5 - 10 - 40, 5 + 10, 40, 43));
+  EXPECT_EQ(em(tela->Image1), QRect(15, 5, 50, 63));
+  EXPECT_EQ(tela->Label8->size(), QSize(500, 37));
+  EXPECT_EQ(em(tela->AniIndicator1).topLeft(), em(tela->Label8).topLeft());
+  // The body: an inset of 5, then the panels side by side.
+  EXPECT_EQ(em(tela->RectVendedores), QRect(5, 73 + 5, 300, 1040 - 73 - 10));
+  EXPECT_EQ(em(tela->RectClientes), QRect(5 + 300 + 5, 73 + 5, 400, 1040 - 73 - 10));
+  const int restoX = 5 + 300 + 5 + 400;
+  EXPECT_EQ(em(tela->LayoutTrocaVendedor),
+            QRect(restoX, 73 + 5, 1920 - 5 - restoX, 1040 - 73 - 10));
+  EXPECT_EQ(em(tela->Layout4).width(), 271);
+  EXPECT_EQ(tela->Rectangle3->size(), QSize(255, 400));
+}
+
+TEST_F(MenuPrincipalTest, OnlyCtrlShiftF12FromTheKeyboardStateOpensADialog) {
+  mostrar();
+  struct Caso {
+    const char* nome;
+    bool shift;
+    bool ctrl;
+    Qt::Key tecla;
+    Qt::KeyboardModifiers doEvento;
+    int abertos;
+  };
+  const Caso casos[] = {
+      {"Ctrl+Shift+F12", true, true, Qt::Key_F12, Qt::NoModifier, 1},
+      {"F12", false, false, Qt::Key_F12, Qt::NoModifier, 0},
+      {"Shift+F12", true, false, Qt::Key_F12, Qt::NoModifier, 0},
+      {"Ctrl+F12", false, true, Qt::Key_F12, Qt::NoModifier, 0},
+      {"Ctrl+Shift+F11", true, true, Qt::Key_F11, Qt::NoModifier, 0},
+      {"modifiers only in the event", false, false, Qt::Key_F12,
+       Qt::ControlModifier | Qt::ShiftModifier, 0},
+  };
+  for (const Caso& caso : casos) {
+    const int antes = dialogos();
+    servicos.teclado.shift = caso.shift;
+    servicos.teclado.ctrl = caso.ctrl;
+    QTest::keyClick(tela.get(), caso.tecla, caso.doEvento);
+    EXPECT_EQ(dialogos() - antes, caso.abertos) << caso.nome;
+  }
+}
+
+TEST_F(MenuPrincipalTest, EachShortcutPressOpensAnotherDialog) {
+  mostrar();
+  servicos.teclado.shift = servicos.teclado.ctrl = true;
+  for (int i = 0; i < 3; ++i) QTest::keyClick(tela.get(), Qt::Key_F12);
+  const QList<TAlterarDataForm1*> abertos = tela->findChildren<TAlterarDataForm1*>();
+  ASSERT_EQ(abertos.size(), 3);
+  for (TAlterarDataForm1* dialogo : abertos) EXPECT_TRUE(dialogo->isVisible());
+  EXPECT_EQ(AlterarDataForm1, abertos.last());
+  EXPECT_TRUE(tela->isEnabled());
+}
+
+TEST_F(MenuPrincipalTest, BackArrowRunsItsTwoTestsInOrder) {
+  mostrar();
+  const auto visiveis = [this] {
+    return std::vector<bool>{!tela->RectClientes->isHidden(), !tela->LayoutFinaliza->isHidden(),
+                             !tela->LayoutTrocaVendedor->isHidden(),
+                             tela->ListViewVendedores->isEnabled(),
+                             tela->ListViewClientes->isEnabled()};
+  };
+  // Right after start-up it changes nothing that can be seen.
+  const std::vector<bool> inicio = visiveis();
+  clicar(tela->Image1);
+  EXPECT_EQ(visiveis(), inicio);
+
+  // The products view, as a client selection leaves it.
+  tela->RectClientes->show();
+  tela->ListViewClientes->appendItem({"1 - CLIENTE", 815, {}, {}});
+  tela->ListViewClientes->setEnabled(false);
+  tela->ListViewVendedores->setEnabled(false);
+  tela->LayoutTrocaVendedor->show();
+  tela->ListViewProdutos->appendItem({"PRODUTO", 0, {}, "Qtde: 1 x 1,00 = 1,00"});
+
+  clicar(tela->Image1);  // back to the clients view
+  EXPECT_FALSE(tela->RectClientes->isHidden());
+  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
+  EXPECT_EQ(tela->ListViewProdutos->count(), 0);
+  EXPECT_TRUE(tela->ListViewClientes->isEnabled());
+  EXPECT_EQ(tela->ListViewClientes->count(), 1);
+  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
+  EXPECT_FALSE(tela->ListViewVendedores->isEnabled());
+
+  clicar(tela->Image1);  // back to the salespeople view
+  EXPECT_TRUE(tela->RectClientes->isHidden());
+  EXPECT_EQ(tela->ListViewClientes->count(), 0);
+  EXPECT_TRUE(tela->LayoutFinaliza->isHidden());
+  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
+}
+
+TEST_F(MenuPrincipalTest, ControlWithHitTestingOffIgnoresClicksAndKeepsItsLook) {
+  mostrar();
+  tela->RectClientes->show();
+  QSignalSpy cliques(tela->Image1, &QAbstractButton::clicked);
+  const QImage aparencia = tela->Image1->grab().toImage();
+
+  ui::setHitTest(tela->Image1, false);
+  clicar(tela->Image1);
+  EXPECT_EQ(cliques.count(), 0);
+  EXPECT_FALSE(tela->RectClientes->isHidden());
+  EXPECT_EQ(tela->Image1->grab().toImage(), aparencia);
+
+  ui::setHitTest(tela->Image1, true);
+  clicar(tela->Image1);
+  EXPECT_EQ(cliques.count(), 1);
+  EXPECT_TRUE(tela->RectClientes->isHidden());
+}
+
+TEST_F(MenuPrincipalTest, BusyIndicatorTurnsOnlyWhileEnabledAndShown) {
+  mostrar();
+  ui::BusyIndicator* indicador = tela->AniIndicator1;
+  EXPECT_FALSE(indicador->spinning());
+  indicador->setEnabled(true);
+  EXPECT_FALSE(indicador->spinning());  // still hidden
+  indicador->show();
+  const int passo = indicador->step();
+  QTRY_VERIFY(indicador->step() != passo);
+  indicador->setEnabled(false);
+  EXPECT_FALSE(indicador->spinning());
+}
+
+TEST_F(MenuPrincipalTest, CloseButtonAndClosingTheWindowEndTheProgram) {
+  mostrar();
+  QTimer::singleShot(0, tela.get(), [this] { clicar(tela->SpeedButton1); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+
+  // With a date dialog still open.
+  servicos.teclado.shift = servicos.teclado.ctrl = true;
+  QTest::keyClick(tela.get(), Qt::Key_F12);
+  QTimer::singleShot(0, tela.get(), [this] { tela->close(); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_EQ(dialogos(), 1);  // closed dialogs and the screen stay until the end
+}
+
+TEST(ListViewTest, ItemsCarryTheirTagsExactlyAndTakeClicksOnlyWhenUsable) {
+  QWidget pai;
+  ui::ListView lista(&pai, {});
+  const qint64 numeros[] = {815, 16777217, 9007199254740993LL};
+  for (qint64 numero : numeros) lista.appendItem({"ITEM", numero, "True", "linha 2"});
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(lista.entry(i).tag, numeros[i]);
+    EXPECT_EQ(lista.entry(i).tagString, "True");
+    EXPECT_EQ(lista.entry(i).text2, "linha 2");
+  }
+
+  QSignalSpy cliques(&lista, &ui::ListView::itemClickEx);
+  EXPECT_EQ(lista.selectedIndex(), -1);
+  EXPECT_TRUE(lista.clickItem(1));
+  EXPECT_EQ(lista.selectedIndex(), 1);
+  EXPECT_FALSE(lista.clickItem(3));
+  lista.setEnabled(false);
+  EXPECT_FALSE(lista.clickItem(2));
+  lista.setEnabled(true);
+  ui::setHitTest(&lista, false);
+  EXPECT_FALSE(lista.clickItem(2));
+  ASSERT_EQ(cliques.count(), 1);
+  EXPECT_EQ(cliques.first().first().toInt(), 1);
+}
+
+// FormShow against a sales database.
+class SalespersonListsTest : public MenuPrincipalTest {
+ protected:
+  void SetUp() override {
+    MenuPrincipalTest::SetUp();
+    banco = std::make_unique<testsupport::ScratchDatabase>(QStringList{"vendas.sql"});
+    MD = new TMD;
+    MD->ZConnection1.settings() = banco->settings();
+  }
+  void TearDown() override {
+    delete MD;
+    MD = nullptr;
+    banco.reset();
+    MenuPrincipalTest::TearDown();
+  }
+
+  void vendedor(int codigo, const QString& nome, const QString& bras, const QString& exibir) {
+    db::Connection conexao(banco->settings());
+    db::Query q(conexao);
+    q.addSql(
+        "INSERT INTO CadVendedoresNuviTerra (CodVendedor, Vendedor, VendedorBras, "
+        "ExibirExpedicao) VALUES (:Par0, :Par1, :Par2, :Par3)");
+    q.param(0).setInt(codigo);
+    q.param(1).setText(nome);
+    q.param(2).setText(bras);
+    q.param(3).setText(exibir);
+    q.execute();
+  }
+
+  static QStringList resumo(const ui::ListView* lista) {
+    QStringList linhas;
+    for (int i = 0; i < lista->count(); ++i) {
+      const ui::ListViewItem item = lista->entry(i);
+      linhas << item.text1 + "|" + QString::number(item.tag) + "|" + item.tagString;
+    }
+    return linhas;
+  }
+
+  std::unique_ptr<testsupport::ScratchDatabase> banco;
+};
+
+TEST_F(SalespersonListsTest, BothListsHoldTheShownSalespeopleInNameOrder) {
+  vendedor(7, "MARCOS", "False", "S");
+  vendedor(3, "ANA", "True", "S");
+  vendedor(15, "RODRIGO", "False", "N");
+  vendedor(2147483647, "ZÉLIA", "False", "S");
+  tela->FormShow(tela.get());
+  const QStringList esperado = {"ANA|3|True", "MARCOS|7|False", "ZÉLIA|2147483647|False"};
+  EXPECT_EQ(resumo(tela->ListViewVendedores), esperado);
+  EXPECT_EQ(resumo(tela->ListViewTrocaVendedor), esperado);
+  EXPECT_TRUE(MD->QyCadVendedores.isOpen());
+
+  // Showing again replaces the items.
+  tela->FormShow(tela.get());
+  EXPECT_EQ(tela->ListViewVendedores->count(), 3);
+}
+
+TEST_F(SalespersonListsTest, NoSalespersonShownLeavesBothListsEmpty) {
+  vendedor(15, "RODRIGO", "False", "N");
+  EXPECT_NO_THROW(tela->FormShow(tela.get()));
+  EXPECT_EQ(tela->ListViewVendedores->count(), 0);
+  EXPECT_EQ(tela->ListViewTrocaVendedor->count(), 0);
+  EXPECT_TRUE(servicos.mensagens.textos.isEmpty());
+}
+
+}  // namespace

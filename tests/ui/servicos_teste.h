@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/services.h"
+
+#include <QDate>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+// Machine services a screen test controls. Every test program of this
+// directory runs with one Application object (ambiente_aplicacao.cpp).
+
+class RelogioDeTeste : public platform::Clock {
+ public:
+  QDate hoje{2024, 1, 4};  // a Thursday
+  QTime agora{10, 15, 30};
+  QDate today() const override { return hoje; }
+  QTime timeOfDay() const override { return agora; }
+};
+
+class TelaDeTeste : public platform::Screen {
+ public:
+  QSize tamanho{1920, 1080};
+  QRect barraDeTarefas{0, 1040, 1920, 40};
+  QSize primarySize() const override { return tamanho; }
+  QRect taskbarRect() const override { return barraDeTarefas; }
+};
+
+class TecladoDeTeste : public platform::Keyboard {
+ public:
+  bool shift = false;
+  bool ctrl = false;
+  bool shiftDown() const override { return shift; }
+  bool ctrlDown() const override { return ctrl; }
+};
+
+// Keeps the texts instead of waiting for a click.
+class MensagensCapturadas : public platform::MessageBox {
+ public:
+  QStringList textos;
+  void show(const QString& text) override { textos.append(text); }
+};
+
+// Installs the test services for its lifetime.
+struct ServicosDeTeste {
+  RelogioDeTeste relogio;
+  TelaDeTeste tela;
+  TecladoDeTeste teclado;
+  MensagensCapturadas mensagens;
+
+  ServicosDeTeste() {
+    platform::Services& s = platform::services();
+    s.clock = &relogio;
+    s.screen = &tela;
+    s.keyboard = &teclado;
+    s.messageBox = &mensagens;
+  }
+  ~ServicosDeTeste() { platform::resetServices(); }
+  ServicosDeTeste(const ServicosDeTeste&) = delete;
+  ServicosDeTeste& operator=(const ServicosDeTeste&) = delete;
+};
