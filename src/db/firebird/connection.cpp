@@ -160,6 +160,7 @@ void Connection::Impl::attach(bool createNew) {
 
 void Connection::Impl::connect() {
   if (attachment) return;
+  if (connectCheck) connectCheck();
   attach(false);
 }
 
@@ -316,6 +317,9 @@ Connection::Impl& Connection::impl() {
 
 void Connection::connect() {
   d->connect();
+}
+void Connection::setConnectCheck(std::function<void()> check) {
+  d->connectCheck = std::move(check);
 }
 void Connection::disconnect() {
   d->disconnect();

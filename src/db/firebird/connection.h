@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -44,6 +45,10 @@ class Connection {
   const ConnectionSettings& settings() const;
 
   void connect();     // nothing when connected already
+  // Runs before every attempt to open the connection, also the one a query
+  // makes; what it throws is that attempt's failure. For a setting that is
+  // known to be unusable only when it is needed.
+  void setConnectCheck(std::function<void()> check);
   void disconnect();  // closes every open query of this connection
   bool connected() const;
 

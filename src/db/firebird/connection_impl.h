@@ -21,6 +21,7 @@ namespace db {
 
 struct Connection::Impl {
   ConnectionSettings settings;
+  std::function<void()> connectCheck;
   std::optional<QLocale> chosenLocale;
   QLocale locale;
 
