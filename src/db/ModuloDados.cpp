@@ -34,6 +34,7 @@ TMD::TMD() {
   s.characterSet = QStringLiteral("WIN1252");
   s.parameters = {QStringLiteral("RawStringEncoding=DB_CP"), QStringLiteral("codepage=WIN1252")};
   LerConfiguracaoInstalacao();
+  ZConnection1.setConnectCheck([this] { VerificarConfiguracaoInstalacao(); });
 
   QyVendasVendedor.setSql({QStringLiteral("SELECT * FROM vendasvendedor")});
   QyVendasVendedor.declareFields({
@@ -87,7 +88,6 @@ void TMD::DataModuleCreate() {
     else
       s.clientLibrary = ini.value(kSecaoIni, QStringLiteral("LibraryLocation"));
     s.host = ini.value(kSecaoIni, QStringLiteral("HostName"));
-    VerificarConfiguracaoInstalacao();
     ZConnection1.connect();
   } catch (const std::exception& erro) {
     throw db::Error(QStringLiteral("Erro de conexão com o banco de dados! ") + s.database +

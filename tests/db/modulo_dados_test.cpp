@@ -1,0 +1,230 @@
+#include "db/ModuloDados.h"
+
+#include "db/firebird/error.h"
+#include "platform/fixed_paths.h"
+#include "platform/services.h"
+#include "support/test_server.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+std::string str(const QString& s) {
+  return s.toStdString();
+}
+
+const QString kPrefixo = QStringLiteral("Erro de conexão com o banco de dados! ");
+
+// An installation root of its own per test: the INI file, the settings file
+// and the fixed client library are files below it.
+class ModuloDadosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(raiz.isValid());
+    platform::services().root = raiz.path();
+  }
+  void TearDown() override { platform::resetServices(); }
+
+  void Escrever(const QString& caminho, const QByteArray& conteudo,
+                QFileDevice::Permissions permissoes = QFileDevice::ReadOwner |
+                                                      QFileDevice::WriteOwner) {
+    QDir().mkpath(QFileInfo(caminho).path());
+    QFile arquivo(caminho);
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    arquivo.write(conteudo);
+    arquivo.close();
+    ASSERT_TRUE(arquivo.setPermissions(permissoes));
+  }
+
+  void EscreverIni(const QByteArray& conteudo) { Escrever(platform::iniFilePath(), conteudo); }
+
+  void EscreverCredenciais(QFileDevice::Permissions permissoes = QFileDevice::ReadOwner |
+                                                                 QFileDevice::WriteOwner) {
+    const testsupport::ServerCredentials& s = testsupport::server();
+    Escrever(platform::installationSettingsPath(),
+             "[Vendas]\nUsuario=" + s.user.toUtf8() + "\nSenha=" + s.password.toUtf8() + "\n",
+             permissoes);
+  }
+
+  // The message a plain connection with these settings fails with.
+  static QString FalhaDe(const db::ConnectionSettings& settings) {
+    db::Connection conexao(settings);
+    try {
+      conexao.connect();
+    } catch (const db::Error& erro) {
+      return erro.message();
+    }
+    ADD_FAILURE() << "the connection did not fail";
+    return {};
+  }
+
+  // DataModuleCreate's failure message.
+  static QString FalhaDaCriacao(TMD& md) {
+    try {
+      md.DataModuleCreate();
+    } catch (const std::exception& erro) {
+      return QString::fromUtf8(erro.what());
+    }
+    ADD_FAILURE() << "DataModuleCreate did not fail";
+    return {};
+  }
+
+  QTemporaryDir raiz;
+};
+
+TEST_F(ModuloDadosTest, DesignedSettingsStayWhenTheIniFileIsMissing) {
+  TMD md;
+  EXPECT_NO_THROW(md.DataModuleCreate());
+
+  const db::ConnectionSettings& s = md.ZConnection1.settings();
+  EXPECT_FALSE(md.ZConnection1.connected());
+  EXPECT_EQ(s.protocol, "firebird");
+  EXPECT_EQ(s.host, "localhost");
+  EXPECT_EQ(s.port, 3050);
+  EXPECT_EQ(s.database, platform::salesDatabasePath());
+  EXPECT_EQ(s.clientLibrary, platform::designedClientLibraryPath());
+  EXPECT_EQ(s.characterSet, "WIN1252");
+  EXPECT_EQ(s.parameters, QStringList({"RawStringEncoding=DB_CP", "codepage=WIN1252"}));
+
+  // The first query connects with those settings, and its failure is an
+  // ordinary one: here the designed client library is not installed.
+  md.QyCadVendedores.setSql({"SELECT 1 FROM RDB$DATABASE"});
+  try {
+    md.QyCadVendedores.open();
+    FAIL() << "the query connected";
+  } catch (const db::Error& erro) {
+    EXPECT_THAT(str(erro.message()), Not(StartsWith(str(kPrefixo))));
+    EXPECT_THAT(str(erro.message()), HasSubstr(str(platform::designedClientLibraryPath())));
+  }
+}
+
+TEST_F(ModuloDadosTest, IniSettingsAndTheClientLibraryRule) {
+  const QString outraBiblioteca = raiz.filePath("outra/libfbclient.so");
+  struct Caso {
+    const char* nome;
+    bool bibliotecaFixa;
+    QByteArray linhaBiblioteca;
+    QString esperada;
+  };
+  const QList<Caso> casos = {
+      {"fixed library present", true, "LibraryLocation=" + outraBiblioteca.toUtf8(),
+       platform::fixedClientLibraryPath()},
+      {"fixed library absent", false, "libraryLOCATION=" + outraBiblioteca.toUtf8(),
+       outraBiblioteca},
+      {"fixed library absent, no key", false, "", ""},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    QFile::remove(platform::fixedClientLibraryPath());
+    if (caso.bibliotecaFixa) Escrever(platform::fixedClientLibraryPath(), "not a library");
+    // Keys the module must not take from the file sit beside the three it reads.
+    EscreverIni("[firebird]\r\nDatabase=/nao/existe/DADOS.FDB\r\nHostName=127.0.0.1\r\n" +
+                caso.linhaBiblioteca +
+                "\r\nPort=1\r\nUser=SYSDBA\r\nPassword=masterkey\r\nCharacterSet=UTF8\r\n"
+                "Protocol=interbase\r\n");
+    TMD md;
+    EXPECT_THROW(md.DataModuleCreate(), std::exception);
+
+    const db::ConnectionSettings& s = md.ZConnection1.settings();
+    EXPECT_EQ(s.clientLibrary, caso.esperada);
+    EXPECT_EQ(s.database, "/nao/existe/DADOS.FDB");
+    EXPECT_EQ(s.host, "127.0.0.1");
+    EXPECT_EQ(s.port, 3050);
+    EXPECT_EQ(s.protocol, "firebird");
+    EXPECT_EQ(s.characterSet, "WIN1252");
+    EXPECT_TRUE(s.user.isEmpty());
+    EXPECT_TRUE(s.password.isEmpty());
+    EXPECT_FALSE(md.ZConnection1.connected());
+  }
+}
+
+TEST_F(ModuloDadosTest, ConnectsWithTheIniFileAndTheInstallationCredentials) {
+  testsupport::ScratchDatabase banco({"vendas.sql"});
+  EscreverCredenciais();
+  EscreverIni("[FireBird]\nDatabase=" + banco.path().toUtf8() +
+              "\nHostName=" + testsupport::server().host.toUtf8() + "\n");
+
+  TMD md;
+  ASSERT_NO_THROW(md.DataModuleCreate());
+  EXPECT_TRUE(md.ZConnection1.connected());
+
+  // The typed fields bind to the design-time statements' columns, and the
+  // queue row gets its number from the database.
+  md.ZQGerarPDPend.open();
+  md.ZQGerarPDPend.insert();
+  md.ZQGerarPDPend.field("NUMEROVENDA").setInt(77);
+  md.ZQGerarPDPend.field("IDVENDEDOR").setInt(3);
+  md.ZQGerarPDPend.post();
+  EXPECT_GT(md.ZQGerarPDPend.field("ID").asInt(), 0);
+  md.QyVendasVendedor.open();
+  EXPECT_TRUE(md.QyVendasVendedor.eof());
+  EXPECT_EQ(md.QyVendasVendedor.field("VENDEDOR").size(), 54);
+}
+
+TEST_F(ModuloDadosTest, ConnectionErrorNamesTheDatabaseAndCarriesTheMessage) {
+  EscreverCredenciais();
+  const QString semBanco = platform::salesDatabasePath();
+  struct Caso {
+    const char* nome;
+    QByteArray linhaBanco;
+    QString banco;
+  };
+  const QList<Caso> casos = {
+      {"database missing on the server", "Database=" + semBanco.toUtf8(), semBanco},
+      {"no Database key", "", ""},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    EscreverIni("[FireBird]\n" + caso.linhaBanco +
+                "\nHostName=" + testsupport::server().host.toUtf8() + "\n");
+    TMD md;
+    const QString mensagem = FalhaDaCriacao(md);
+    const QString esperada = kPrefixo + caso.banco + " - " + FalhaDe(md.ZConnection1.settings());
+    EXPECT_EQ(str(mensagem), str(esperada));
+    EXPECT_FALSE(md.ZConnection1.connected());
+  }
+}
+
+TEST_F(ModuloDadosTest, RefusedSettingsFileSurfacesWhereConnectingIsFirstTried) {
+  testsupport::ScratchDatabase banco({"vendas.sql"});
+  EscreverCredenciais(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                      QFileDevice::ReadOther);
+  const QString senha = testsupport::server().password;
+
+  // No INI file: creation says nothing, the first query does.
+  {
+    TMD md;
+    EXPECT_NO_THROW(md.DataModuleCreate());
+    md.Query1.setSql({"SELECT 1 FROM RDB$DATABASE"});
+    try {
+      md.Query1.open();
+      FAIL() << "the query connected";
+    } catch (const std::exception& erro) {
+      const std::string mensagem = erro.what();
+      EXPECT_THAT(mensagem, HasSubstr("chmod 600"));
+      EXPECT_THAT(mensagem, Not(StartsWith(str(kPrefixo))));
+      EXPECT_THAT(mensagem, Not(HasSubstr(str(senha))));
+    }
+  }
+
+  // With the INI file the creation reports it as its connection failure.
+  EscreverIni("[FireBird]\nDatabase=" + banco.path().toUtf8() +
+              "\nHostName=" + testsupport::server().host.toUtf8() + "\n");
+  TMD md;
+  const QString mensagem = FalhaDaCriacao(md);
+  EXPECT_THAT(str(mensagem), StartsWith(str(kPrefixo + banco.path() + " - ")));
+  EXPECT_THAT(str(mensagem), HasSubstr("chmod 600"));
+  EXPECT_THAT(str(mensagem), Not(HasSubstr(str(senha))));
+  EXPECT_FALSE(md.ZConnection1.connected());
+}
+
+}  // namespace
