@@ -128,23 +128,25 @@ TEST_F(CarregamentoCompletoTest, ReleasesEveryUnreleasedEntryWhateverItsDate) {
 }
 
 // Clients 3 and 1, entered in that order, with amounts that cover the three
-// ways of the balance; sale 300 has no items.
+// ways of the balance, one of them past a thousand (no group separator may
+// reach the float column); sale 300 has no items.
 TEST_F(CarregamentoCompletoTest, RecordsAndQueuesTheOpenInvoicesOfAReleasedList) {
   Entrada(300, 3, "S");
   Entrada(100, 1, "S");
   Entrada(200, 2, "S", kQuinta.addDays(-7));
   Titulo(300, 3, "300/1", {2024, 2, 1}, 100, 100);
   Titulo(100, 1, "100/1", {2024, 2, 1}, 100, 120);
-  Titulo(200, 2, "200/1", {2024, 2, 1}, 100.10, 30.05);
+  Titulo(200, 2, "200/1", {2024, 2, 1}, 1250.10, 30.05);
   Item(100, 1, 2.5);
   Item(100, 2, 1);
   Item(200, 1, 4);
 
   Completar();
 
-  EXPECT_EQ(Pendencias(), (QList<Pendencia>{{100, 1, kEmissao, 3.5f, 100, 120, 20, "100/1"},
-                                            {200, 2, kEmissao, 4, 100.1f, 30.05f, 70.05f, "200/1"},
-                                            {300, 3, kEmissao, 0, 100, 100, 0, "300/1"}}));
+  EXPECT_EQ(Pendencias(),
+            (QList<Pendencia>{{100, 1, kEmissao, 3.5f, 100, 120, 20, "100/1"},
+                              {200, 2, kEmissao, 4, 1250.1f, 30.05f, 1220.05f, "200/1"},
+                              {300, 3, kEmissao, 0, 100, 100, 0, "300/1"}}));
   EXPECT_EQ(Fila(), (QList<QPair<int, int>>{{100, 7}, {200, 7}, {300, 7}}));
   EXPECT_EQ(Liberados(), (QStringList{"S", "S", "S"}));
   EXPECT_FALSE(MD_LEntr->QyPendenciasCli.isOpen());
