@@ -45,12 +45,12 @@ class Connection {
   const ConnectionSettings& settings() const;
 
   void connect();     // nothing when connected already
+  void disconnect();  // closes every open query of this connection
+  bool connected() const;
   // Runs before every attempt to open the connection, also the one a query
   // makes; what it throws is that attempt's failure. For a setting that is
   // known to be unusable only when it is needed.
   void setConnectCheck(std::function<void()> check);
-  void disconnect();  // closes every open query of this connection
-  bool connected() const;
 
   void startTransaction();
   void commit();
