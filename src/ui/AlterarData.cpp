@@ -10,6 +10,7 @@
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLocale>
+#include <QShowEvent>
 #include <QTextCharFormat>
 
 using ui::Align;
@@ -77,12 +78,16 @@ TAlterarDataForm1::TAlterarDataForm1(QWidget* owner) : QWidget(owner, Qt::Dialog
 
   connect(RoundRect1, &QAbstractButton::clicked, this,
           [this] { runHandler([this] { RoundRect1Click(RoundRect1); }); });
+}
 
-  if (owner != nullptr) {
-    QRect area(QPoint(0, 0), kAreaCliente);
-    area.moveCenter(owner->window()->geometry().center());
-    move(area.topLeft());
-  }
+// Centred as a whole, frame included, once the frame is known.
+void TAlterarDataForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (centrado_ || parentWidget() == nullptr) return;
+  centrado_ = true;
+  QRect janela = frameGeometry();
+  janela.moveCenter(parentWidget()->window()->geometry().center());
+  move(janela.topLeft());
 }
 
 TAlterarDataForm1::~TAlterarDataForm1() {

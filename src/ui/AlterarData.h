@@ -10,6 +10,8 @@
 // The date change dialog: the operator picks the dispatch date. Each one is
 // shown without blocking the main screen; closing it only hides it.
 class TAlterarDataForm1 : public QWidget {
+  Q_OBJECT
+
  public:
   // Opens on today's date, centred on the owner's window.
   explicit TAlterarDataForm1(QWidget* owner);
@@ -22,6 +24,12 @@ class TAlterarDataForm1 : public QWidget {
   QCalendarWidget* Calendar1;
   ui::RoundRect* RoundRect1;
   QLabel* Label1;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool centrado_ = false;
 };
 
 // The dialog created last.

@@ -8,6 +8,8 @@ namespace ui {
 // A clickable picture of a left-pointing arrow, 23 by 32, centred in the
 // control. Like a picture, it shows no pressed or hover look.
 class ArrowImage : public QAbstractButton {
+  Q_OBJECT
+
  public:
   explicit ArrowImage(QWidget* parent, QColor color = Qt::white);
 

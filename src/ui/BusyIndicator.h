@@ -8,6 +8,8 @@ namespace ui {
 
 // A ring of dots that turns while the indicator is enabled and shown.
 class BusyIndicator : public QWidget {
+  Q_OBJECT
+
  public:
   explicit BusyIndicator(QWidget* parent, QColor color = Qt::white);
 

@@ -6,6 +6,8 @@ namespace ui {
 
 // A thin horizontal rule across the top of the control.
 class Line : public QWidget {
+  Q_OBJECT
+
  public:
   explicit Line(QWidget* parent);
 

@@ -21,6 +21,8 @@
 //
 // A control's visibility is its own flag (isHidden()), whatever its parents.
 class TMenuPrincipalForm1 : public QWidget {
+  Q_OBJECT
+
  public:
   // Builds the controls and runs FormCreate.
   TMenuPrincipalForm1();

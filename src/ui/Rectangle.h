@@ -8,6 +8,8 @@ namespace ui {
 // A filled rectangle with an optional border and rounded corners; its
 // docked children sit inside its inset.
 class Rectangle : public QWidget {
+  Q_OBJECT
+
  public:
   explicit Rectangle(QWidget* parent, QColor fill = Qt::white);
 

@@ -7,6 +7,8 @@ namespace ui {
 
 // A clickable rectangle whose short sides are half circles.
 class RoundRect : public QAbstractButton {
+  Q_OBJECT
+
  public:
   RoundRect(QWidget* parent, QColor fill);
 

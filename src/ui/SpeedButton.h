@@ -8,6 +8,8 @@ namespace ui {
 // A flat button with bold text: no frame, a light tint under the mouse and a
 // darker one while pressed; it never takes the keyboard focus.
 class SpeedButton : public QAbstractButton {
+  Q_OBJECT
+
  public:
   SpeedButton(const QString& text, int textSize, QWidget* parent);
 

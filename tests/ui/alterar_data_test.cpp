@@ -44,7 +44,7 @@ TEST_F(AlterarDataTest, OpensOnTodayCentredOnTheMainWindow) {
   ASSERT_NE(dialogo, nullptr);
   EXPECT_EQ(dialogo->Calendar1->selectedDate(), QDate(2024, 3, 15));
   EXPECT_EQ(dialogo->size(), QSize(350, 260));
-  EXPECT_EQ(dialogo->geometry().center(), QRect(0, 0, 1366, 768).center());
+  EXPECT_EQ(dialogo->frameGeometry().center(), QRect(0, 0, 1366, 768).center());
   EXPECT_EQ(dialogo->windowTitle(), "Form1");
   EXPECT_FALSE(dialogo->isModal());
   EXPECT_EQ(dialogo->Label1->text(), "OK");
