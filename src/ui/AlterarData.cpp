@@ -8,10 +8,15 @@
 #include "ui/RoundRect.h"
 
 #include <QCalendarWidget>
+#include <QIcon>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QShowEvent>
 #include <QTextCharFormat>
+#include <QToolButton>
 
 using ui::Align;
 using ui::dock;
@@ -21,7 +26,45 @@ namespace {
 const QColor kDodgerBlue = QColor::fromRgba(0xFF1E90FF);
 constexpr QSize kAreaCliente{350, 260};
 
+// A chevron for the month buttons, drawn rather than taken from the style so
+// the calendar matches the rest of the program.
+QIcon seta(bool paraEsquerda) {
+  QPixmap imagem(QSize(16, 16) * 2);
+  imagem.setDevicePixelRatio(2);
+  imagem.fill(Qt::transparent);
+  QPainter pintor(&imagem);
+  pintor.setRenderHint(QPainter::Antialiasing);
+  pintor.setPen(QPen(QColor(0x1E, 0x1E, 0x1E), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  QPainterPath caminho;
+  const qreal ponta = paraEsquerda ? 5.5 : 10.5;
+  const qreal base = paraEsquerda ? 10.5 : 5.5;
+  caminho.moveTo(base, 3);
+  caminho.lineTo(ponta, 8);
+  caminho.lineTo(base, 13);
+  pintor.drawPath(caminho);
+  return QIcon(imagem);
+}
+
+void estilizarCalendario(QCalendarWidget* calendario) {
+  calendario->setStyleSheet(QStringLiteral(
+      "QCalendarWidget QWidget#qt_calendar_navigationbar { background: white; }"
+      "QCalendarWidget QToolButton { color: #1E1E1E; background: transparent; border: none;"
+      " font-weight: bold; padding: 2px 6px; }"
+      "QCalendarWidget QToolButton:hover { background: #EEF4FB; border-radius: 3px; }"
+      "QCalendarWidget QToolButton::menu-indicator { image: none; }"
+      "QCalendarWidget QSpinBox { background: white; }"));
+  if (auto* anterior = calendario->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+    anterior->setIcon(seta(true));
+  if (auto* proximo = calendario->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+    proximo->setIcon(seta(false));
+  QPalette p = calendario->palette();
+  p.setColor(QPalette::Highlight, kDodgerBlue);
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  calendario->setPalette(p);
+}
+
 void configurarCalendario(QCalendarWidget* calendario) {
+  estilizarCalendario(calendario);
   calendario->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
   calendario->setFirstDayOfWeek(Qt::Sunday);
   calendario->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -70,6 +113,8 @@ TAlterarDataForm1::TAlterarDataForm1(QWidget* owner) : QWidget(owner, Qt::Dialog
   f.setBold(true);
   Label1->setFont(f);
   Label1->setAlignment(Qt::AlignCenter);
+  // Inside a button a label would take the button's text role.
+  Label1->setForegroundRole(QPalette::WindowText);
   QPalette p = Label1->palette();
   p.setColor(QPalette::WindowText, Qt::white);
   Label1->setPalette(p);

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace ui {
@@ -113,6 +114,13 @@ ListView::ListView(QWidget* parent, ItemAppearance appearance)
   QPalette p = palette();
   p.setColor(QPalette::Base, Qt::white);
   setPalette(p);
+  // A slim bar that leaves the items their room, as on a touch screen.
+  verticalScrollBar()->setStyleSheet(QStringLiteral(
+      "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }"
+      "QScrollBar::handle:vertical { background: #C3C9D0; border-radius: 3px; min-height: 30px; }"
+      "QScrollBar::handle:vertical:hover { background: #9AA1A9; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
   connect(this, &QListWidget::clicked, this,
           [this](const QModelIndex& index) { emit itemClickEx(index.row()); });
 }

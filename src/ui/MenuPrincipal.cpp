@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -209,7 +210,9 @@ void TMenuPrincipalForm1::CriarPainelClientes() {
   Line2 = nomeado(new ui::Line(RectClientes), "Line2");
   dock(Line2, Align::Top, {0, 1}, {0, 5, 0, 0});
   Label1 = criarRotulo(RectClientes, "Label1", kSemEntregas, 18, true, Qt::AlignCenter);
-  dock(Label1, Align::Top, {0, 50}, {5, 50, 5, 5});
+  // Two lines in the designed 50; a wider system font gets what its lines need.
+  const int larguraLabel1 = 400 - 5 - 5 - 5 - 5;
+  dock(Label1, Align::Top, {0, std::max(50, Label1->heightForWidth(larguraLabel1))}, {5, 50, 5, 5});
 
   ui::ItemAppearance aparencia;
   aparencia.height = 80;
