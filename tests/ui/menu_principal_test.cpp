@@ -1,4 +1,5 @@
 #include "app/EstadoTrabalho.h"
+#include "app/background_action.h"
 #include "db/ModuloDados.h"
 #include "db/firebird/connection.h"
 #include "db/firebird/query.h"
@@ -7,6 +8,7 @@
 #include "ui/AlterarData.h"
 #include "ui/ArrowImage.h"
 #include "ui/BusyIndicator.h"
+#include "ui/DockLayout.h"
 #include "ui/HitTest.h"
 #include "ui/ListView.h"
 #include "ui/MenuPrincipal.h"
@@ -17,6 +19,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -291,6 +294,35 @@ TEST_F(MenuPrincipalTest, CloseButtonAndClosingTheWindowEndTheProgram) {
   QTimer::singleShot(0, tela.get(), [this] { tela->close(); });
   EXPECT_EQ(QCoreApplication::exec(), 0);
   EXPECT_EQ(dialogos(), 1);  // closed dialogs and the screen stay until the end
+}
+
+TEST_F(MenuPrincipalTest, NoControlStartsDatabaseWorkWhileAnActionRuns) {
+  mostrar();
+  // As a failed loading completion leaves the screen: both lists and the
+  // loading button usable.
+  tela->ListViewVendedores->appendItem({"ANA", 3, "False", {}});
+  tela->RectClientes->show();
+  tela->ListViewClientes->appendItem({"1 - CLIENTE", 815, {}, {}});
+  tela->LayoutFinaliza->show();
+  ui::setAlign(tela->LayoutFinaliza, ui::Align::Client);
+
+  QSemaphore liberar;
+  ASSERT_TRUE(BackgroundAction::start([&] { liberar.acquire(); }, {}, {}));
+  tela->ListViewVendedores->clickItem(0);
+  tela->ListViewClientes->clickItem(0);
+  clicar(tela->SpeedButton2);
+  tela->SpeedButton4->click();  // MD does not even exist: it must not be reached
+
+  EXPECT_TRUE(tela->Label8->text().isEmpty());
+  EXPECT_TRUE(tela->AniIndicator1->isHidden());
+  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
+  EXPECT_TRUE(tela->ListViewClientes->isEnabled());
+  EXPECT_EQ(tela->ListViewClientes->count(), 1);
+  EXPECT_TRUE(ui::hitTest(tela->SpeedButton1));
+  EXPECT_TRUE(ui::hitTest(tela->SpeedButton2));
+  EXPECT_TRUE(servicos.mensagens.textos.isEmpty());
+  liberar.release();
+  BackgroundAction::waitUntilIdle();
 }
 
 TEST(ListViewTest, ItemsCarryTheirTagsExactlyAndTakeClicksOnlyWhenUsable) {
