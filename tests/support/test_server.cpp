@@ -94,7 +94,10 @@ QString sqlFile(const QString& name) {
 }
 
 ScratchDatabase::ScratchDatabase(const QStringList& sqlScripts) : path_(uniqueDatabasePath()) {
-  db::Connection connection(settings());
+  db::ConnectionSettings creation = settings();
+  // Throwaway databases need no flush at every commit; it only slows tests.
+  creation.parameters << QStringLiteral("forced_writes=off");
+  db::Connection connection(creation);
   connection.createDatabase();
   try {
     for (const QString& script : sqlScripts) connection.executeScript(sqlFile(script));

@@ -3,6 +3,9 @@
 #include "db/firebird/error.h"
 
 #include <dlfcn.h>
+#include <ibase.h>
+
+#include <cstdlib>
 
 #include <map>
 #include <memory>
@@ -14,17 +17,26 @@ namespace {
 
 using GetMasterInterface = Firebird::IMaster* (*)();
 
-// Libraries are never unloaded: interfaces handed out by them may live in
-// objects destroyed late, and unloading fbclient while its threads run crashes.
-// The registry's destructor only shuts the dispatchers down.
+// Libraries are never unloaded, and the registry is never destroyed:
+// interfaces handed out by a library may live in objects destroyed late, and
+// unloading fbclient while its threads run crashes. At exit the dispatchers
+// are shut down by a handler registered after the first load, so it runs
+// before the library's own static objects are destroyed.
 struct Registry {
   std::mutex mutex;
   std::map<QString, std::unique_ptr<ClientLibrary>> libraries;
+  bool exitHandlerRegistered = false;
 };
 
 Registry& registry() {
-  static Registry instance;
-  return instance;
+  static Registry* instance = new Registry;
+  return *instance;
+}
+
+void shutDownAtExit() {
+  Registry& reg = registry();
+  std::lock_guard lock(reg.mutex);
+  for (auto& [path, library] : reg.libraries) library->shutDown();
 }
 
 QString loaderError() {
@@ -64,6 +76,10 @@ ClientLibrary& ClientLibrary::load(const QString& requested) {
   auto library = std::make_unique<ClientLibrary>(path, handle, getMaster());
   ClientLibrary& result = *library;
   reg.libraries.emplace(path, std::move(library));
+  if (!reg.exitHandlerRegistered) {
+    reg.exitHandlerRegistered = true;
+    std::atexit(shutDownAtExit);
+  }
   return result;
 }
 
@@ -74,15 +90,18 @@ ClientLibrary::ClientLibrary(QString path, void* handle, Firebird::IMaster* mast
       util_(master->getUtilInterface()),
       dispatcher_(master->getDispatcher()) {}
 
-ClientLibrary::~ClientLibrary() {
+ClientLibrary::~ClientLibrary() = default;
+
+void ClientLibrary::shutDown() {
+  if (!dispatcher_) return;
   // Stops the library's worker threads and closes what is still attached, so
   // the process exits cleanly even when a connection was never closed.
   Firebird::IStatus* status = master_->getStatus();
   Firebird::CheckStatusWrapper wrapper(status);
   dispatcher_->shutdown(&wrapper, 0, fb_shutrsn_app_stopped);
   dispatcher_->release();
+  dispatcher_ = nullptr;
   status->dispose();
-  (void)handle_;
 }
 
 }  // namespace db::detail

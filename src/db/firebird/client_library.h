@@ -20,6 +20,10 @@ class ClientLibrary {
   Firebird::IProvider* dispatcher() const { return dispatcher_; }
   const QString& path() const { return path_; }
 
+  // Shuts the dispatcher down; the library is unusable afterwards. Run at
+  // process exit.
+  void shutDown();
+
   ClientLibrary(QString path, void* handle, Firebird::IMaster* master);
   ~ClientLibrary();
   ClientLibrary(const ClientLibrary&) = delete;

@@ -18,17 +18,27 @@ namespace {
 // with values written into their text cannot grow it without bound.
 constexpr size_t kMaxCachedStatements = 500;
 
-int connectTimeout(const QStringList& parameters) {
+// The value of the first "name=value" parameter of that name, or a null
+// string.
+QString parameterValue(const QStringList& parameters, QLatin1String name) {
   for (const QString& p : parameters) {
     const qsizetype eq = p.indexOf(QLatin1Char('='));
     if (eq < 0) continue;
-    if (p.left(eq).trimmed().compare(QLatin1String("timeout"), Qt::CaseInsensitive) == 0) {
-      bool ok = false;
-      const int seconds = p.mid(eq + 1).trimmed().toInt(&ok);
-      if (ok && seconds > 0) return seconds;
-    }
+    if (p.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+      return p.mid(eq + 1).trimmed();
   }
-  return 0;
+  return {};
+}
+
+int connectTimeout(const QStringList& parameters) {
+  bool ok = false;
+  const int seconds = parameterValue(parameters, QLatin1String("timeout")).toInt(&ok);
+  return ok && seconds > 0 ? seconds : 0;
+}
+
+bool forcedWritesOff(const QStringList& parameters) {
+  return parameterValue(parameters, QLatin1String("forced_writes"))
+             .compare(QLatin1String("off"), Qt::CaseInsensitive) == 0;
 }
 
 QString databaseString(const ConnectionSettings& s) {
@@ -123,6 +133,7 @@ std::vector<unsigned char> Connection::Impl::parameterBlock(bool forCreate, Fire
     if (forCreate) {
       dpb->insertInt(&st, isc_dpb_set_db_sql_dialect, 3);
       dpb->insertString(&st, isc_dpb_set_db_charset, charset->name().toUtf8().constData());
+      if (forcedWritesOff(settings.parameters)) dpb->insertInt(&st, isc_dpb_force_write, 0);
     }
     const unsigned char* buffer = dpb->getBuffer(&st);
     bytes.assign(buffer, buffer + dpb->getBufferLength(&st));

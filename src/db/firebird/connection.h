@@ -24,7 +24,9 @@ struct ConnectionSettings {
   // connect time-out in seconds; "codepage=X" repeats the character set; the
   // string-conversion switches (controls_cp, AutoEncodeStrings,
   // RawStringEncoding) are met by design: text travels in the character set
-  // and is held as QString.
+  // and is held as QString. "forced_writes=off" makes createDatabase() create
+  // a database whose writes are not flushed at every commit (for throwaway
+  // test databases only).
   QStringList parameters;
 };
 
