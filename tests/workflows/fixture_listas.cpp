@@ -7,6 +7,13 @@
 
 namespace {
 
+// The test's own connections detach after every call: an attachment that has
+// used a table would hold up the program's DROP TABLE, which waits for it.
+struct Desconectar {
+  db::Connection& banco;
+  ~Desconectar() { banco.disconnect(); }
+};
+
 void Vincular(db::Query& q, const QVariantList& valores) {
   for (int i = 0; i < valores.size(); ++i) {
     const QVariant& v = valores[i];
@@ -74,6 +81,7 @@ void FixtureListas::TearDown() {
 
 void FixtureListas::Executar(db::Connection& banco, const QString& sql,
                              const QVariantList& valores) {
+  const Desconectar desconectar{banco};
   db::Query q(banco);
   q.addSql(sql);
   Vincular(q, valores);
@@ -82,6 +90,7 @@ void FixtureListas::Executar(db::Connection& banco, const QString& sql,
 
 QString FixtureListas::Valor(db::Connection& banco, const QString& sql,
                              const QVariantList& valores) {
+  const Desconectar desconectar{banco};
   db::Query q(banco);
   q.addSql(sql);
   Vincular(q, valores);

@@ -33,7 +33,8 @@ class FixtureListas : public ::testing::Test {
   void TearDown() override;
 
   // Runs one statement; its parameters (:Par0, :Par1, ...) take the values in
-  // order (an invalid QVariant is null).
+  // order (an invalid QVariant is null). Each call attaches, runs and detaches
+  // again, so the test holds no table that the program may drop.
   static void Executar(db::Connection& banco, const QString& sql, const QVariantList& valores = {});
   // The first column of the first row as text ("" when there is no row).
   static QString Valor(db::Connection& banco, const QString& sql, const QVariantList& valores = {});
