@@ -1,0 +1,190 @@
+#include "app/EstadoTrabalho.h"
+#include "app/background_action.h"
+#include "db/ModuloDados.h"
+#include "db/ModuloDados_LEntr.h"
+#include "db/firebird/connection.h"
+#include "db/firebird/query.h"
+#include "servicos_teste.h"
+#include "support/test_server.h"
+#include "ui/HitTest.h"
+#include "ui/MenuPrincipal.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QVariant>
+#include <memory>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const QString kFalha = QStringLiteral("Falha ao processar o carregamento!\r\r\r");
+
+// Salesperson 7 (JOAO) chosen on the screen, with one client (sale 100 of
+// the day, one open invoice) on the clients list: the state the loading
+// button is pressed in.
+class CarregamentoCompletoUiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReiniciarEstadoTrabalho();
+    bancoVendas = std::make_unique<testsupport::ScratchDatabase>(QStringList{"vendas.sql"});
+    bancoLista = std::make_unique<testsupport::ScratchDatabase>(QStringList{"lista_entregas.sql"});
+    vendas.settings() = bancoVendas->settings();
+    lista.settings() = bancoLista->settings();
+    MD = new TMD;
+    MD->ZConnection1.settings() = bancoVendas->settings();
+    MD_LEntr = new TMD_LEntr;
+    MD_LEntr->ZConnection1.settings() = bancoLista->settings();
+
+    Executar(vendas,
+             "INSERT INTO CadVendedoresNuviTerra (CodVendedor, Vendedor, VendedorBras, "
+             "ExibirExpedicao) VALUES (7, 'JOAO', 'False', 'S')");
+    Executar(vendas, "INSERT INTO CadClientes (CodCliente, Nome) VALUES (1, 'ANA')");
+    Executar(vendas,
+             "INSERT INTO Vendas (NumeroVenda, NumeroCli, DataEmissao, DataSaida) "
+             "VALUES (100, 1, '2024-01-03', '2024-01-04')");
+    Executar(vendas, "INSERT INTO VendasVendedor (NUMEROVENDA, VENDEDOR) VALUES (100, 'JOAO')");
+    Executar(vendas,
+             "INSERT INTO ContasReceber (NumeroVenda, NumeroCli, NumeroFat, Emissao, "
+             "VencimentoFat, ValorFat, ValorPagto) "
+             "VALUES (100, 1, '100/1', '2024-01-03', '2024-02-03', 80, 0)");
+
+    // The weekly rebuild made the salesperson's tables.
+    CodVendedorAtual = 7;
+    MD_LEntr->CriarTabelas();
+
+    tela = std::make_unique<TMenuPrincipalForm1>();
+    tela->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
+    ASSERT_TRUE(tela->ListViewVendedores->clickItem(0));
+    BackgroundAction::waitUntilIdle();
+    ASSERT_EQ(tela->ListViewClientes->count(), 1)
+        << servicos.mensagens.textos.join("|").toStdString();
+    ASSERT_FALSE(tela->LayoutFinaliza->isHidden());
+  }
+
+  void TearDown() override {
+    BackgroundAction::waitUntilIdle();
+    tela.reset();
+    delete MD_LEntr;
+    MD_LEntr = nullptr;
+    delete MD;
+    MD = nullptr;
+    vendas.disconnect();
+    lista.disconnect();
+    bancoLista.reset();
+    bancoVendas.reset();
+    ReiniciarEstadoTrabalho();
+  }
+
+  static void Executar(db::Connection& banco, const QString& sql) {
+    db::Query q(banco);
+    q.addSql(sql);
+    q.execute();
+  }
+
+  static int Contar(db::Connection& banco, const QString& sql) {
+    db::Query q(banco);
+    q.addSql(sql);
+    q.open();
+    return q.field(0).asInt();
+  }
+
+  // The operator's click at the middle of the button.
+  void ClicarCarregamentoCompleto() {
+    QWidget* botao = tela->SpeedButton2;
+    const QPoint ponto = botao->mapTo(tela.get(), botao->rect().center());
+    QTest::mouseClick(tela->windowHandle(), Qt::LeftButton, {}, ponto);
+  }
+
+  // What the click shows until the worker hands over.
+  void EsperarProcessando() {
+    EXPECT_EQ(tela->Label8->text(), "Processando carregamento...");
+    EXPECT_FALSE(tela->AniIndicator1->isHidden());
+    EXPECT_FALSE(tela->ListViewVendedores->isEnabled());
+    EXPECT_FALSE(tela->ListViewClientes->isEnabled());
+    EXPECT_FALSE(ui::hitTest(tela->SpeedButton1));
+    EXPECT_FALSE(ui::hitTest(tela->SpeedButton2));
+    BackgroundAction::waitUntilIdle();
+    EXPECT_TRUE(tela->Label8->text().isEmpty());
+    EXPECT_TRUE(tela->AniIndicator1->isHidden());
+    EXPECT_TRUE(ui::hitTest(tela->SpeedButton1));
+    EXPECT_TRUE(ui::hitTest(tela->SpeedButton2));
+    EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
+    EXPECT_TRUE(tela->ListViewClientes->isEnabled());
+  }
+
+  ServicosDeTeste servicos;
+  std::unique_ptr<testsupport::ScratchDatabase> bancoVendas;
+  std::unique_ptr<testsupport::ScratchDatabase> bancoLista;
+  db::Connection vendas;
+  db::Connection lista;
+  std::unique_ptr<TMenuPrincipalForm1> tela;
+};
+
+TEST_F(CarregamentoCompletoUiTest, SuccessReturnsToTheBareSalespersonList) {
+  ClicarCarregamentoCompleto();
+  EsperarProcessando();
+
+  EXPECT_EQ(tela->ListViewClientes->count(), 0);
+  EXPECT_TRUE(tela->RectClientes->isHidden());
+  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
+  EXPECT_TRUE(tela->LayoutFinaliza->isHidden());
+  EXPECT_TRUE(tela->Image1->isHidden());
+  EXPECT_TRUE(servicos.mensagens.textos.isEmpty());
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 1);
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM PendenciasCli7 WHERE NumeroVenda = 100"), 1);
+  EXPECT_EQ(Contar(vendas, "SELECT COUNT(*) FROM GerarPDPend WHERE IDVENDEDOR = 7"), 1);
+}
+
+// How the completion is made to fail after the list was prepared.
+struct Quebra {
+  const char* nome;
+  void (*quebrar)(db::Connection& vendas);
+  const char* trecho;  // part of the database's message
+};
+
+class FalhaCarregamentoUiTest : public CarregamentoCompletoUiTest,
+                                public ::testing::WithParamInterface<Quebra> {};
+
+TEST_P(FalhaCarregamentoUiTest, ShowsTheMessageAndKeepsTheClientsList) {
+  GetParam().quebrar(vendas);
+
+  ClicarCarregamentoCompleto();
+  EsperarProcessando();
+
+  ASSERT_EQ(servicos.mensagens.textos.size(), 1);
+  const std::string texto = servicos.mensagens.textos.first().toStdString();
+  EXPECT_THAT(texto, StartsWith(kFalha.toStdString()));
+  EXPECT_THAT(texto.substr(kFalha.toUtf8().size()), HasSubstr(GetParam().trecho));
+  EXPECT_FALSE(tela->RectClientes->isHidden());
+  EXPECT_EQ(tela->ListViewClientes->count(), 1);
+  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
+  EXPECT_FALSE(tela->Image1->isHidden());
+  // Nothing is undone: the release stays.
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 1);
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM PendenciasCli7"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FalhaCarregamentoUiTest,
+    ::testing::Values(Quebra{"MissingProcedure",
+                             [](db::Connection& vendas) {
+                               db::Query q(vendas);
+                               q.addSql("DROP PROCEDURE SP_TITULOS_PENDENTES_CLIENTE");
+                               q.execute();
+                             },
+                             "SP_TITULOS_PENDENTES_CLIENTE"},
+                      // The sales server stops answering after the list was prepared.
+                      Quebra{"UnreachableSalesServer",
+                             [](db::Connection&) {
+                               MD->ZConnection1.disconnect();
+                               MD->ZConnection1.settings().port = 1;
+                             },
+                             "127.0.0.1"}),
+    [](const ::testing::TestParamInfo<Quebra>& info) { return std::string(info.param.nome); });
+
+}  // namespace
