@@ -279,9 +279,10 @@ detail::PreparedStatement& Connection::Impl::prepare(
   for (size_t i = 0; i < ps->inputs.size(); ++i) {
     const auto& names = ps->sql->names;
     const auto& markers = ps->sql->markers;
+    // Conversion errors name the parameter by this.
     if (i < markers.size() && !names[markers[i]].isEmpty()) {
-      ps->inputs[i].name = names[markers[i]];
-    } else if (ps->inputs[i].name.isEmpty()) {
+      ps->inputs[i].name = QStringLiteral("parameter ") + names[markers[i]];
+    } else {
       ps->inputs[i].name = QStringLiteral("parameter %1").arg(i);
     }
   }

@@ -81,7 +81,8 @@ void copyCell(const Column& source, const CellRef& cell, const Column& target, R
                      source.type == target.type;
   if (alike || cell.null) return cells.set(index, cell, target.holdsBytes());
   if (source.holdsBytes() && target.holdsBytes()) return cells.set(index, cell, true);
-  detail::assignValue(target, source.name, variantOf(source, cell, ctx), cells, index, ctx);
+  detail::assignValue(target, QStringLiteral("field ") + source.name, variantOf(source, cell, ctx),
+                      cells, index, ctx);
 }
 
 constexpr size_t combine(size_t seed, size_t h) {
@@ -371,8 +372,8 @@ void Query::Impl::assign(int field, const QVariant& value) {
   if (def >= 0 && declared[def].readOnly) {
     throw Error(QStringLiteral("Field %1 is read-only").arg(declared[def].name));
   }
-  detail::assignValue(column(c), fieldNames[static_cast<size_t>(field)], value, pending, c,
-                      conn().valueContext());
+  detail::assignValue(column(c), QStringLiteral("field ") + fieldNames[static_cast<size_t>(field)],
+                      value, pending, c, conn().valueContext());
   assigned[static_cast<size_t>(c)] = 1;
 }
 

@@ -77,12 +77,12 @@ const char* typeName(const Column& c) {
 }
 
 [[noreturn]] void cannotConvert(const Column& c, const QString& field, const QString& what) {
-  throw Error(QStringLiteral("Cannot convert %1 to %2 for field %3")
+  throw Error(QStringLiteral("Cannot convert %1 to %2 for %3")
                   .arg(what, QString::fromLatin1(typeName(c)), field));
 }
 
 [[noreturn]] void outOfRange(const Column& c, const QString& field, const QString& what) {
-  throw Error(QStringLiteral("Value %1 is out of range for field %2 (%3)")
+  throw Error(QStringLiteral("Value %1 is out of range for %2 (%3)")
                   .arg(what, field, QString::fromLatin1(typeName(c))));
 }
 
