@@ -1,0 +1,168 @@
+#include "app/EstadoTrabalho.h"
+#include "db/ModuloDados_LEntr.h"
+#include "tela_listas.h"
+#include "ui/DockLayout.h"
+#include "ui/HitTest.h"
+#include "workflows/SelecaoVendedor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// JOAO's clients on the screen, products view closed.
+class ProdutosTrocaUiTest : public TelaListasTest {
+ protected:
+  void SetUp() override {
+    TelaListasTest::SetUp();
+    if (HasFatalFailure()) return;
+    AbrirTela();
+    Selecionar("JOAO");
+    ASSERT_EQ(tela->ListViewClientes->count(), 2) << mensagens.textos.join("|").toStdString();
+  }
+
+  QStringList TextosProdutos() const {
+    QStringList textos;
+    for (int i = 0; i < tela->ListViewProdutos->count(); ++i) {
+      const ui::ListViewItem item = tela->ListViewProdutos->entry(i);
+      textos << item.text1.trimmed() + " | " + item.text2;
+    }
+    return textos;
+  }
+
+  void EsperarProdutosAbertos() {
+    EXPECT_FALSE(tela->ListViewClientes->isEnabled());
+    EXPECT_FALSE(tela->RectProdutos->isHidden());
+    EXPECT_FALSE(tela->LayoutTrocaVendedor->isHidden());
+    EXPECT_TRUE(tela->LayoutFinaliza->isHidden());
+    EXPECT_TRUE(tela->Layout6->isHidden());
+    EXPECT_EQ(ui::designedSize(tela->Rectangle3).height(), 115);
+    EXPECT_TRUE(tela->SpeedButton3->isEnabled());
+    EXPECT_TRUE(ui::hitTest(tela->SpeedButton1));
+    EXPECT_TRUE(ui::hitTest(tela->Image1));
+  }
+
+  // "Trocar Vendedor", then the picks in the swap list, then "Confirma a Troca?".
+  void Trocar(const QStringList& escolhas) {
+    Clicar(tela->SpeedButton3);
+    EXPECT_EQ(ui::designedSize(tela->Rectangle3).height(), 400);
+    EXPECT_FALSE(tela->SpeedButton3->isEnabled());
+    for (const QString& nome : escolhas)
+      ASSERT_TRUE(
+          tela->ListViewTrocaVendedor->clickItem(IndiceDe(tela->ListViewTrocaVendedor, nome)));
+    EXPECT_FALSE(tela->Layout6->isHidden());
+    Clicar(tela->SpeedButton4);
+  }
+
+  QString VendedorDaVenda(qint64 venda) {
+    return Valor(vendas, "SELECT TRIM(VENDEDOR) FROM VendasVendedor WHERE NUMEROVENDA = :Par0",
+                 {venda});
+  }
+};
+
+// 16777217 and 16777216 are one number in single precision: each client opens
+// its own sale.
+TEST_F(ProdutosTrocaUiTest, ClientClickShowsThatSalesProducts) {
+  AbrirCliente("1 - ANA");
+  EsperarProdutosAbertos();
+  EXPECT_EQ(NumeroVendaAtual, "16777217");
+  EXPECT_EQ(TextosProdutos(), (QStringList{"ARROZ | Qtde: 2 x 1.234,50 = 2.469,00",
+                                           "FEIJAO | Qtde: 1,5 x 10,00 = 15,00"}));
+
+  Clicar(tela->Image1);
+  EXPECT_EQ(tela->ListViewProdutos->count(), 0);
+  AbrirCliente("2 - BETO");
+  EsperarProdutosAbertos();
+  EXPECT_EQ(NumeroVendaAtual, "16777216");
+  EXPECT_EQ(TextosProdutos(), (QStringList{"CAFE | Qtde: 1 x 20,00 = 20,00"}));
+}
+
+TEST_F(ProdutosTrocaUiTest, SaleWithoutItemsOpensAnEmptyProductsList) {
+  Executar(lista, "DELETE FROM ListaItens7 WHERE numerovenda = 16777216");
+  AbrirCliente("2 - BETO");
+  EsperarProdutosAbertos();
+  EXPECT_EQ(tela->ListViewProdutos->count(), 0);
+}
+
+TEST_F(ProdutosTrocaUiTest, LostServerDuringTheReadShowsTheFailureAndFreesTheClients) {
+  MD_LEntr->ZConnection1.disconnect();
+  MD_LEntr->ZConnection1.settings().port = 1;
+
+  AbrirCliente("1 - ANA");
+
+  ASSERT_EQ(mensagens.textos.size(), 1);
+  EXPECT_THAT(mensagens.textos.first().toStdString(),
+              StartsWith("Não foi possível listar as entregas!\r\r\r"));
+  EXPECT_GT(mensagens.textos.first().size(),
+            QString("Não foi possível listar as entregas!\r\r\r").size());
+  EXPECT_TRUE(tela->ListViewClientes->isEnabled());
+  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
+  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
+  EXPECT_TRUE(ui::hitTest(tela->SpeedButton1));
+  EXPECT_TRUE(ui::hitTest(tela->Image1));
+
+  MD_LEntr->ZConnection1.settings().port = bancoLista->settings().port;
+  AbrirCliente("1 - ANA");
+  EXPECT_EQ(tela->ListViewProdutos->count(), 2) << "usable again at once";
+}
+
+TEST_F(ProdutosTrocaUiTest, SwapWritesTheLaterPickAndRebuildsTheList) {
+  AbrirCliente("1 - ANA");
+  Trocar({"PEDRO", "JOAO", "PEDRO"});
+
+  EXPECT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
+  EXPECT_EQ(VendedorDaVenda(16777217), "PEDRO");
+  EXPECT_EQ(VendedorDaVenda(16777216), "JOAO");
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaItens7 WHERE numerovenda = 16777217"), 0);
+  EXPECT_EQ(Textos(tela->ListViewClientes), QStringList{"2 - BETO"});
+  EXPECT_EQ(Tags(tela->ListViewClientes), QList<qint64>{16777216});
+  EXPECT_EQ(tela->Label6->text(), "Total de Pedidos: 1");
+  EXPECT_TRUE(tela->Label8->text().isEmpty());
+  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
+  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
+  EXPECT_TRUE(tela->ListViewClientes->isEnabled());
+
+  // The same list a new selection builds from these data.
+  const QList<ItemCliente> selecao = ClientesAServir();
+  ASSERT_EQ(selecao.size(), 1);
+  EXPECT_EQ(selecao.first().texto, tela->ListViewClientes->entry(0).text1);
+  EXPECT_EQ(selecao.first().numeroVenda, tela->ListViewClientes->entry(0).tag);
+
+  // The rebuilt list works like the first: the remaining client opens.
+  AbrirCliente("2 - BETO");
+  EsperarProdutosAbertos();
+  Trocar({"PEDRO"});
+  EXPECT_EQ(tela->ListViewClientes->count(), 0);
+  EXPECT_EQ(tela->Label6->text(), "Total de Pedidos: 0");
+  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
+  EXPECT_TRUE(tela->Label1->isHidden());
+}
+
+TEST_F(ProdutosTrocaUiTest, SaleWithoutSalespersonRowShowsTheMessageAndChangesNothing) {
+  Executar(vendas, "DELETE FROM VendasVendedor WHERE NUMEROVENDA = 16777217");
+  AbrirCliente("1 - ANA");
+  Trocar({"PEDRO"});
+
+  EXPECT_EQ(mensagens.textos, QStringList{"Não foi possível fazer a troca do vendedor!"});
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7"), 2);
+  EXPECT_FALSE(tela->LayoutTrocaVendedor->isHidden()) << "the products view stays open";
+  EXPECT_FALSE(tela->Layout6->isHidden());
+  EXPECT_EQ(tela->ListViewClientes->count(), 2);
+}
+
+TEST_F(ProdutosTrocaUiTest, FailingDeleteReachesTheGeneralErrorHandler) {
+  AbrirCliente("1 - ANA");
+  // The module has used the table: its attachment would hold the drop up.
+  MD_LEntr->ZConnection1.disconnect();
+  Executar(lista, "DROP TABLE PendenciasCli7");
+  Trocar({"PEDRO"});
+
+  ASSERT_EQ(mensagens.textos.size(), 1);
+  EXPECT_THAT(mensagens.textos.first().toStdString(), HasSubstr("PENDENCIASCLI7"));
+  EXPECT_EQ(VendedorDaVenda(16777217), "PEDRO") << "already handed over";
+}
+
+}  // namespace

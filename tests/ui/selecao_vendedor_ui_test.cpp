@@ -1,0 +1,137 @@
+#include "app/EstadoTrabalho.h"
+#include "db/firebird/error.h"
+#include "tela_listas.h"
+#include "ui/BusyIndicator.h"
+#include "ui/HitTest.h"
+#include "workflows/SelecaoVendedor.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kFalha = QStringLiteral("Não foi possível listar as entregas!\r\r\r");
+
+class SelecaoVendedorUiTest : public TelaListasTest {
+ protected:
+  // The click's own changes, seen before the worker hands over.
+  void EsperarMontandoListagem() {
+    EXPECT_TRUE(BackgroundAction::running());
+    EXPECT_EQ(tela->Label8->text(), "Montando listagem...");
+    EXPECT_TRUE(tela->Label6->text().isEmpty());
+    EXPECT_FALSE(tela->AniIndicator1->isHidden());
+    EXPECT_TRUE(tela->AniIndicator1->spinning());
+    EXPECT_FALSE(tela->ListViewVendedores->isEnabled());
+    EXPECT_FALSE(ui::hitTest(tela->SpeedButton1));
+    EXPECT_FALSE(ui::hitTest(tela->Image1));
+    BackgroundAction::waitUntilIdle();
+    EXPECT_TRUE(tela->Label8->text().isEmpty());
+    EXPECT_TRUE(tela->AniIndicator1->isHidden());
+    EXPECT_TRUE(ui::hitTest(tela->SpeedButton1));
+    EXPECT_TRUE(ui::hitTest(tela->Image1));
+  }
+
+  void Clicar(const QString& vendedor) {
+    ASSERT_TRUE(tela->ListViewVendedores->clickItem(IndiceDe(tela->ListViewVendedores, vendedor)));
+  }
+};
+
+TEST_F(SelecaoVendedorUiTest, ClientsToServeWithTheirCountAndTheLoadingButton) {
+  AbrirTela();
+  Clicar("JOAO");
+  EsperarMontandoListagem();
+
+  EXPECT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
+  EXPECT_EQ(Textos(tela->ListViewClientes), (QStringList{"1 - ANA", "2 - BETO"}));
+  EXPECT_EQ(Tags(tela->ListViewClientes), (QList<qint64>{16777217, 16777216}));
+  EXPECT_EQ(tela->Label6->text(), "Total de Pedidos: 2");
+  EXPECT_FALSE(tela->RectClientes->isHidden());
+  EXPECT_FALSE(tela->ListViewClientes->isHidden());
+  EXPECT_TRUE(tela->Label1->isHidden());
+  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
+  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
+  EXPECT_FALSE(tela->Image1->isHidden());
+  EXPECT_FALSE(tela->ListViewVendedores->isEnabled()) << "left through the back arrow only";
+  EXPECT_TRUE(tela->ListViewClientes->isEnabled());
+}
+
+// All released or none at all: the notice instead of the list.
+TEST_F(SelecaoVendedorUiTest, NothingToServeShowsTheNotice) {
+  AbrirTela();
+  Executar(vendas, "DELETE FROM VendasVendedor");
+  Clicar("JOAO");
+  EsperarMontandoListagem();
+
+  EXPECT_FALSE(tela->RectClientes->isHidden());
+  EXPECT_FALSE(tela->Label1->isHidden());
+  EXPECT_EQ(tela->Label1->text(),
+            "Não há entregas para este vendedor ou seu carregamento já foi completado");
+  EXPECT_TRUE(tela->ListViewClientes->isHidden());
+  EXPECT_TRUE(tela->LayoutFinaliza->isHidden());
+  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
+  EXPECT_EQ(tela->Label6->text(), "Total de Pedidos: 0");
+}
+
+TEST_F(SelecaoVendedorUiTest, FailureShowsTheDatabaseMessageAndFreesTheSalespersonList) {
+  AbrirTela();
+  Clicar("PEDRO");
+  EsperarMontandoListagem();
+
+  // The same failure, raised directly, gives the database's own message.
+  QString mensagemDoBanco;
+  try {
+    PrepararListaVendedor(9, "False");
+  } catch (const db::Error& erro) {
+    mensagemDoBanco = erro.message();
+  }
+  ASSERT_FALSE(mensagemDoBanco.isEmpty());
+  EXPECT_EQ(mensagens.textos, QStringList{kFalha + mensagemDoBanco});
+  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
+  EXPECT_TRUE(tela->Label6->text().isEmpty());
+  EXPECT_TRUE(tela->RectClientes->isHidden());
+  EXPECT_EQ(tela->ListViewClientes->count(), 0);
+}
+
+// A failed loading completion leaves the clients list and the loading button
+// usable beside a new selection: neither may start anything while it runs.
+TEST_F(SelecaoVendedorUiTest, NothingElseStartsWhileTheListIsBuilt) {
+  AbrirTela();
+  Selecionar("JOAO");
+  ASSERT_EQ(tela->ListViewClientes->count(), 2);
+  tela->ListViewVendedores->setEnabled(true);  // as the failed completion leaves it
+
+  Clicar("JOAO");
+  EXPECT_FALSE(tela->ListViewVendedores->clickItem(0)) << "second click";
+  EXPECT_TRUE(tela->ListViewClientes->clickItem(0));
+  // What a click on the loading button runs; no events are processed here, so
+  // the worker cannot hand over in between.
+  ASSERT_TRUE(ui::hitTest(tela->SpeedButton2));
+  tela->SpeedButton2Click(tela->SpeedButton2);
+  EXPECT_EQ(tela->Label8->text(), "Montando listagem...");
+  EsperarMontandoListagem();
+
+  EXPECT_TRUE(NumeroVendaAtual.isEmpty()) << "no products were read";
+  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 0)
+      << "no loading completion ran";
+  EXPECT_EQ(Textos(tela->ListViewClientes), (QStringList{"1 - ANA", "2 - BETO"}))
+      << "only this selection's clients";
+  EXPECT_EQ(tela->Label6->text(), "Total de Pedidos: 2");
+}
+
+TEST_F(SelecaoVendedorUiTest, DateConfirmedDuringTheRunWaitsForItsEnd) {
+  const QDate hoje = relogio.hoje;
+  const QDate amanha = hoje.addDays(1);
+  AbrirTela();
+  Clicar("JOAO");
+  ConfirmarDataSaida(amanha);
+  EXPECT_EQ(DataSaidaAtual, hoje);
+  EsperarMontandoListagem();
+
+  EXPECT_EQ(tela->ListViewClientes->count(), 2);
+  EXPECT_EQ(
+      Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE datasaida <> :Par0", {hoje}), 0);
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM StatusLista WHERE DATASAIDA = :Par0", {hoje}), 1);
+  EXPECT_EQ(DataSaidaAtual, amanha);
+}
+
+}  // namespace
