@@ -90,8 +90,19 @@ class InterfaceInserts {
   }
 
  private:
-  static constexpr unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                           isc_tpb_rec_version, isc_tpb_wait};
+  // The layer's transaction parameters: read committed, waiting at most ten
+  // seconds for a lock.
+  static constexpr unsigned char kTpb[] = {isc_tpb_version3,
+                                           isc_tpb_write,
+                                           isc_tpb_read_committed,
+                                           isc_tpb_rec_version,
+                                           isc_tpb_wait,
+                                           isc_tpb_lock_timeout,
+                                           4,
+                                           10,
+                                           0,
+                                           0,
+                                           0};
   db::detail::ClientLibrary& library_;
   ThrowStatusWrapper status_;
   IAttachment* att_ = nullptr;

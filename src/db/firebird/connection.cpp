@@ -18,6 +18,8 @@ namespace {
 // with values written into their text cannot grow it without bound.
 constexpr size_t kMaxCachedStatements = 500;
 
+constexpr int kLockTimeoutSeconds = 10;
+
 // The value of the first "name=value" parameter of that name, or a null
 // string.
 QString parameterValue(const QStringList& parameters, QLatin1String name) {
@@ -113,9 +115,27 @@ void Connection::Impl::dropBroken() {
   }
 }
 
+// Read committed, waiting for locks, but not for ever: background garbage
+// collection holds a table for moments after rows changed, and DROP TABLE
+// must wait that out; an attachment that keeps a table in use, or a row lock
+// held by another program, ends in the server's error instead of a hang.
 void Connection::Impl::buildTpb() {
-  tpb = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
-         isc_tpb_wait};
+  Status& st = *status;
+  Firebird::IXpbBuilder* builder =
+      library->util()->getXpbBuilder(&st, Firebird::IXpbBuilder::TPB, nullptr, 0);
+  try {
+    builder->insertTag(&st, isc_tpb_write);
+    builder->insertTag(&st, isc_tpb_read_committed);
+    builder->insertTag(&st, isc_tpb_rec_version);
+    builder->insertTag(&st, isc_tpb_wait);
+    builder->insertInt(&st, isc_tpb_lock_timeout, kLockTimeoutSeconds);
+    const unsigned char* bytes = builder->getBuffer(&st);
+    tpb.assign(bytes, bytes + builder->getBufferLength(&st));
+  } catch (...) {
+    builder->dispose();
+    throw;
+  }
+  builder->dispose();
 }
 
 std::vector<unsigned char> Connection::Impl::parameterBlock(bool forCreate, Firebird::IUtil* util) {
@@ -153,8 +173,8 @@ void Connection::Impl::attach(bool createNew) {
   }
   charset = std::make_unique<detail::Charset>(settings.characterSet);
   locale = chosenLocale ? *chosenLocale : QLocale();
-  buildTpb();
   try {
+    buildTpb();
     const std::vector<unsigned char> dpb = parameterBlock(createNew, library->util());
     const QByteArray name = databaseString(settings).toUtf8();
     Firebird::IProvider* dispatcher = library->dispatcher();
