@@ -289,9 +289,10 @@ detail::PreparedStatement& Connection::Impl::prepare(
                 ? std::move(parsed)
                 : std::make_shared<const detail::ParameterizedSql>(detail::parseParameters(text));
   Status& st = *status;
-  const QByteArray server = ps->sql->serverText.toUtf8();
+  // The server reads statement texts in the connection's character set.
+  const std::string server = charset->encode(ps->sql->serverText);
   ps->statement =
-      attachment->prepare(&st, tra, static_cast<unsigned>(server.size()), server.constData(),
+      attachment->prepare(&st, tra, static_cast<unsigned>(server.size()), server.data(),
                           SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
   ps->type = ps->statement->getType(&st);
   ps->inMeta = ps->statement->getInputMetadata(&st);

@@ -128,10 +128,10 @@ void Connection::executeScript(const QString& script) {
       if (d->transaction) rollback();
       continue;
     }
-    const QByteArray text = statement.toUtf8();
+    const std::string text = d->charset->encode(statement);
     d->run([&](Firebird::ITransaction* tra) {
-      d->attachment->execute(d->status.get(), tra, static_cast<unsigned>(text.size()),
-                             text.constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+      d->attachment->execute(d->status.get(), tra, static_cast<unsigned>(text.size()), text.data(),
+                             SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
     });
   }
 }

@@ -118,7 +118,7 @@ begin
   if (new.id is null) then new.id = gen_id(gen_script_t_id, 1); /* ; */
 end^
 set term ; ^
-insert into script_t (name) values ('x;y');
+insert into script_t (name) values ('ação;y');
 insert into script_t (id) values (10);
 commit work;
 )");
@@ -127,9 +127,12 @@ commit work;
   q.open();
   ASSERT_EQ(q.rowCount(), 2);
   EXPECT_EQ(q.field("ID").asInt(), 1);
-  EXPECT_EQ(q.field("NAME").asText(), "x;y");
+  EXPECT_EQ(q.field("NAME").asText(), "ação;y");
   q.next();
   EXPECT_EQ(q.field("NAME").asText(), "a;b");
+  q.setSql({"select name from script_t where name starting with 'ação'"});
+  q.open();
+  EXPECT_EQ(q.rowCount(), 1);  // literals in statement texts travel in the character set
   EXPECT_TRUE(connection_->tableNames().contains("SCRIPT_T"));
   EXPECT_EQ(connection_->columnNames("script_t"), QStringList({"ID", "NAME"}));
 }
