@@ -7,6 +7,8 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 namespace db {
 
@@ -62,10 +64,13 @@ Connection::Impl::~Impl() {
 }
 
 QString Connection::Impl::format(Firebird::IStatus* failure) const {
-  char buffer[4096];
-  const unsigned n = library->util()->formatStatus(buffer, sizeof buffer - 1, failure);
+  char buffer[4096] = {};
+  library->util()->formatStatus(buffer, sizeof buffer - 1, failure);
+  const std::string_view bytes(buffer, strnlen(buffer, sizeof buffer - 1));
+  // Names and texts the server quotes in its messages come in the
+  // connection's character set.
   QString text =
-      QString::fromUtf8(buffer, static_cast<qsizetype>(std::min<unsigned>(n, sizeof buffer - 1)));
+      charset ? charset->decode(bytes) : QString::fromLocal8Bit(bytes.data(), bytes.size());
   while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
   return text;
 }

@@ -43,8 +43,9 @@ FieldType fieldTypeOf(unsigned sqlType, int scale) {
   }
 }
 
-QString trimmedName(const char* name) {
-  return name ? QString::fromUtf8(name).trimmed() : QString();
+// Names in metadata come in the connection's character set.
+QString trimmedName(const char* name, const Charset& charset) {
+  return name ? charset.decode(name).trimmed() : QString();
 }
 
 template <typename T>
@@ -106,9 +107,9 @@ std::vector<Column> describeMessage(Firebird::IMessageMetadata* meta, Status& st
   columns.reserve(count);
   for (unsigned i = 0; i < count; ++i) {
     Column c;
-    c.name = trimmedName(meta->getAlias(&status, i));
-    c.field = trimmedName(meta->getField(&status, i));
-    c.relation = trimmedName(meta->getRelation(&status, i));
+    c.name = trimmedName(meta->getAlias(&status, i), charset);
+    c.field = trimmedName(meta->getField(&status, i), charset);
+    c.relation = trimmedName(meta->getRelation(&status, i), charset);
     if (c.name.isEmpty()) c.name = c.field;
     c.sqlType = meta->getType(&status, i) & ~1u;
     c.subType = meta->getSubType(&status, i);

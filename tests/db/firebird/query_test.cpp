@@ -165,3 +165,33 @@ TEST_F(QueryTest, TablesReadAndWrittenCanBeDroppedOnTheSameConnection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryTest, AccentedNamesSurviveMetadataPostsAndServerMessages) {
+  connection_->executeScript(
+      "create table \"Ação\" (\"Código\" integer not null primary key, u varchar(5));");
+  EXPECT_TRUE(connection_->tableNames().contains("Ação"));
+  EXPECT_EQ(connection_->columnNames("Ação"), QStringList({"Código", "U"}));
+  db::Query q(*connection_);
+  q.setSql({"select * from \"Ação\""});
+  q.open();
+  q.insert();
+  q.field("código").setInt(1);
+  q.field("U").setText("é");
+  q.post();
+  q.edit();
+  q.field("U").setText("ã");
+  q.post();
+  q.refresh();
+  EXPECT_EQ(q.field("Código").asInt(), 1);
+  EXPECT_EQ(q.field("U").asText(), "ã");
+  try {
+    connection_->executeScript("create table \"Ação\" (u integer);");
+    FAIL() << "created twice";
+  } catch (const db::Error& e) {
+    EXPECT_TRUE(e.message().contains("Table Ação already exists")) << e.what();
+  }
+}
+
+}  // namespace
