@@ -23,6 +23,7 @@ class ClientLibrary {
   // Shuts the dispatcher down; the library is unusable afterwards. Run at
   // process exit.
   void shutDown();
+  bool isShutDown() const { return dispatcher_ == nullptr; }
 
   ClientLibrary(QString path, void* handle, Firebird::IMaster* master);
   ~ClientLibrary();

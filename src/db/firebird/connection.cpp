@@ -55,6 +55,12 @@ QString databaseString(const ConnectionSettings& s) {
 
 Connection::Impl::~Impl() {
   for (Query::Impl* q : queries) q->connection = nullptr;
+  if (library && library->isShutDown()) {
+    // Destroyed during process exit after the library was shut down: its
+    // handles are gone with it and must not be touched.
+    for (auto& entry : statements) entry.second->abandon();
+    return;
+  }
   try {
     disconnect();
   } catch (...) {

@@ -40,6 +40,11 @@ struct PreparedStatement {
   // Frees the statement on the server when the attachment is still usable;
   // otherwise only lets go of the client's handles.
   void release(Status* status);
+  // Forgets the handles without calling the library (it is shut down).
+  void abandon() {
+    statement = nullptr;
+    inMeta = outMeta = nullptr;
+  }
 };
 
 // Puts the value of parameter marker `i` into `cells` in the storage form of

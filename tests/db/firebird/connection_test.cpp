@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 using testsupport::ScratchDatabase;
@@ -56,6 +58,30 @@ TEST(Connection, QueryOnClosedConnectionConnectsAndDisconnectClosesQueries) {
   connection.disconnect();
   EXPECT_FALSE(connection.connected());
   EXPECT_FALSE(query.isOpen());
+}
+
+// A process that exits while a connection is attached and a query holds a
+// prepared statement (objects destroyed after the client library shut down)
+// ends normally.
+TEST(Connection, ProcessExitsCleanlyWhileConnected) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* kPath = "EXPEDICAO_EXIT_TEST_DATABASE";
+  std::unique_ptr<ScratchDatabase> database;
+  if (!std::getenv(kPath)) {
+    database = std::make_unique<ScratchDatabase>();
+    qputenv(kPath, database->path().toUtf8());
+  }
+  EXPECT_EXIT(
+      {
+        static db::Connection connection(
+            testsupport::serverSettings(QString::fromUtf8(qgetenv(kPath))));
+        static db::Query query(connection);
+        query.setSql({"select 1 from rdb$database"});
+        query.open();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  qunsetenv(kPath);
 }
 
 }  // namespace
