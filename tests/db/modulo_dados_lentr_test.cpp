@@ -403,17 +403,13 @@ TEST_F(ModuloLEntrTest, DeletarTabelasDropsOnlyThisSalespersonsTables) {
 
 TEST_F(ModuloLEntrTest, DeletarTabelasGoesOnPastATableThatCannotBeDropped) {
   md.CriarTabelas();
-  db::Connection outra(banco.settings());
-  db::Query leitura(outra);
-  outra.startTransaction();
-  leitura.setSql({"SELECT * FROM ListaItens17"});
-  leitura.open();
+  // A view on the items refuses their DROP TABLE at once.
+  olho.executar({"CREATE VIEW VItens17 AS SELECT * FROM ListaItens17"});
 
   md.DeletarTabelas();
-  outra.rollback();
-  outra.disconnect();
 
   EXPECT_EQ(lista(olho.tabelas()), "LISTAITENS17|STATUSLISTA");
+  EXPECT_EQ(lista(olho.indices()), "STATUSLISTA_IDX1");
 }
 
 // ------------------------------------------------------- LimparObjetosOrfaos
