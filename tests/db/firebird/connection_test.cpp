@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -45,6 +51,30 @@ TEST(Connection, FailuresCarryTheClientLibraryMessage) {
   const QString library = failureOf(missingLibrary);
   EXPECT_TRUE(library.contains("/nonexistent/libfbclient.so")) << library.toStdString();
   EXPECT_TRUE(library.contains("No such file or directory")) << library.toStdString();
+}
+
+// A server that takes the connection and never answers is given up after
+// the "timeout=N" parameter's seconds.
+TEST(Connection, ConnectTimeoutComesFromTheParameters) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+  db::ConnectionSettings silent = testsupport::serverSettings("/nowhere.fdb");
+  silent.port = ntohs(address.sin_port);
+  silent.parameters = QStringList{"codepage=WIN1252", "timeout=1"};
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(failureOf(silent).isEmpty());
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 0.9);
+  EXPECT_LT(seconds, 5);
+  close(listener);
 }
 
 TEST(Connection, QueryOnClosedConnectionConnectsAndDisconnectClosesQueries) {
