@@ -5,6 +5,8 @@
 //
 // Without a host both are opened by Firebird's embedded engine.
 
+#include "app/EstadoTrabalho.h"
+#include "db/ModuloDados_LEntr.h"
 #include "db/firebird/connection.h"
 #include "db/firebird/query.h"
 #include "support/gerador_vendas.h"
@@ -74,6 +76,19 @@ void nameSalespeople(db::Connection& vendas) {
   }
 }
 
+// A desk's salespeople have their tables from the weekly rebuild; the demo
+// creates them the same way, so that any day of the week can be shown.
+void criarTabelasDosVendedores(const db::ConnectionSettings& lista) {
+  TMD_LEntr modulo;
+  modulo.ZConnection1.settings() = lista;
+  for (const Vendedor& v : kVendedores) {
+    CodVendedorAtual = v.codigo;
+    modulo.CriarTabelas();
+  }
+  modulo.ZConnection1.disconnect();
+  CodVendedorAtual = 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +147,7 @@ int main(int argc, char** argv) {
     recreate(lista);
     lista.executeScript(testsupport::sqlFile("lista_entregas.sql"));
     lista.disconnect();
+    criarTabelasDosVendedores(lista.settings());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "demo_data: %s\n", e.what());
     return 1;
