@@ -122,9 +122,9 @@ QStringList ordenado(QStringList nomes) {
   return nomes;
 }
 
-bool temAlgumDe(const QStringList& onde, const QString& sufixo) {
+bool temAlgumDe(const QStringList& onde, const QString& parte) {
   for (const QString& nome : onde)
-    if (nome.contains(sufixo)) return true;
+    if (nome.contains(parte)) return true;
   return false;
 }
 
