@@ -32,7 +32,12 @@ struct ConnectionSettings {
 
 // One attachment to a Firebird database, with read-committed isolation and
 // auto-commit: every statement and every posted row is committed on its own,
-// except between startTransaction() and commit()/rollback().
+// except between startTransaction() and commit()/rollback(). A statement
+// waits at most ten seconds for a lock (a row another transaction changed, a
+// table another attachment keeps in use by a prepared statement), then fails
+// with the server's message. A connection the server or the network broke is
+// reopened by the next statement outside an explicit transaction; the
+// statement that met the break fails.
 //
 // A connection is used by one thread at a time; it may move between threads.
 class Connection {
