@@ -23,9 +23,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <unordered_set>
 #include <vector>
 
@@ -161,6 +163,7 @@ struct Tipo {
 };
 IMessageMetadata* Converter(ThrowStatusWrapper& st, IMessageMetadata* original,
                             const std::vector<Tipo>& tipos) {
+  if (tipos.empty()) return original;
   IMetadataBuilder* construtor = original->getBuilder(&st);
   for (const Tipo& t : tipos) {
     construtor->setType(&st, t.coluna, t.tipo);
@@ -173,6 +176,12 @@ IMessageMetadata* Converter(ThrowStatusWrapper& st, IMessageMetadata* original,
   return convertido;
 }
 
+// A prepared statement with its messages, laid out once.
+struct Comando {
+  IStatement* sql = nullptr;
+  std::unique_ptr<Mensagem> entrada, saida;
+};
+
 class Piso {
  public:
   Piso(const testsupport::ScratchDatabase& vendasDb, const testsupport::ScratchDatabase& listaDb)
@@ -181,17 +190,20 @@ class Piso {
         st_(status_) {
     vendas_ = Anexar(vendasDb.path());
     lista_ = Anexar(listaDb.path());
+    Preparar();
   }
   ~Piso() {
-    for (IStatement* s : {lancamentos_, pendencias_, titulos_, soma_, gravar_, enfileirar_})
-      if (s) s->free(&st_);
+    for (Comando* c : {&lancamentos_, &pendencias_, &titulos_, &soma_, &gravar_, &enfileirar_}) {
+      c->entrada.reset();
+      c->saida.reset();
+      c->sql->free(&st_);
+    }
     lista_->detach(&st_);
     vendas_->detach(&st_);
     status_->dispose();
   }
 
   void Publicar() {
-    Preparar();
     std::vector<int> clientes = LerLancamentos();
     std::unordered_set<int> registradas = LerPendencias();
     for (int cliente : clientes) {
@@ -234,82 +246,88 @@ class Piso {
     return banco->startTransaction(&st_, sizeof tpb, tpb);
   }
 
-  IStatement* PrepararEm(IAttachment* banco, const char* sql) {
+  // Input and output as the server describes them, except the columns in
+  // `saidas` and `entradas`, turned into the given types.
+  Comando PrepararEm(IAttachment* banco, const char* sql, const std::vector<Tipo>& entradas = {},
+                     const std::vector<Tipo>& saidas = {}) {
     ITransaction* t = Iniciar(banco);
-    IStatement* s =
-        banco->prepare(&st_, t, 0, sql, SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+    Comando c;
+    c.sql = banco->prepare(&st_, t, 0, sql, SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
     t->commit(&st_);
-    return s;
+    c.entrada =
+        std::make_unique<Mensagem>(st_, Converter(st_, c.sql->getInputMetadata(&st_), entradas));
+    c.saida =
+        std::make_unique<Mensagem>(st_, Converter(st_, c.sql->getOutputMetadata(&st_), saidas));
+    return c;
   }
 
   void Preparar() {
-    if (lancamentos_) return;
     lancamentos_ = PrepararEm(lista_, "SELECT * FROM ListaLancamentos7 ORDER BY NumeroVenda");
     pendencias_ = PrepararEm(lista_, "SELECT * FROM PendenciasCli7");
-    titulos_ = PrepararEm(vendas_,
-                          "SELECT NumeroVenda, NumeroCli, Emissao, NumeroFat, VencimentoFat, "
-                          "ValorFat, ValorPagto, Pago, Historico "
-                          "FROM SP_TITULOS_PENDENTES_CLIENTE(?) "
-                          "ORDER BY VencimentoFat, NumeroVenda");
+    titulos_ =
+        PrepararEm(vendas_,
+                   "SELECT NumeroVenda, NumeroCli, Emissao, NumeroFat, VencimentoFat, "
+                   "ValorFat, ValorPagto, Pago, Historico "
+                   "FROM SP_TITULOS_PENDENTES_CLIENTE(?) "
+                   "ORDER BY VencimentoFat, NumeroVenda",
+                   {}, {{5, SQL_DOUBLE + 1, sizeof(double)}, {6, SQL_DOUBLE + 1, sizeof(double)}});
     soma_ = PrepararEm(vendas_,
                        "SELECT COALESCE(SUM(Quantidade),0) AS QtdeItens FROM VendasItens "
-                       "WHERE NumeroVenda = ?");
+                       "WHERE NumeroVenda = ?",
+                       {}, {{0, SQL_DOUBLE + 1, sizeof(double)}});
     gravar_ = PrepararEm(lista_,
                          "INSERT INTO PendenciasCli7 (NumeroVenda, NumeroCli, DataEmissao, "
                          "QtdeItens, ValorFat, ValorPagto, Saldo, NumeroFat) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                         {{7, SQL_VARYING + 1, 24}});
     enfileirar_ =
         PrepararEm(vendas_, "INSERT INTO GerarPDPend (NumeroVenda, IDVendedor) VALUES (?, ?)");
   }
 
   // Opens the statement in a transaction of its own and hands every row to
   // `linha`.
-  void Ler(IAttachment* banco, IStatement* s, Mensagem* entrada, Mensagem& saida,
-           const std::function<void(const Mensagem&)>& linha) {
+  void Ler(IAttachment* banco, Comando& c, const std::function<void(const Mensagem&)>& linha) {
     ITransaction* t = Iniciar(banco);
-    IResultSet* rs = s->openCursor(&st_, t, entrada ? entrada->meta() : nullptr,
-                                   entrada ? entrada->buffer() : nullptr, saida.meta(), 0);
-    while (rs->fetchNext(&st_, saida.buffer()) == IStatus::RESULT_OK) linha(saida);
+    IResultSet* rs =
+        c.sql->openCursor(&st_, t, c.entrada->meta(), c.entrada->buffer(), c.saida->meta(), 0);
+    while (rs->fetchNext(&st_, c.saida->buffer()) == IStatus::RESULT_OK) linha(*c.saida);
     rs->close(&st_);
     t->commit(&st_);
   }
 
-  void Executar(IAttachment* banco, IStatement* s, Mensagem& entrada) {
+  // A statement with at most one row of result, in a transaction of its own.
+  void Executar(IAttachment* banco, Comando& c, bool comSaida = false) {
     ITransaction* t = Iniciar(banco);
-    s->execute(&st_, t, entrada.meta(), entrada.buffer(), nullptr, nullptr);
+    c.sql->execute(&st_, t, c.entrada->meta(), c.entrada->buffer(),
+                   comSaida ? c.saida->meta() : nullptr, comSaida ? c.saida->buffer() : nullptr);
     t->commit(&st_);
   }
 
+  unsigned Coluna(const Comando& c, const char* nome) {
+    IMessageMetadata* meta = c.saida->meta();
+    for (unsigned i = 0, n = meta->getCount(&st_); i < n; ++i)
+      if (std::strcmp(meta->getField(&st_, i), nome) == 0) return i;
+    throw std::runtime_error(std::string("sem a coluna ") + nome);
+  }
+
   std::vector<int> LerLancamentos() {
-    Mensagem saida(st_, lancamentos_->getOutputMetadata(&st_));
-    unsigned coluna = 0;
-    for (unsigned i = 0, n = saida.meta()->getCount(&st_); i < n; ++i)
-      if (std::strcmp(saida.meta()->getField(&st_, i), "NUMEROCLI") == 0) coluna = i;
+    const unsigned coluna = Coluna(lancamentos_, "NUMEROCLI");
     std::vector<int> clientes;
-    Ler(lista_, lancamentos_, nullptr, saida,
-        [&](const Mensagem& m) { clientes.push_back(m.ler<int>(coluna)); });
+    Ler(lista_, lancamentos_, [&](const Mensagem& m) { clientes.push_back(m.ler<int>(coluna)); });
     return clientes;
   }
 
   std::unordered_set<int> LerPendencias() {
-    Mensagem saida(st_, pendencias_->getOutputMetadata(&st_));
-    unsigned coluna = 0;
-    for (unsigned i = 0, n = saida.meta()->getCount(&st_); i < n; ++i)
-      if (std::strcmp(saida.meta()->getField(&st_, i), "NUMEROVENDA") == 0) coluna = i;
+    const unsigned coluna = Coluna(pendencias_, "NUMEROVENDA");
     std::unordered_set<int> vendas;
-    Ler(lista_, pendencias_, nullptr, saida,
-        [&](const Mensagem& m) { vendas.insert(m.ler<int>(coluna)); });
+    Ler(lista_, pendencias_, [&](const Mensagem& m) { vendas.insert(m.ler<int>(coluna)); });
     return vendas;
   }
 
   std::vector<Titulo> LerTitulos(int cliente) {
-    Mensagem entrada(st_, titulos_->getInputMetadata(&st_));
-    entrada.escrever<int>(0, cliente);
-    Mensagem saida(
-        st_, Converter(st_, titulos_->getOutputMetadata(&st_),
-                       {{5, SQL_DOUBLE + 1, sizeof(double)}, {6, SQL_DOUBLE + 1, sizeof(double)}}));
+    titulos_.entrada->escrever<int>(0, cliente);
     std::vector<Titulo> titulos;
-    Ler(vendas_, titulos_, &entrada, saida, [&](const Mensagem& m) {
+    Ler(vendas_, titulos_, [&](const Mensagem& m) {
       const auto fatura = m.texto(3);
       titulos.push_back({m.ler<int>(0), m.ler<int>(1), m.ler<ISC_DATE>(2),
                          std::string(fatura.first, fatura.second), m.ler<double>(5),
@@ -319,35 +337,30 @@ class Piso {
   }
 
   double SomarItens(int venda) {
-    Mensagem entrada(st_, soma_->getInputMetadata(&st_));
-    entrada.escrever<int>(0, venda);
-    Mensagem saida(st_, Converter(st_, soma_->getOutputMetadata(&st_), {{0, SQL_DOUBLE + 1, 8}}));
-    double qtde = 0;
-    Ler(vendas_, soma_, &entrada, saida, [&](const Mensagem& m) { qtde = m.ler<double>(0); });
-    return qtde;
+    soma_.entrada->escrever<int>(0, venda);
+    Executar(vendas_, soma_, true);
+    return soma_.saida->ler<double>(0);
   }
 
   static float DuasCasas(double valor) { return float(std::round(valor * 100) / 100); }
 
   void Gravar(const Titulo& t, double qtde) {
-    Mensagem entrada(st_,
-                     Converter(st_, gravar_->getInputMetadata(&st_), {{7, SQL_VARYING + 1, 24}}));
-    entrada.escrever<int>(0, t.venda);
-    entrada.escrever<int>(1, t.cliente);
-    entrada.escrever<ISC_DATE>(2, t.emissao);
-    entrada.escrever<float>(3, float(qtde));
-    entrada.escrever<float>(4, DuasCasas(t.valorFat));
-    entrada.escrever<float>(5, DuasCasas(t.valorPagto));
-    entrada.escrever<float>(6, DuasCasas(std::abs(t.valorFat - t.valorPagto)));
-    entrada.escreverTexto(7, {t.fatura.data(), static_cast<unsigned short>(t.fatura.size())});
-    Executar(lista_, gravar_, entrada);
+    Mensagem& m = *gravar_.entrada;
+    m.escrever<int>(0, t.venda);
+    m.escrever<int>(1, t.cliente);
+    m.escrever<ISC_DATE>(2, t.emissao);
+    m.escrever<float>(3, float(qtde));
+    m.escrever<float>(4, DuasCasas(t.valorFat));
+    m.escrever<float>(5, DuasCasas(t.valorPagto));
+    m.escrever<float>(6, DuasCasas(std::abs(t.valorFat - t.valorPagto)));
+    m.escreverTexto(7, {t.fatura.data(), static_cast<unsigned short>(t.fatura.size())});
+    Executar(lista_, gravar_);
   }
 
   void Enfileirar(int venda) {
-    Mensagem entrada(st_, enfileirar_->getInputMetadata(&st_));
-    entrada.escrever<int>(0, venda);
-    entrada.escrever<int>(1, kVendedor);
-    Executar(vendas_, enfileirar_, entrada);
+    enfileirar_.entrada->escrever<int>(0, venda);
+    enfileirar_.entrada->escrever<int>(1, kVendedor);
+    Executar(vendas_, enfileirar_);
   }
 
   db::detail::ClientLibrary& biblioteca_;
@@ -355,11 +368,27 @@ class Piso {
   ThrowStatusWrapper st_;
   IAttachment* vendas_ = nullptr;
   IAttachment* lista_ = nullptr;
-  IStatement *lancamentos_ = nullptr, *pendencias_ = nullptr, *titulos_ = nullptr, *soma_ = nullptr,
-             *gravar_ = nullptr, *enfileirar_ = nullptr;
+  Comando lancamentos_, pendencias_, titulos_, soma_, gravar_, enfileirar_;
 };
 
 // ---------------------------------------------------------------------------
+
+// Both runs must have done the whole work: two pending rows and two queue
+// rows per client.
+void ConferirResultado(const testsupport::ScratchDatabase& vendasDb,
+                       const testsupport::ScratchDatabase& listaDb, int clientes,
+                       const char* quem) {
+  db::Connection vendas(vendasDb.settings());
+  db::Connection lista(listaDb.settings());
+  for (auto [banco, tabela] : {std::pair{&lista, "PendenciasCli7"}, {&vendas, "GerarPDPend"}}) {
+    db::Query q(*banco);
+    q.addSql(QString("SELECT COUNT(*) FROM %1").arg(tabela));
+    q.open();
+    if (q.field(0).asInt() != 2 * clientes)
+      throw std::runtime_error(std::string(quem) + ": " + tabela + " com " +
+                               q.field(0).asText().toStdString() + " linhas");
+  }
+}
 
 double Segundos(const std::function<void()>& trabalho) {
   const auto inicio = std::chrono::steady_clock::now();
@@ -390,8 +419,10 @@ Medida Medir(int clientes) {
     for (int r = 0; r < kRodadas; ++r) {
       Esvaziar(vendasDb, listaDb);
       m.programa = std::min(m.programa, Segundos(PublicarPendencias));
+      ConferirResultado(vendasDb, listaDb, clientes, "programa");
       Esvaziar(vendasDb, listaDb);
       m.piso = std::min(m.piso, Segundos([&] { piso.Publicar(); }));
+      ConferirResultado(vendasDb, listaDb, clientes, "piso");
     }
   }
   delete MD_LEntr;
@@ -407,16 +438,19 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
   try {
-    const Medida pequena = Medir(300);
-    const Medida grande = Medir(1200);
+    // A smaller base size may be given for a quick look; the goals are stated
+    // for 300.
+    const int base = argc > 1 ? std::atoi(argv[1]) : 300;
+    const Medida pequena = Medir(base);
+    const Medida grande = Medir(4 * base);
     std::printf("clientes  programa(s)  piso(s)  programa/piso\n");
-    for (auto [n, m] : {std::pair{300, pequena}, {1200, grande}})
+    for (auto [n, m] : {std::pair{base, pequena}, {4 * base, grande}})
       std::printf("%8d  %11.3f  %7.3f  %13.2f\n", n, m.programa, m.piso, m.programa / m.piso);
     const double contraPiso = pequena.programa / pequena.piso;
     const double escala = grande.programa / pequena.programa;
-    std::printf("300 clientes, programa/piso: %.2f (meta <= 1.50) %s\n", contraPiso,
+    std::printf("%d clientes, programa/piso: %.2f (meta <= 1.50) %s\n", base, contraPiso,
                 contraPiso <= 1.5 ? "ok" : "FORA DA META");
-    std::printf("1200/300 clientes, programa: %.2f (meta <= 4.60) %s\n", escala,
+    std::printf("%d/%d clientes, programa: %.2f (meta <= 4.60) %s\n", 4 * base, base, escala,
                 escala <= 4.6 ? "ok" : "FORA DA META");
     return 0;
   } catch (const std::exception& e) {

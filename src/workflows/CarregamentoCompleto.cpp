@@ -66,6 +66,10 @@ double Saldo(double valorFat, double valorPagto) {
   return valorPagto - valorFat;
 }
 
+// The searches for the later invoices must see this row. The query keeps a
+// posted row among its rows and in its locate index, so it is not read again
+// whole after every insert: that re-read made the run grow with the square of
+// the invoices, and nothing else looks at the rows before the query closes.
 void GravarPendencia(db::Query& titulos, int numeroVenda, double qtdeItens) {
   const double valorFat = titulos.field("ValorFat").asDouble();
   const double valorPagto = titulos.field("ValorPagto").asDouble();
@@ -80,7 +84,6 @@ void GravarPendencia(db::Query& titulos, int numeroVenda, double qtdeItens) {
   pendencias.field("Saldo").setText(DuasCasas(Saldo(valorFat, valorPagto)));
   pendencias.field("NumeroFat").setText(titulos.field("NumeroFat").asText());
   pendencias.post();
-  pendencias.refresh();
 }
 
 void EnfileirarVenda(int numeroVenda) {
