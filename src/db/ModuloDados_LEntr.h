@@ -8,7 +8,7 @@
 // The delivery-list database module: one connection, its query objects and
 // the schema work on the per-salesperson tables.
 class TMD_LEntr {
-public:
+ public:
   TMD_LEntr();  // designed settings; runs nothing
   ~TMD_LEntr();
 

@@ -31,7 +31,7 @@ QString sqlFile(const QString& name);
 // A database created on the local server for one test and dropped at the end.
 // The scripts (file names of sql/) are run on it in order.
 class ScratchDatabase {
-public:
+ public:
   explicit ScratchDatabase(const QStringList& sqlScripts = {});
   ~ScratchDatabase();
   ScratchDatabase(const ScratchDatabase&) = delete;
@@ -40,7 +40,7 @@ public:
   QString path() const { return path_; }
   db::ConnectionSettings settings() const { return serverSettings(path_); }
 
-private:
+ private:
   QString path_;
 };
 
