@@ -444,6 +444,11 @@ void TMenuPrincipalForm1::ListagemConcluida(const QList<ItemCliente>& clientes) 
   // the previous ones on the list.
   ListViewClientes->clear();
   AdicionarClientes(clientes);
+  // A salesperson chosen while a client's products were open (the salesperson
+  // list stays usable after a failed loading) finds the clients list disabled:
+  // the back arrow only leaves a list that is enabled, and without it the
+  // screen would have no way back to the salespeople.
+  ListViewClientes->setEnabled(true);
   if (ListViewClientes->count() > 0) {
     Label1->hide();
     ListViewClientes->show();
