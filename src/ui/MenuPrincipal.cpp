@@ -111,12 +111,22 @@ qint64 numeroDoTexto(const QString& texto) {
   return qRound64(numero);
 }
 
-// The taskbar's height, as the window gives it up. A bar docked to the left or
-// right edge is as high as the screen and would leave no window at all: it
-// takes nothing from the height.
-int alturaDaBarraDeTarefas() {
-  const QRect barra = platform::services().screen->taskbarRect();
-  return barra.height() > barra.width() ? 0 : barra.height();
+// The screen but the taskbar, where the window ends up as a maximised one
+// would. A bar along the bottom takes its height off the window's; one along
+// the top does the same and pushes the window below it, so the header stays
+// clear. A bar along a side is as high as the screen and would leave no window
+// at all: it takes its width instead.
+QRect areaSemBarraDeTarefas(QSize tela, QRect barra) {
+  QRect area(QPoint(0, 0), tela);
+  if (barra.isEmpty()) return area;
+  if (barra.width() >= barra.height()) {
+    area.setHeight(tela.height() - barra.height());
+    if (barra.center().y() < tela.height() / 2) area.moveTop(barra.height());
+  } else {
+    area.setWidth(tela.width() - barra.width());
+    if (barra.center().x() < tela.width() / 2) area.moveLeft(barra.width());
+  }
+  return area;
 }
 
 // The virtual key code the keyboard handler works with (F12 is 123).
@@ -336,9 +346,8 @@ void TMenuPrincipalForm1::closeEvent(QCloseEvent* event) {
 void TMenuPrincipalForm1::FormCreate(QObject*) {
   DataSaidaAtual = platform::services().clock->today();
 
-  const QSize tela = platform::services().screen->primarySize();
-  move(0, 0);
-  resize(tela.width(), tela.height() - alturaDaBarraDeTarefas());
+  const platform::Screen& tela = *platform::services().screen;
+  setGeometry(areaSemBarraDeTarefas(tela.primarySize(), tela.taskbarRect()));
 
   RectClientes->hide();
   RectProdutos->hide();

@@ -65,10 +65,13 @@ TEST_F(MenuPrincipalTest, WindowCoversTheScreenAboveTheTaskbar) {
   };
   const Caso casos[] = {
       {"bar at the bottom", {1920, 1080}, {0, 1040, 1920, 40}, {0, 0, 1920, 1040}},
-      {"bar at the top", {1920, 1080}, {0, 0, 1920, 40}, {0, 0, 1920, 1040}},
       {"no taskbar", {1366, 768}, {}, {0, 0, 1366, 768}},
-      // A bar as high as the screen would leave no window at all.
-      {"bar on the left", {1920, 1080}, {0, 0, 60, 1080}, {0, 0, 1920, 1080}},
+      // Elsewhere the bar would hide the header or the back arrow: the window
+      // keeps clear of it, as a maximised one does. A bar as high as the
+      // screen takes its width, not its height, which would leave no window.
+      {"bar at the top", {1920, 1080}, {0, 0, 1920, 40}, {0, 40, 1920, 1040}},
+      {"bar on the left", {1920, 1080}, {0, 0, 60, 1080}, {60, 0, 1860, 1080}},
+      {"bar on the right", {1920, 1080}, {1860, 0, 60, 1080}, {0, 0, 1860, 1080}},
   };
   for (const Caso& caso : casos) {
     servicos.tela.tamanho = caso.tela;
