@@ -210,6 +210,9 @@ void TMenuPrincipalForm1::CriarPainelVendedores() {
   aparencia.topLine = true;
   ListViewVendedores = nomeado(new ui::ListView(RectVendedores, aparencia), "ListViewVendedores");
   dock(ListViewVendedores, Align::Client, {}, {5, 5, 5, 5});
+  // Over the list's top edge, where it also closes off an empty list.
+  Line1 = nomeado(new ui::Line(ListViewVendedores), "Line1");
+  dock(Line1, Align::Top, {0, 1});
 }
 
 void TMenuPrincipalForm1::CriarPainelClientes() {

@@ -60,6 +60,7 @@ class TMenuPrincipalForm1 : public QWidget {
   ui::Rectangle* RectVendedores;
   QLabel* Label2;
   ui::ListView* ListViewVendedores;
+  ui::Line* Line1;
   ui::Rectangle* RectClientes;
   QLabel* Label3;
   ui::Line* Line2;

@@ -98,43 +98,17 @@ TEST_F(MenuPrincipalTest, CreationShowsTheBareSalespeopleView) {
 }
 
 TEST_F(MenuPrincipalTest, EveryControlIsFoundByItsNameWithItsText) {
-  const char* const nomes[] = {"Layout1",
-                               "Layout2",
-                               "Rectangle1",
-                               "SpeedButton1",
-                               "Label8",
-                               "AniIndicator1",
-                               "Image1",
-                               "Layout3",
-                               "Rectangle4",
-                               "RectVendedores",
-                               "Label2",
-                               "ListViewVendedores",
-                               "RectClientes",
-                               "Label3",
-                               "Line2",
-                               "Label1",
-                               "ListViewClientes",
-                               "Label6",
-                               "LayoutTrocaVendedor",
-                               "RectProdutos",
-                               "Label4",
-                               "Line3",
-                               "ListViewProdutos",
-                               "Layout4",
-                               "Rectangle3",
-                               "SpeedButton3",
-                               "Layout5",
-                               "Rectangle5",
-                               "Label5",
-                               "Line4",
-                               "ListViewTrocaVendedor",
-                               "Layout6",
-                               "Rectangle6",
-                               "SpeedButton4",
-                               "LayoutFinaliza",
-                               "Rectangle2",
-                               "SpeedButton2"};
+  const char* const nomes[] = {
+      "Layout1",      "Layout2",          "Rectangle1",   "SpeedButton1",
+      "Label8",       "AniIndicator1",    "Image1",       "Layout3",
+      "Rectangle4",   "RectVendedores",   "Label2",       "ListViewVendedores",
+      "Line1",        "RectClientes",     "Label3",       "Line2",
+      "Label1",       "ListViewClientes", "Label6",       "LayoutTrocaVendedor",
+      "RectProdutos", "Label4",           "Line3",        "ListViewProdutos",
+      "Layout4",      "Rectangle3",       "SpeedButton3", "Layout5",
+      "Rectangle5",   "Label5",           "Line4",        "ListViewTrocaVendedor",
+      "Layout6",      "Rectangle6",       "SpeedButton4", "LayoutFinaliza",
+      "Rectangle2",   "SpeedButton2"};
   for (const char* nome : nomes) EXPECT_EQ(tela->findChildren<QWidget*>(nome).size(), 1) << nome;
 
   const std::pair<const char*, const char*> textos[] = {
@@ -171,6 +145,8 @@ TEST_F(MenuPrincipalTest, ControlsAreDockedAsDesigned) {
   EXPECT_EQ(em(tela->AniIndicator1).topLeft(), em(tela->Label8).topLeft());
   // The body: an inset of 5, then the panels side by side.
   EXPECT_EQ(em(tela->RectVendedores), QRect(5, 73 + 5, 300, 1040 - 73 - 10));
+  const QRect vendedores = em(tela->ListViewVendedores);
+  EXPECT_EQ(em(tela->Line1), QRect(vendedores.topLeft(), QSize(vendedores.width(), 1)));
   EXPECT_EQ(em(tela->RectClientes), QRect(5 + 300 + 5, 73 + 5, 400, 1040 - 73 - 10));
   const int restoX = 5 + 300 + 5 + 400;
   EXPECT_EQ(em(tela->LayoutTrocaVendedor),
