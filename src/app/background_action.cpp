@@ -70,10 +70,15 @@ void handOver(QObject* context, const std::function<void()>& procedure) {
   QMetaObject::invokeMethod(
       context,
       [&procedure] {
+        // What waited for the idle state (a dispatch date confirmed during
+        // the run) takes effect before any later event can start an action.
         struct Finish {
           ~Finish() {
             state().running = false;
-            postDrain();
+            if (std::uncaught_exceptions() == 0)
+              drainIdleQueue();
+            else
+              postDrain();
           }
         } finish;
         procedure();

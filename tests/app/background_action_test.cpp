@@ -100,14 +100,20 @@ TEST(ConfirmarDataSaida, WaitsForTheRunningActionAndTheLastDateWins) {
   DataSaidaAtual = inicio;
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  QDate antes, depois, naConclusao;
+  QDate antes, depois, naConclusao, proximoEvento;
   ASSERT_TRUE(BackgroundAction::start(
       [&, released] {
         antes = DataSaidaAtual;
         released.wait();
         depois = DataSaidaAtual;
       },
-      [&] { naConclusao = DataSaidaAtual; }, [](const QString&) {}));
+      [&] {
+        naConclusao = DataSaidaAtual;
+        // The next event after the run, e.g. the operator's next click,
+        // already sees the confirmed date.
+        QTimer::singleShot(0, [&] { proximoEvento = DataSaidaAtual; });
+      },
+      [](const QString&) {}));
 
   ConfirmarDataSaida(outra);
   ConfirmarDataSaida(ultima);
@@ -118,6 +124,7 @@ TEST(ConfirmarDataSaida, WaitsForTheRunningActionAndTheLastDateWins) {
   EXPECT_EQ(antes, inicio);
   EXPECT_EQ(depois, inicio);
   EXPECT_EQ(naConclusao, inicio);
+  EXPECT_EQ(proximoEvento, ultima);
   EXPECT_EQ(DataSaidaAtual, ultima);
 
   ConfirmarDataSaida(outra);  // no action running: at once
