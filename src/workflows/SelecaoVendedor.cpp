@@ -82,8 +82,8 @@ void LimparListaDeOutraData() {
   q.close();
 }
 
-// Part of the list generation finds this row again by its start time, so the
-// time is taken back from the posted row, as the column holds it.
+// The list generation finds this row again by its start time, so the time is
+// taken back from the posted row, as the column holds it.
 void AbrirStatusDaLista() {
   db::Query& q = MD_LEntr->QyStatusLista;
   AbrirStatusDoVendedor(q);
