@@ -557,7 +557,8 @@ void TMenuPrincipalForm1::PendeciasCli() {
   PublicarPendencias();
 }
 
-void TMenuPrincipalForm1::CarregamentoConcluido() {
+// Both ends of a loading completion give the controls back the same way.
+void TMenuPrincipalForm1::FimDoCarregamento() {
   ui::setHitTest(SpeedButton1, true);
   ui::setHitTest(SpeedButton2, true);
   ListViewVendedores->setEnabled(true);
@@ -565,6 +566,10 @@ void TMenuPrincipalForm1::CarregamentoConcluido() {
   AniIndicator1->setEnabled(false);
   AniIndicator1->hide();
   Label8->clear();
+}
+
+void TMenuPrincipalForm1::CarregamentoConcluido() {
+  FimDoCarregamento();
   ListViewClientes->clear();
   RectClientes->hide();
   LayoutTrocaVendedor->hide();
@@ -574,13 +579,7 @@ void TMenuPrincipalForm1::CarregamentoConcluido() {
 }
 
 void TMenuPrincipalForm1::CarregamentoFalhou(const QString& mensagem) {
-  ui::setHitTest(SpeedButton1, true);
-  ui::setHitTest(SpeedButton2, true);
-  ListViewVendedores->setEnabled(true);
-  ListViewClientes->setEnabled(true);
-  AniIndicator1->setEnabled(false);
-  AniIndicator1->hide();
-  Label8->clear();
+  FimDoCarregamento();
   mostrarMensagem(kFalhaCarregamento + kTresRetornos + mensagem);
 }
 

@@ -105,6 +105,7 @@ class TMenuPrincipalForm1 : public QWidget {
   void ListagemFalhou(const QString& mensagem);
   void ProdutosLidos(const QList<ItemProduto>& produtos);
   void LeituraProdutosFalhou(const QString& mensagem);
+  void FimDoCarregamento();
   void CarregamentoConcluido();
   void CarregamentoFalhou(const QString& mensagem);
 };
