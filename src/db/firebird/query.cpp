@@ -194,6 +194,25 @@ void Query::Impl::fetch(detail::PreparedStatement& ps, Firebird::ITransaction* t
   out.push_back(Row::from(b, bytes));
 }
 
+// The parameter values go to the statement's input message in the order of
+// its markers; a name used twice feeds every marker it stands for.
+void Query::Impl::buildInput(detail::PreparedStatement& ps, detail::BlobAccess& blobs,
+                             detail::InputMessage& in) {
+  Connection::Impl& c = conn();
+  const detail::ValueContext ctx = c.valueContext();
+  const auto& markers = ps.sql->markers;
+  in.build(
+      ps,
+      [&](int marker, const Column& target, RowBuilder& cells) {
+        const size_t p = marker < static_cast<int>(markers.size())
+                             ? static_cast<size_t>(markers[static_cast<size_t>(marker)])
+                             : static_cast<size_t>(marker);
+        detail::assignValue(target, target.name, p < values.size() ? values[p] : QVariant(), cells,
+                            marker, ctx);
+      },
+      blobs, *c.status);
+}
+
 void Query::Impl::runOpen() {
   closeResult();
   Connection::Impl& c = conn();
@@ -206,18 +225,7 @@ void Query::Impl::runOpen() {
     }
     detail::BlobAccess blobs{c.attachment, tra, *c.status};
     detail::InputMessage in;
-    const detail::ValueContext ctx = c.valueContext();
-    const auto& markers = ps.sql->markers;
-    in.build(
-        ps,
-        [&](int marker, const Column& target, RowBuilder& cells) {
-          const size_t p = marker < static_cast<int>(markers.size())
-                               ? static_cast<size_t>(markers[static_cast<size_t>(marker)])
-                               : static_cast<size_t>(marker);
-          detail::assignValue(target, target.name, p < values.size() ? values[p] : QVariant(),
-                              cells, marker, ctx);
-        },
-        blobs, *c.status);
+    buildInput(ps, blobs, in);
     fetch(ps, tra, in, fetched);
     shape = ps.outputs;
   });
@@ -294,18 +302,7 @@ void Query::Impl::runExecute() {
     }
     detail::BlobAccess blobs{c.attachment, tra, *c.status};
     detail::InputMessage in;
-    const detail::ValueContext ctx = c.valueContext();
-    const auto& markers = ps->sql->markers;
-    in.build(
-        *ps,
-        [&](int marker, const Column& target, RowBuilder& cells) {
-          const size_t p = marker < static_cast<int>(markers.size())
-                               ? static_cast<size_t>(markers[static_cast<size_t>(marker)])
-                               : static_cast<size_t>(marker);
-          detail::assignValue(target, target.name, p < values.size() ? values[p] : QVariant(),
-                              cells, marker, ctx);
-        },
-        blobs, *c.status);
+    buildInput(*ps, blobs, in);
     if (ps->isSelect()) {
       Firebird::IResultSet* rs =
           ps->statement->openCursor(c.status.get(), tra, in.metadata(), in.data(), ps->outMeta, 0);

@@ -66,6 +66,8 @@ struct Query::Impl {
   void closeResult();
   void runOpen();
   void runExecute();
+  void buildInput(detail::PreparedStatement& ps, detail::BlobAccess& blobs,
+                  detail::InputMessage& in);
   void fetch(detail::PreparedStatement& ps, Firebird::ITransaction* tra, detail::InputMessage& in,
              std::vector<detail::Row>& out);
   void bindFields();
