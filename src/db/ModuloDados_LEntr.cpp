@@ -206,6 +206,19 @@ bool existe(db::Query& consulta, const QString& sql, const QString& nome) {
   return consulta.field(0).asInt() > 0;
 }
 
+// Firebird refuses to drop a generator that a procedure, a function or another
+// object still uses, and says so only at the commit, which would undo every
+// drop of the run. Such a generator is left in place, as a refused drop would
+// leave it. Uses by triggers do not count: a trigger that still exists names
+// its generator, which keeps it off the list, and the triggers dropped in this
+// run stay among the dependencies until the commit.
+bool geradorEmUsoForaDeGatilhos(db::Query& consulta, const QString& nome) {
+  return existe(consulta,
+                "SELECT COUNT(*) FROM RDB$DEPENDENCIES WHERE RDB$DEPENDED_ON_NAME = :Par0 "
+                "AND RDB$DEPENDED_ON_TYPE = 14 AND RDB$DEPENDENT_TYPE <> 2",
+                nome);
+}
+
 }  // namespace
 
 QString SemPontuacao(const QString& texto) {
@@ -372,8 +385,10 @@ void TMD_LEntr::LimparObjetosOrfaos() {
     while (!ZQuery1.eof()) {
       const QString nome = ZQuery1.field(QStringLiteral("NOME")).asText();
       try {
-        QyGeral.setSql({"DROP SEQUENCE " + identificadorEntreAspas(nome)});
-        QyGeral.execute();
+        if (!geradorEmUsoForaDeGatilhos(QyGeral, nome)) {
+          QyGeral.setSql({"DROP SEQUENCE " + identificadorEntreAspas(nome)});
+          QyGeral.execute();
+        }
       } catch (const db::Error&) {
       }
       ZQuery1.next();

@@ -464,6 +464,27 @@ TEST_F(ModuloLEntrTest, LimparObjetosOrfaosKeepsEverythingWhenAListingFails) {
   EXPECT_TRUE(olho.geradores().contains("GEN_DEPOIS"));
 }
 
+// Firebird refuses to drop a generator a procedure uses, and says so only at
+// the commit: one such generator must not keep the generators of the dropped
+// tables, which would leave the recreated tables without their triggers.
+TEST_F(ModuloLEntrTest, AGeneratorAProcedureUsesStaysWithoutHoldingBackTheOthers) {
+  md.CriarTabelas();
+  olho.executar({"CREATE GENERATOR gen_do_procedimento", "CREATE GENERATOR gen_solto",
+                 "CREATE PROCEDURE P_NUMERO RETURNS (X BIGINT) AS BEGIN "
+                 "X = GEN_ID(gen_do_procedimento, 1); SUSPEND; END",
+                 "CREATE TRIGGER trg_orfao ON CONNECT AS BEGIN END"});
+
+  md.DeletarTabelas();
+  md.LimparObjetosOrfaos();
+
+  EXPECT_EQ(lista(olho.geradores()), "GEN_DO_PROCEDIMENTO|GEN_STATUSLISTA_ID");
+  EXPECT_EQ(lista(olho.gatilhos()), "STATUSLISTA_BI");
+  EXPECT_FALSE(md.ZConnection1.inTransaction());
+
+  md.CriarTabelas();
+  EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("17") << "STATUSLISTA_BI")));
+}
+
 TEST_F(ModuloLEntrTest, WeeklyRebuildStartsTheTablesAfresh) {
   md.CriarTabelas();
   for (const QString& tabela : tabelasDe("17"))
