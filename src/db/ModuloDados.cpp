@@ -1,5 +1,7 @@
 #include "db/ModuloDados.h"
 
+#include "db/ConfiguracaoInstalacao.h"
+
 #include "db/firebird/error.h"
 #include "platform/fixed_paths.h"
 #include "platform/ini_file.h"
@@ -33,8 +35,11 @@ TMD::TMD() {
   s.clientLibrary = platform::designedClientLibraryPath();
   s.characterSet = QStringLiteral("WIN1252");
   s.parameters = {QStringLiteral("RawStringEncoding=DB_CP"), QStringLiteral("codepage=WIN1252")};
-  LerConfiguracaoInstalacao();
-  ZConnection1.setConnectCheck([this] { VerificarConfiguracaoInstalacao(); });
+  AplicarConfiguracaoInstalacao(ZConnection1, [](db::ConnectionSettings& conexao,
+                                                 const platform::InstallationSettings& instalacao) {
+    conexao.user = instalacao.salesUser;
+    conexao.password = instalacao.salesPassword;
+  });
 
   QyVendasVendedor.setSql({QStringLiteral("SELECT * FROM vendasvendedor")});
   QyVendasVendedor.declareFields({
@@ -54,23 +59,6 @@ TMD::TMD() {
 }
 
 TMD::~TMD() = default;
-
-// A settings file the installation refuses must not stop the module from
-// being created; its message surfaces where connecting is first attempted.
-void TMD::LerConfiguracaoInstalacao() {
-  try {
-    const platform::InstallationSettings instalacao = platform::InstallationSettings::load();
-    ZConnection1.settings().user = instalacao.salesUser;
-    ZConnection1.settings().password = instalacao.salesPassword;
-    erroConfiguracao_.reset();
-  } catch (const std::exception& erro) {
-    erroConfiguracao_ = mensagemDe(erro);
-  }
-}
-
-void TMD::VerificarConfiguracaoInstalacao() const {
-  if (erroConfiguracao_) throw db::Error(*erroConfiguracao_);
-}
 
 void TMD::DataModuleCreate() {
   const QString caminhoIni = platform::iniFilePath();

@@ -4,7 +4,6 @@
 #include "db/firebird/query.h"
 
 #include <QString>
-#include <optional>
 
 // The sales database module: one connection and its reusable query objects.
 class TMD {
@@ -27,13 +26,6 @@ class TMD {
   db::Query QyCadClientes{ZConnection1};
   db::Query Query5{ZConnection1};
   db::Query ZQGerarPDPend{ZConnection1};
-
- private:
-  void LerConfiguracaoInstalacao();
-  void VerificarConfiguracaoInstalacao() const;
-
-  // Why the installation's settings file was refused, if it was.
-  std::optional<QString> erroConfiguracao_;
 };
 
 inline TMD* MD = nullptr;

@@ -1,6 +1,7 @@
 #include "db/ModuloDados_LEntr.h"
 
 #include "app/EstadoTrabalho.h"
+#include "db/ConfiguracaoInstalacao.h"
 #include "db/firebird/error.h"
 #include "platform/fixed_paths.h"
 #include "platform/installation_settings.h"
@@ -240,6 +241,12 @@ TMD_LEntr::TMD_LEntr() {
   s.characterSet = QStringLiteral("WIN1252");
   s.parameters = {"controls_cp=GET_ACP", "codepage=WIN1252", "timeout=60000",
                   "AutoEncodeStrings=ON", "RawStringEncoding=DB_CP"};
+  AplicarConfiguracaoInstalacao(ZConnection1, [](db::ConnectionSettings& conexao,
+                                                 const platform::InstallationSettings& instalacao) {
+    conexao.host = instalacao.deliveryHost;
+    conexao.user = instalacao.deliveryUser;
+    conexao.password = instalacao.deliveryPassword;
+  });
 
   projetarConsulta(QyListaLancamentos, "SELECT * FROM ListaLancamentos1",
                    {inteiro("NUMEROCLI"), inteiro("NUMEROVENDA"), data("DATASAIDA"),
@@ -275,14 +282,6 @@ TMD_LEntr::~TMD_LEntr() = default;
 
 void TMD_LEntr::DataModuleCreate() {
   try {
-    // The installation settings are read here and not in the constructor, so
-    // that a refused settings file is reported like any other failure to
-    // connect.
-    const auto instalacao = platform::InstallationSettings::load();
-    db::ConnectionSettings& s = ZConnection1.settings();
-    s.host = instalacao.deliveryHost;
-    s.user = instalacao.deliveryUser;
-    s.password = instalacao.deliveryPassword;
     if (ZConnection1.connected()) ZConnection1.disconnect();
     ZConnection1.connect();
   } catch (const std::exception& e) {

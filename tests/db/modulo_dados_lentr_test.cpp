@@ -236,6 +236,10 @@ TEST_F(CriacaoModuloTest, FailuresReadAsConnectionErrorsOfTheDeliveryListDatabas
       EXPECT_THAT(e.what(), Not(HasSubstr(str(testsupport::server().password))));
     }
     EXPECT_FALSE(md.ZConnection1.connected());
+    // Every later attempt, a query's included, still says why.
+    md.QyGeral.setSql({"SELECT 1 FROM RDB$DATABASE"});
+    EXPECT_THAT([&] { md.QyGeral.open(); },
+                testing::ThrowsMessage<db::Error>(HasSubstr("chmod 600")));
   }
 
   // The server does not know the alias: its own message follows the prefix.
