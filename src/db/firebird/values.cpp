@@ -86,6 +86,14 @@ const char* typeName(const Column& c) {
                   .arg(what, field, QString::fromLatin1(typeName(c))));
 }
 
+// A value of another kind goes into a text column in its text form; any
+// other column refuses it, naming it as `what`.
+void storeText(const Column& c, const QString& field, const QString& text, const QString& what,
+               RowBuilder& row, int index, const ValueContext& ctx) {
+  if (!c.holdsBytes()) cannotConvert(c, field, what);
+  row.setBytes(index, ctx.charset.encode(text));
+}
+
 // Limits of the unscaled integer a column holds.
 void integerLimits(const Column& c, std::int64_t& lo, std::int64_t& hi) {
   switch (c.sqlType) {
@@ -286,12 +294,9 @@ void assignDate(const Column& c, const QString& field, const QDate& date, RowBui
       return row.setRaw(index, rawOf(date.toJulianDay()));
     case FieldType::DateTime:
       return row.setRaw(index, rawOf(date.toJulianDay() * kTimeUnitsPerDay));
-    case FieldType::FixedText:
-    case FieldType::Text:
-    case FieldType::Blob:
-      return row.setBytes(index, ctx.charset.encode(formatDate(date)));
     default:
-      cannotConvert(c, field, QStringLiteral("the date %1").arg(formatDate(date)));
+      return storeText(c, field, formatDate(date),
+                       QStringLiteral("the date %1").arg(formatDate(date)), row, index, ctx);
   }
 }
 
@@ -303,12 +308,9 @@ void assignTime(const Column& c, const QString& field, const QTime& time, RowBui
       return row.setRaw(index, rawOf(timeUnits(time)));
     case FieldType::DateTime:
       return row.setRaw(index, rawOf(dateTimeUnits(QDateTime(timeOnlyDate(), time))));
-    case FieldType::FixedText:
-    case FieldType::Text:
-    case FieldType::Blob:
-      return row.setBytes(index, ctx.charset.encode(formatTime(time)));
     default:
-      cannotConvert(c, field, QStringLiteral("the time %1").arg(formatTime(time)));
+      return storeText(c, field, formatTime(time),
+                       QStringLiteral("the time %1").arg(formatTime(time)), row, index, ctx);
   }
 }
 
@@ -322,12 +324,9 @@ void assignDateTime(const Column& c, const QString& field, const QDateTime& dt, 
       return row.setRaw(index, rawOf(dt.date().toJulianDay()));
     case FieldType::Time:
       return row.setRaw(index, rawOf(timeUnits(dt.time())));
-    case FieldType::FixedText:
-    case FieldType::Text:
-    case FieldType::Blob:
-      return row.setBytes(index, ctx.charset.encode(formatDateTime(dt)));
     default:
-      cannotConvert(c, field, QStringLiteral("the date-time %1").arg(formatDateTime(dt)));
+      return storeText(c, field, formatDateTime(dt),
+                       QStringLiteral("the date-time %1").arg(formatDateTime(dt)), row, index, ctx);
   }
 }
 
@@ -382,12 +381,8 @@ void assignInteger(const Column& c, const QString& field, std::int64_t v, RowBui
       return row.setRaw(index, rawOf(static_cast<double>(v)));
     case FieldType::Boolean:
       return row.setRaw(index, v != 0 ? 1 : 0);
-    case FieldType::FixedText:
-    case FieldType::Text:
-    case FieldType::Blob:
-      return row.setBytes(index, ctx.charset.encode(QString::number(v)));
     default:
-      cannotConvert(c, field, QString::number(v));
+      return storeText(c, field, QString::number(v), QString::number(v), row, index, ctx);
   }
 }
 
@@ -399,12 +394,9 @@ void assignDouble(const Column& c, const QString& field, double v, RowBuilder& r
       return row.setRaw(index, rawOf(static_cast<double>(static_cast<float>(v))));
     case FieldType::Double:
       return row.setRaw(index, rawOf(v));
-    case FieldType::FixedText:
-    case FieldType::Text:
-    case FieldType::Blob:
-      return row.setBytes(index, ctx.charset.encode(formatDouble(v, false, ctx.locale)));
     default:
-      cannotConvert(c, field, QString::number(v));
+      return storeText(c, field, formatDouble(v, false, ctx.locale), QString::number(v), row, index,
+                       ctx);
   }
 }
 
@@ -439,6 +431,20 @@ std::string_view trimmedFixed(const Column& c, std::string_view bytes) {
   size_t n = bytes.size();
   while (n > 0 && bytes[n - 1] == ' ') --n;
   return bytes.substr(0, n);
+}
+
+// A text cell read as a date or time: blank reads as none, anything `parse`
+// cannot take is an error naming the field and `kind`.
+template <typename T, typename Parse>
+T parsedText(const Column& c, const QString& field, const CellRef& cell, const ValueContext& ctx,
+             const QString& kind, Parse parse) {
+  const QString text = textOfBytes(c, cell.bytes, ctx);
+  if (text.trimmed().isEmpty()) return {};
+  const T value = parse(text);
+  if (!value.isValid()) {
+    throw Error(QStringLiteral("Cannot convert \"%1\" of field %2 to %3").arg(text, field, kind));
+  }
+  return value;
 }
 
 }  // namespace
@@ -641,15 +647,9 @@ QDate dateOf(const Column& c, const QString& field, const CellRef& cell, const V
       return QDate::fromJulianDay(cell.i64() / kTimeUnitsPerDay);
     case FieldType::FixedText:
     case FieldType::Text:
-    case FieldType::Blob: {
-      const QString text = textOfBytes(c, cell.bytes, ctx);
-      if (text.trimmed().isEmpty()) return {};
-      const QDate d = parseDate(text, ctx.locale);
-      if (!d.isValid()) {
-        throw Error(QStringLiteral("Cannot convert \"%1\" of field %2 to a date").arg(text, field));
-      }
-      return d;
-    }
+    case FieldType::Blob:
+      return parsedText<QDate>(c, field, cell, ctx, QStringLiteral("a date"),
+                               [&](const QString& text) { return parseDate(text, ctx.locale); });
     default:
       throw Error(QStringLiteral("Field %1 cannot be read as a date").arg(field));
   }
@@ -666,16 +666,12 @@ QTime timeOf(const Column& c, const QString& field, const CellRef& cell, const V
       return QTime(0, 0);
     case FieldType::FixedText:
     case FieldType::Text:
-    case FieldType::Blob: {
-      const QString text = textOfBytes(c, cell.bytes, ctx);
-      if (text.trimmed().isEmpty()) return {};
-      QTime t = parseTime(text);
-      if (!t.isValid()) t = parseDateTime(text, ctx.locale).time();
-      if (!t.isValid()) {
-        throw Error(QStringLiteral("Cannot convert \"%1\" of field %2 to a time").arg(text, field));
-      }
-      return t;
-    }
+    case FieldType::Blob:
+      return parsedText<QTime>(c, field, cell, ctx, QStringLiteral("a time"),
+                               [&](const QString& text) {
+                                 const QTime t = parseTime(text);
+                                 return t.isValid() ? t : parseDateTime(text, ctx.locale).time();
+                               });
     default:
       throw Error(QStringLiteral("Field %1 cannot be read as a time").arg(field));
   }
@@ -694,16 +690,10 @@ QDateTime dateTimeOf(const Column& c, const QString& field, const CellRef& cell,
       return QDateTime(timeOnlyDate(), timeFromUnits(cell.i64()));
     case FieldType::FixedText:
     case FieldType::Text:
-    case FieldType::Blob: {
-      const QString text = textOfBytes(c, cell.bytes, ctx);
-      if (text.trimmed().isEmpty()) return {};
-      const QDateTime dt = parseDateTime(text, ctx.locale);
-      if (!dt.isValid()) {
-        throw Error(
-            QStringLiteral("Cannot convert \"%1\" of field %2 to a date-time").arg(text, field));
-      }
-      return dt;
-    }
+    case FieldType::Blob:
+      return parsedText<QDateTime>(
+          c, field, cell, ctx, QStringLiteral("a date-time"),
+          [&](const QString& text) { return parseDateTime(text, ctx.locale); });
     default:
       throw Error(QStringLiteral("Field %1 cannot be read as a date-time").arg(field));
   }
