@@ -433,6 +433,29 @@ std::vector<int> Query::Impl::keyColumns(const QString& table) {
   return keys;
 }
 
+// The input of an insert or update: its markers take first the pending cells
+// of `newColumns`, then the cells of `oldColumns` in `old`, each converted to
+// the marker's type where the column's differs.
+void Query::Impl::buildEditInput(detail::PreparedStatement& ps, detail::BlobAccess& blobs,
+                                 detail::InputMessage& in, const std::vector<int>& newColumns,
+                                 const Row* old, const std::vector<int>& oldColumns) {
+  Connection::Impl& c = conn();
+  const detail::ValueContext ctx = c.valueContext();
+  in.build(
+      ps,
+      [&](int marker, const Column& target, RowBuilder& cells) {
+        const auto m = static_cast<size_t>(marker);
+        if (m < newColumns.size()) {
+          const int col = newColumns[m];
+          copyCell(column(col), pending.cell(col, isBytes(col)), target, cells, marker, ctx);
+        } else {
+          const int col = oldColumns[m - newColumns.size()];
+          copyCell(column(col), old->cell(col, isBytes(col)), target, cells, marker, ctx);
+        }
+      },
+      blobs, *c.status);
+}
+
 void Query::Impl::postInsert() {
   Connection::Impl& c = conn();
   const QString table = editTable();
@@ -469,13 +492,7 @@ void Query::Impl::postInsert() {
     detail::BlobAccess blobs{c.attachment, tra, *c.status};
     const detail::ValueContext ctx = c.valueContext();
     detail::InputMessage in;
-    in.build(
-        ps,
-        [&](int marker, const Column& target, RowBuilder& cells) {
-          const int col = inserted[static_cast<size_t>(marker)];
-          copyCell(column(col), pending.cell(col, isBytes(col)), target, cells, marker, ctx);
-        },
-        blobs, *c.status);
+    buildEditInput(ps, blobs, in, inserted);
     std::vector<unsigned char> out(ps.outLength);
     ps.statement->execute(c.status.get(), tra, in.metadata(), in.data(), ps.outMeta, out.data());
     RowBuilder back;
@@ -532,21 +549,8 @@ void Query::Impl::postUpdate() {
   c.run([&](Firebird::ITransaction* tra) {
     detail::PreparedStatement& ps = c.prepare(sql, tra);
     detail::BlobAccess blobs{c.attachment, tra, *c.status};
-    const detail::ValueContext ctx = c.valueContext();
     detail::InputMessage in;
-    in.build(
-        ps,
-        [&](int marker, const Column& target, RowBuilder& cells) {
-          const auto m = static_cast<size_t>(marker);
-          if (m < changed.size()) {
-            const int col = changed[m];
-            copyCell(column(col), pending.cell(col, isBytes(col)), target, cells, marker, ctx);
-          } else {
-            const int col = keyMarkers[m - changed.size()];
-            copyCell(column(col), old.cell(col, isBytes(col)), target, cells, marker, ctx);
-          }
-        },
-        blobs, *c.status);
+    buildEditInput(ps, blobs, in, changed, &old, keyMarkers);
     ps.statement->execute(c.status.get(), tra, in.metadata(), in.data(), nullptr, nullptr);
     if (ps.statement->getAffectedRecords(c.status.get()) == 0) {
       throw Error(QStringLiteral("The row to update was not found in table %1: it was changed "

@@ -87,9 +87,9 @@ struct Query::Impl {
   std::vector<int> keyColumns(const QString& table);
   void postInsert();
   void postUpdate();
-  void fillFrom(const detail::RowBuilder& source, const std::vector<int>& sourceColumns,
-                const std::vector<int>& targetMarkers, int marker, const detail::Column& target,
-                detail::RowBuilder& cells);
+  void buildEditInput(detail::PreparedStatement& ps, detail::BlobAccess& blobs,
+                      detail::InputMessage& in, const std::vector<int>& newColumns,
+                      const detail::Row* old = nullptr, const std::vector<int>& oldColumns = {});
 
   // Locate.
   size_t rowHash(const LocateIndex& index, int row) const;
