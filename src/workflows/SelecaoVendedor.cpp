@@ -22,16 +22,22 @@ void RegistrarVendedor(qint64 codigoVendedor, const QString& vendedorBras) {
   VendedorBrasAtual = vendedorBras;
 }
 
-void AbrirStatusDoVendedor(db::Query& q) {
+// `comando` over the status rows of the current salesperson and departure
+// date.
+void PrepararStatusDoVendedor(db::Query& q, const QString& comando) {
   q.close();
   q.clearSql();
-  q.addSql("SELECT *");
+  q.addSql(comando);
   q.addSql("FROM statuslista");
   q.addSql("WHERE");
   q.addSql("idvendedor = :Par0 and");
   q.addSql("datasaida  = :Par1");
   q.param(0).setInt(CodVendedorAtual);
   q.param(1).setDateTime(meiaNoite(DataSaidaAtual));
+}
+
+void AbrirStatusDoVendedor(db::Query& q) {
+  PrepararStatusDoVendedor(q, "SELECT *");
   q.open();
 }
 
@@ -46,15 +52,7 @@ bool ListaJaIniciada() {
 
 void ApagarStatusDoVendedor() {
   db::Query& q = MD_LEntr->QyStatusLista;
-  q.close();
-  q.clearSql();
-  q.addSql("DELETE");
-  q.addSql("FROM statuslista");
-  q.addSql("WHERE");
-  q.addSql("idvendedor = :Par0 and");
-  q.addSql("datasaida  = :Par1");
-  q.param(0).setInt(CodVendedorAtual);
-  q.param(1).setDateTime(meiaNoite(DataSaidaAtual));
+  PrepararStatusDoVendedor(q, "DELETE");
   q.execute();
 }
 
