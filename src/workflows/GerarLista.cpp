@@ -39,6 +39,11 @@ void copiarTexto(db::Query& destino, db::Query& origem, const QString& campo) {
   destino.field(campo).setText(origem.field(campo).asText());
 }
 
+void copiarTextos(db::Query& destino, db::Query& origem,
+                  std::initializer_list<const char*> campos) {
+  for (const char* campo : campos) copiarTexto(destino, origem, campo);
+}
+
 // Step 1: what is not yet released for the date goes, with its items; the
 // rest of the salesperson's entries and items stay open for the searches.
 void RemoverNaoLiberados() {
@@ -93,10 +98,7 @@ bool VendaDoVendedor(int numeroVenda, const QString& nomeVendedor) {
 void IncluirLancamento(db::Query& venda) {
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
   lancamentos.insert();
-  copiarTexto(lancamentos, venda, "NumeroCli");
-  copiarTexto(lancamentos, venda, "NumeroVenda");
-  copiarTexto(lancamentos, venda, "DataEmissao");
-  copiarTexto(lancamentos, venda, "DataSaida");
+  copiarTextos(lancamentos, venda, {"NumeroCli", "NumeroVenda", "DataEmissao", "DataSaida"});
   lancamentos.field("Liberado").setText("N");
   lancamentos.post();
 }
@@ -180,15 +182,9 @@ QString DescricaoDoItem(const QString& descricao) {
 void IncluirItem(db::Query& item) {
   db::Query& itens = MD_LEntr->QyListaItens;
   itens.insert();
-  copiarTexto(itens, item, "NumeroVenda");
-  copiarTexto(itens, item, "NumeroLanc");
-  copiarTexto(itens, item, "Emissao");
-  copiarTexto(itens, item, "CodGrupo");
-  copiarTexto(itens, item, "CodProduto");
+  copiarTextos(itens, item, {"NumeroVenda", "NumeroLanc", "Emissao", "CodGrupo", "CodProduto"});
   itens.field("Descricao").setText(DescricaoDoItem(item.field("Descricao").asText()));
-  copiarTexto(itens, item, "Quantidade");
-  copiarTexto(itens, item, "ValorUnitItem");
-  copiarTexto(itens, item, "ValorTotalItem");
+  copiarTextos(itens, item, {"Quantidade", "ValorUnitItem", "ValorTotalItem"});
   itens.post();
 }
 
@@ -218,11 +214,9 @@ void IncluirItens() {
   FecharConsultasVendas();
 }
 
-void GravarCliente(db::Query& endereco, db::Query& cliente) {
-  const int codCliente = cliente.field("CodCliente").asInt();
-  db::Query& destino = MD_LEntr->QyCadClientes;
-  preparar(destino, {"SELECT * FROM CadClientesEnt" + codigo(), "WHERE", "NumeroCli = :Par0"});
-  destino.param(0).setInt(codCliente);
+// The row `destino` found is edited; without one, a new row for the client
+// is inserted.
+void EditarOuIncluir(db::Query& destino, int codCliente) {
   destino.open();
   if (!destino.eof()) {
     destino.edit();
@@ -230,14 +224,22 @@ void GravarCliente(db::Query& endereco, db::Query& cliente) {
     destino.insert();
     destino.field("NumeroCli").setInt(codCliente);
   }
+}
+
+void GravarCliente(db::Query& endereco, db::Query& cliente) {
+  const int codCliente = cliente.field("CodCliente").asInt();
+  db::Query& destino = MD_LEntr->QyCadClientes;
+  preparar(destino, {"SELECT * FROM CadClientesEnt" + codigo(), "WHERE", "NumeroCli = :Par0"});
+  destino.param(0).setInt(codCliente);
+  EditarOuIncluir(destino, codCliente);
 
   const QString fantasia = cliente.field("Fantasia").asText();
   destino.field("Nome").setText(fantasia.trimmed().isEmpty() ? cliente.field("Nome").asText()
                                                              : fantasia);
   copiarTexto(destino, cliente, "CPF_CNPJ");
-  for (const char* campo : {"UF", "CEP", "Endereco", "Numero", "Complemento", "Bairro", "Cidade",
-                            "DDD1", "Fone1", "DDD2", "Fone2"})
-    copiarTexto(destino, endereco, campo);
+  copiarTextos(destino, endereco,
+               {"UF", "CEP", "Endereco", "Numero", "Complemento", "Bairro", "Cidade", "DDD1",
+                "Fone1", "DDD2", "Fone2"});
   destino.post();
 }
 
@@ -250,15 +252,8 @@ void GravarComodato(db::Query& comodato) {
                      "NumLancamento = :Par1"});
   destino.param(0).setInt(codCliente);
   destino.param(1).setInt(comodato.field("NumLancamento").asInt());
-  destino.open();
-  if (!destino.eof()) {
-    destino.edit();
-  } else {
-    destino.insert();
-    destino.field("NumeroCli").setInt(codCliente);
-  }
-  for (const char* campo : {"NumLancamento", "Quantidade", "Produto", "Marca", "Voltagem"})
-    copiarTexto(destino, comodato, campo);
+  EditarOuIncluir(destino, codCliente);
+  copiarTextos(destino, comodato, {"NumLancamento", "Quantidade", "Produto", "Marca", "Voltagem"});
   destino.post();
 }
 
