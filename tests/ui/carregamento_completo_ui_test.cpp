@@ -5,15 +5,14 @@
 #include "db/firebird/connection.h"
 #include "db/firebird/query.h"
 #include "servicos_teste.h"
-#include "support/test_server.h"
 #include "ui/HitTest.h"
 #include "ui/MenuPrincipal.h"
+#include "workflows/fixture_listas.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <QVariant>
 #include <memory>
 
 namespace {
@@ -26,27 +25,15 @@ const QString kFalha = QStringLiteral("Falha ao processar o carregamento!\r\r\r"
 // Salesperson 7 (JOAO) chosen on the screen, with one client (sale 100 of
 // the day, one open invoice) on the clients list: the state the loading
 // button is pressed in.
-class CarregamentoCompletoUiTest : public ::testing::Test {
+class CarregamentoCompletoUiTest : public FixtureListas {
  protected:
   void SetUp() override {
-    ReiniciarEstadoTrabalho();
-    bancoVendas = std::make_unique<testsupport::ScratchDatabase>(QStringList{"vendas.sql"});
-    bancoLista = std::make_unique<testsupport::ScratchDatabase>(QStringList{"lista_entregas.sql"});
-    vendas.settings() = bancoVendas->settings();
-    lista.settings() = bancoLista->settings();
-    MD = new TMD;
-    MD->ZConnection1.settings() = bancoVendas->settings();
-    MD_LEntr = new TMD_LEntr;
-    MD_LEntr->ZConnection1.settings() = bancoLista->settings();
-
+    FixtureListas::SetUp();
     Executar(vendas,
              "INSERT INTO CadVendedoresNuviTerra (CodVendedor, Vendedor, VendedorBras, "
              "ExibirExpedicao) VALUES (7, 'JOAO', 'False', 'S')");
     Executar(vendas, "INSERT INTO CadClientes (CodCliente, Nome) VALUES (1, 'ANA')");
-    Executar(vendas,
-             "INSERT INTO Vendas (NumeroVenda, NumeroCli, DataEmissao, DataSaida) "
-             "VALUES (100, 1, '2024-01-03', '2024-01-04')");
-    Executar(vendas, "INSERT INTO VendasVendedor (NUMEROVENDA, VENDEDOR) VALUES (100, 'JOAO')");
+    Venda(100, 1, relogio.hoje, "JOAO");
     Executar(vendas,
              "INSERT INTO ContasReceber (NumeroVenda, NumeroCli, NumeroFat, Emissao, "
              "VencimentoFat, ValorFat, ValorPagto) "
@@ -69,28 +56,7 @@ class CarregamentoCompletoUiTest : public ::testing::Test {
   void TearDown() override {
     BackgroundAction::waitUntilIdle();
     tela.reset();
-    delete MD_LEntr;
-    MD_LEntr = nullptr;
-    delete MD;
-    MD = nullptr;
-    vendas.disconnect();
-    lista.disconnect();
-    bancoLista.reset();
-    bancoVendas.reset();
-    ReiniciarEstadoTrabalho();
-  }
-
-  static void Executar(db::Connection& banco, const QString& sql) {
-    db::Query q(banco);
-    q.addSql(sql);
-    q.execute();
-  }
-
-  static int Contar(db::Connection& banco, const QString& sql) {
-    db::Query q(banco);
-    q.addSql(sql);
-    q.open();
-    return q.field(0).asInt();
+    FixtureListas::TearDown();
   }
 
   // The operator's click at the middle of the button.
@@ -118,10 +84,6 @@ class CarregamentoCompletoUiTest : public ::testing::Test {
   }
 
   ServicosDeTeste servicos;
-  std::unique_ptr<testsupport::ScratchDatabase> bancoVendas;
-  std::unique_ptr<testsupport::ScratchDatabase> bancoLista;
-  db::Connection vendas;
-  db::Connection lista;
   std::unique_ptr<TMenuPrincipalForm1> tela;
 };
 
