@@ -1,15 +1,13 @@
 #include "db/firebird/connection.h"
 #include "db/firebird/error.h"
 #include "db/firebird/query.h"
-#include "support/test_server.h"
+#include "suite_database.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
-
-using testsupport::ScratchDatabase;
 
 const char* kSchema = R"(
 create table entries (id integer not null primary key, numerovenda integer, numerolanc integer,
@@ -24,22 +22,16 @@ set term ; ^
 create table nokey (a integer);
 )";
 
-class EditingTest : public ::testing::Test {
+class EditingTest : public SuiteDatabaseTest {
  protected:
-  static void SetUpTestSuite() { database_ = new ScratchDatabase(); }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
-  }
   void SetUp() override {
-    connection_ = std::make_unique<db::Connection>(database_->settings());
-    connection_->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    SuiteDatabaseTest::SetUp();
     connection_->executeScript(kSchema);
   }
   void TearDown() override {
     connection_->executeScript(
         "drop table entries; drop generator gen_entries_id; drop table nokey;");
-    connection_.reset();
+    SuiteDatabaseTest::TearDown();
   }
 
   // The table's entries as "id:numerovenda:numerolanc:nome", read over a
@@ -66,12 +58,7 @@ class EditingTest : public ::testing::Test {
             {"QUANDO", db::FieldType::Time},
             {"ID", db::FieldType::Integer, 0, true, true, true}};
   }
-
-  static ScratchDatabase* database_;
-  std::unique_ptr<db::Connection> connection_;
 };
-
-ScratchDatabase* EditingTest::database_ = nullptr;
 
 TEST_F(EditingTest, PostedInsertIsSeenAtOnceAndGetsTheGeneratedId) {
   db::Query q(*connection_);

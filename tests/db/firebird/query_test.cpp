@@ -1,7 +1,7 @@
 #include "db/firebird/query.h"
 #include "db/firebird/connection.h"
 #include "db/firebird/error.h"
-#include "support/test_server.h"
+#include "suite_database.h"
 
 #include <gtest/gtest.h>
 
@@ -9,33 +9,15 @@
 
 namespace {
 
-using testsupport::ScratchDatabase;
-
-// One database for the suite; each test works on its own tables.
-class QueryTest : public ::testing::Test {
+// Each test works on its own tables.
+class QueryTest : public SuiteDatabaseTest {
  protected:
-  static void SetUpTestSuite() { database_ = new ScratchDatabase(); }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
-  }
-  void SetUp() override {
-    connection_ = std::make_unique<db::Connection>(database_->settings());
-    connection_->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
-  }
-  void TearDown() override { connection_.reset(); }
-
   void exec(const QString& sql) {
     db::Query q(*connection_);
     q.setSql({sql});
     q.execute();
   }
-
-  static ScratchDatabase* database_;
-  std::unique_ptr<db::Connection> connection_;
 };
-
-ScratchDatabase* QueryTest::database_ = nullptr;
 
 TEST_F(QueryTest, EveryColumnTypeRoundTripsThroughParameters) {
   exec(
