@@ -242,13 +242,15 @@ TEST_F(CriacaoModuloTest, FailuresReadAsConnectionErrorsOfTheDeliveryListDatabas
                 testing::ThrowsMessage<db::Error>(HasSubstr("chmod 600")));
   }
 
-  // The server does not know the alias: its own message follows the prefix.
+  // No server answers (whatever aliases this machine's server knows): the
+  // client library's own message follows the prefix.
   gravarAjustesDoServidor(kSoDono);
   TMD_LEntr md;
   md.ZConnection1.settings().clientLibrary = testsupport::serverSettings("x").clientLibrary;
+  md.ZConnection1.settings().port = 1;
   try {
     md.DataModuleCreate();
-    ADD_FAILURE() << "connected to an unknown database";
+    ADD_FAILURE() << "connected where no server answers";
   } catch (const db::Error& e) {
     EXPECT_THAT(e.what(), StartsWith(str(prefixo)));
     EXPECT_GT(std::string(e.what()).size(), str(prefixo).size());
