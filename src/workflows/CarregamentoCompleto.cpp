@@ -3,6 +3,7 @@
 #include "app/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
+#include "workflows/Consultas.h"
 
 #include <QLocale>
 #include <QString>
@@ -10,24 +11,14 @@
 
 namespace {
 
-QString CodigoVendedor() {
-  return QString::number(CodVendedorAtual);
-}
-
-void PrepararConsulta(db::Query& consulta, const QStringList& linhas) {
-  consulta.close();
-  consulta.clearSql();
-  for (const QString& linha : linhas) consulta.addSql(linha);
-}
-
 void AbrirLancamentos() {
   PrepararConsulta(MD_LEntr->QyGeral,
-                   {"SELECT * FROM ListaLancamentos" + CodigoVendedor(), "ORDER BY NumeroVenda"});
+                   {"SELECT * FROM ListaLancamentos" + CodigoTabelas(), "ORDER BY NumeroVenda"});
   MD_LEntr->QyGeral.open();
 }
 
 void AbrirPendencias() {
-  PrepararConsulta(MD_LEntr->QyPendenciasCli, {"SELECT * FROM PendenciasCli" + CodigoVendedor()});
+  PrepararConsulta(MD_LEntr->QyPendenciasCli, {"SELECT * FROM PendenciasCli" + CodigoTabelas()});
   MD_LEntr->QyPendenciasCli.open();
 }
 
@@ -129,7 +120,7 @@ void FecharConsultas() {
 
 void LiberarLista() {
   db::Query& geral = MD_LEntr->QyGeral;
-  PrepararConsulta(geral, {"UPDATE", "listalancamentos" + CodigoVendedor(), "SET",
+  PrepararConsulta(geral, {"UPDATE", "listalancamentos" + CodigoTabelas(), "SET",
                            "liberado = :Par0", "WHERE", "liberado = :Par1"});
   geral.param(0).setText("S");
   geral.param(1).setText("N");

@@ -4,6 +4,7 @@
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
 #include "platform/services.h"
+#include "workflows/Consultas.h"
 
 #include <QDateTime>
 #include <QVariantList>
@@ -16,10 +17,6 @@ namespace {
 constexpr int kLarguraDescricaoProjetada = 54;
 constexpr int kLarguraObservacoes = 240;
 
-QString codigo() {
-  return QString::number(CodVendedorAtual);
-}
-
 QDateTime dataSaida() {
   return QDateTime(DataSaidaAtual, QTime(0, 0));
 }
@@ -27,12 +24,6 @@ QDateTime dataSaida() {
 // A time of day held as a date-time whose date part is zero.
 QDateTime horaInicio() {
   return QDateTime(QDate(1899, 12, 30), HoraInicioLista);
-}
-
-void preparar(db::Query& q, const QStringList& linhas) {
-  q.close();
-  q.clearSql();
-  for (const QString& linha : linhas) q.addSql(linha);
 }
 
 void copiarTexto(db::Query& destino, db::Query& origem, const QString& campo) {
@@ -48,37 +39,40 @@ void copiarTextos(db::Query& destino, db::Query& origem,
 // rest of the salesperson's entries and items stay open for the searches.
 void RemoverNaoLiberados() {
   db::Query& pendencias = MD_LEntr->QyPendenciasCli;
-  preparar(pendencias, {"DELETE", "FROM pendenciascli" + codigo()});
+  PrepararConsulta(pendencias, {"DELETE", "FROM pendenciascli" + CodigoTabelas()});
   pendencias.execute();
 
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
   db::Query& itens = MD_LEntr->QyListaItens;
-  preparar(lancamentos, {"SELECT * FROM ListaLancamentos" + codigo(),
-                         "WHERE datasaida = :Par0 and liberado = :Par1"});
+  PrepararConsulta(lancamentos, {"SELECT * FROM ListaLancamentos" + CodigoTabelas(),
+                                 "WHERE datasaida = :Par0 and liberado = :Par1"});
   lancamentos.param(0).setDateTime(dataSaida());
   lancamentos.param(1).setText("N");
   lancamentos.open();
   for (; !lancamentos.eof(); lancamentos.next()) {
-    preparar(itens, {"DELETE", "FROM ListaItens" + codigo(), "WHERE numerovenda = :Par0"});
+    PrepararConsulta(itens,
+                     {"DELETE", "FROM ListaItens" + CodigoTabelas(), "WHERE numerovenda = :Par0"});
     itens.param(0).setInt(lancamentos.field("NumeroVenda").asInt());
     itens.execute();
   }
 
-  preparar(lancamentos, {"DELETE FROM ListaLancamentos" + codigo(),
-                         "WHERE datasaida = :Par0 and liberado = :Par1"});
+  PrepararConsulta(lancamentos, {"DELETE FROM ListaLancamentos" + CodigoTabelas(),
+                                 "WHERE datasaida = :Par0 and liberado = :Par1"});
   lancamentos.param(0).setDateTime(dataSaida());
   lancamentos.param(1).setText("N");
   lancamentos.execute();
 
-  preparar(lancamentos, {"SELECT * FROM ListaLancamentos" + codigo(), "order by numerovenda"});
+  PrepararConsulta(lancamentos,
+                   {"SELECT * FROM ListaLancamentos" + CodigoTabelas(), "order by numerovenda"});
   lancamentos.open();
-  preparar(itens, {"SELECT * FROM ListaItens" + codigo(), "order by numerovenda"});
+  PrepararConsulta(itens, {"SELECT * FROM ListaItens" + CodigoTabelas(), "order by numerovenda"});
   itens.open();
 }
 
 QString NomeDoVendedor() {
   db::Query& vendedor = MD->Query4;
-  preparar(vendedor, {"SELECT * FROM cadvendedoresnuviterra", "WHERE", "codvendedor = :Par0"});
+  PrepararConsulta(vendedor,
+                   {"SELECT * FROM cadvendedoresnuviterra", "WHERE", "codvendedor = :Par0"});
   vendedor.param(0).setInt(CodVendedorAtual);
   vendedor.open();
   if (vendedor.eof()) return QString();
@@ -87,8 +81,8 @@ QString NomeDoVendedor() {
 
 bool VendaDoVendedor(int numeroVenda, const QString& nomeVendedor) {
   db::Query& vendasVendedor = MD->Query2;
-  preparar(vendasVendedor, {"SELECT NumeroVenda,Vendedor,Contato FROM vendasvendedor", "WHERE",
-                            "numerovenda = :Par0 and", "vendedor    = :Par1"});
+  PrepararConsulta(vendasVendedor, {"SELECT NumeroVenda,Vendedor,Contato FROM vendasvendedor",
+                                    "WHERE", "numerovenda = :Par0 and", "vendedor    = :Par1"});
   vendasVendedor.param(0).setInt(numeroVenda);
   vendasVendedor.param(1).setText(nomeVendedor);
   vendasVendedor.open();
@@ -114,8 +108,8 @@ void FecharConsultasVendas() {
 // salesperson's name. An existing entry is never refreshed.
 void IncluirVendasDoVendedor() {
   db::Query& vendas = MD->Query1;
-  preparar(vendas, {"SELECT NumeroCli,NumeroVenda,Nome,DataEmissao,DataSaida,Situacao from "
-                    "vendas where datasaida = :Par0"});
+  PrepararConsulta(vendas, {"SELECT NumeroCli,NumeroVenda,Nome,DataEmissao,DataSaida,Situacao from "
+                            "vendas where datasaida = :Par0"});
   vendas.param(0).setDateTime(dataSaida());
   vendas.open();
 
@@ -131,7 +125,8 @@ void IncluirVendasDoVendedor() {
 
 void AbrirLancamentos() {
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  preparar(lancamentos, {"SELECT * FROM ListaLancamentos" + codigo(), "order by numerovenda"});
+  PrepararConsulta(lancamentos,
+                   {"SELECT * FROM ListaLancamentos" + CodigoTabelas(), "order by numerovenda"});
   lancamentos.open();
 }
 
@@ -139,12 +134,13 @@ void AbrirLancamentos() {
 // once and searched per entry.
 void CopiarDetalhesClientes() {
   db::Query& detalhes = MD->Query1;
-  preparar(detalhes,
-           {"SELECT CodCliente,Contato,Observacoes,FormaPagto FROM CadClientesDetNuviTerra"});
+  PrepararConsulta(
+      detalhes, {"SELECT CodCliente,Contato,Observacoes,FormaPagto FROM CadClientesDetNuviTerra"});
   detalhes.open();
 
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  preparar(lancamentos, {"DELETE FROM ListaLancamentos" + codigo() + " where datasaida is null"});
+  PrepararConsulta(lancamentos,
+                   {"DELETE FROM ListaLancamentos" + CodigoTabelas() + " where datasaida is null"});
   lancamentos.execute();
   AbrirLancamentos();
 
@@ -165,8 +161,8 @@ void CopiarDetalhesClientes() {
 
 bool ItemExibido(db::Query& item) {
   db::Query& ajuste = MD->Query2;
-  preparar(ajuste, {"SELECT * FROM CadProdutosSomaEnt", "WHERE", "CodGrupo   = :Par0 and",
-                    "CodProduto = :Par1"});
+  PrepararConsulta(ajuste, {"SELECT * FROM CadProdutosSomaEnt", "WHERE", "CodGrupo   = :Par0 and",
+                            "CodProduto = :Par1"});
   ajuste.param(0).setText(item.field("CodGrupo").asText());
   ajuste.param(1).setText(item.field("CodProduto").asText());
   ajuste.open();
@@ -190,9 +186,10 @@ void IncluirItem(db::Query& item) {
 
 void IncluirItensDaVenda(int numeroVenda) {
   db::Query& itensVenda = MD->Query1;
-  preparar(itensVenda, {"SELECT NumeroVenda,NumeroLanc,Emissao,CodGrupo,CodProduto,Descricao,"
-                        "Quantidade,ValorUnitItem,ValorTotalItem FROM vendasitens",
-                        "WHERE", "numerovenda = :Par0", "order by numerolanc"});
+  PrepararConsulta(itensVenda,
+                   {"SELECT NumeroVenda,NumeroLanc,Emissao,CodGrupo,CodProduto,Descricao,"
+                    "Quantidade,ValorUnitItem,ValorTotalItem FROM vendasitens",
+                    "WHERE", "numerovenda = :Par0", "order by numerolanc"});
   itensVenda.param(0).setInt(numeroVenda);
   itensVenda.open();
   for (; !itensVenda.eof(); itensVenda.next()) {
@@ -229,7 +226,8 @@ void EditarOuIncluir(db::Query& destino, int codCliente) {
 void GravarCliente(db::Query& endereco, db::Query& cliente) {
   const int codCliente = cliente.field("CodCliente").asInt();
   db::Query& destino = MD_LEntr->QyCadClientes;
-  preparar(destino, {"SELECT * FROM CadClientesEnt" + codigo(), "WHERE", "NumeroCli = :Par0"});
+  PrepararConsulta(
+      destino, {"SELECT * FROM CadClientesEnt" + CodigoTabelas(), "WHERE", "NumeroCli = :Par0"});
   destino.param(0).setInt(codCliente);
   EditarOuIncluir(destino, codCliente);
 
@@ -248,8 +246,8 @@ void GravarCliente(db::Query& endereco, db::Query& cliente) {
 void GravarComodato(db::Query& comodato) {
   const int codCliente = comodato.field("CodCliente").asInt();
   db::Query& destino = MD_LEntr->QyCadClientesComod;
-  preparar(destino, {"SELECT * FROM CadClientesComod" + codigo(), "WHERE", "NumeroCli = :Par0 and",
-                     "NumLancamento = :Par1"});
+  PrepararConsulta(destino, {"SELECT * FROM CadClientesComod" + CodigoTabelas(), "WHERE",
+                             "NumeroCli = :Par0 and", "NumLancamento = :Par1"});
   destino.param(0).setInt(codCliente);
   destino.param(1).setInt(comodato.field("NumLancamento").asInt());
   EditarOuIncluir(destino, codCliente);
@@ -259,7 +257,8 @@ void GravarComodato(db::Query& comodato) {
 
 void CopiarComodatos(int numeroCli) {
   db::Query& comodatos = MD->Query3;
-  preparar(comodatos, {"SELECT * FROM CadClientesComodNuviTerra ", "WHERE", "CodCliente = :Par0"});
+  PrepararConsulta(comodatos,
+                   {"SELECT * FROM CadClientesComodNuviTerra ", "WHERE", "CodCliente = :Par0"});
   comodatos.param(0).setInt(numeroCli);
   comodatos.open();
   for (; !comodatos.eof(); comodatos.next()) GravarComodato(comodatos);
@@ -267,13 +266,13 @@ void CopiarComodatos(int numeroCli) {
 
 void CopiarCliente(int numeroCli) {
   db::Query& endereco = MD->QyCadClientesEnt;
-  preparar(endereco, {"SELECT * FROM CadClientesEnt", "WHERE", "CodCliente = :Par0"});
+  PrepararConsulta(endereco, {"SELECT * FROM CadClientesEnt", "WHERE", "CodCliente = :Par0"});
   endereco.param(0).setInt(numeroCli);
   endereco.open();
   if (endereco.eof()) return;
 
   db::Query& cliente = MD->QyCadClientes;
-  preparar(cliente, {"SELECT * FROM CadClientes", "WHERE", "CodCliente = :Par0"});
+  PrepararConsulta(cliente, {"SELECT * FROM CadClientes", "WHERE", "CodCliente = :Par0"});
   cliente.param(0).setInt(numeroCli);
   cliente.open();
 
@@ -306,8 +305,8 @@ void CopiarClientes() {
 }
 
 void PrepararStatus(db::Query& status, const QString& comando) {
-  preparar(status, {comando + " FROM StatusLista", "WHERE", "IdVendedor = :Par0 and",
-                    "DataSaida  = :Par1 and", "HoraInicio = :Par2"});
+  PrepararConsulta(status, {comando + " FROM StatusLista", "WHERE", "IdVendedor = :Par0 and",
+                            "DataSaida  = :Par1 and", "HoraInicio = :Par2"});
   status.param(0).setInt(CodVendedorAtual);
   status.param(1).setDateTime(dataSaida());
   status.param(2).setDateTime(horaInicio());
@@ -315,8 +314,8 @@ void PrepararStatus(db::Query& status, const QString& comando) {
 
 bool HaLancamentosDaData() {
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  preparar(lancamentos,
-           {"SELECT * FROM ListaLancamentos" + codigo(), "WHERE", "datasaida = :Par0"});
+  PrepararConsulta(lancamentos, {"SELECT * FROM ListaLancamentos" + CodigoTabelas(), "WHERE",
+                                 "datasaida = :Par0"});
   lancamentos.param(0).setDateTime(dataSaida());
   lancamentos.open();
   return !lancamentos.eof();

@@ -2,6 +2,7 @@
 
 #include "app/EstadoTrabalho.h"
 #include "db/ModuloDados_LEntr.h"
+#include "workflows/Consultas.h"
 #include "workflows/NumeroVendaAtual.h"
 
 #include <QLocale>
@@ -19,12 +20,8 @@ QString FormatarValor(double valor) {
 
 void AbrirItensDaVenda() {
   db::Query& q = MD_LEntr->QyListaItens;
-  q.close();
-  q.clearSql();
-  q.addSql("SELECT *");
-  q.addSql("FROM listaitens" + QString::number(CodVendedorAtual));
-  q.addSql("WHERE");
-  q.addSql("numerovenda = :Par0");
+  PrepararConsulta(
+      q, {"SELECT *", "FROM listaitens" + CodigoTabelas(), "WHERE", "numerovenda = :Par0"});
   q.param(0).setInt(NumeroVendaAtualInteiro());
   q.open();
 }

@@ -3,15 +3,12 @@
 #include "app/EstadoTrabalho.h"
 #include "db/ModuloDados_LEntr.h"
 #include "platform/services.h"
+#include "workflows/Consultas.h"
 #include "workflows/GerarLista.h"
 
 #include <QDateTime>
 
 namespace {
-
-QString codigo() {
-  return QString::number(CodVendedorAtual);
-}
 
 QDateTime meiaNoite(const QDate& data) {
   return QDateTime(data, QTime(0, 0));
@@ -25,13 +22,8 @@ void RegistrarVendedor(qint64 codigoVendedor, const QString& vendedorBras) {
 // `comando` over the status rows of the current salesperson and departure
 // date.
 void PrepararStatusDoVendedor(db::Query& q, const QString& comando) {
-  q.close();
-  q.clearSql();
-  q.addSql(comando);
-  q.addSql("FROM statuslista");
-  q.addSql("WHERE");
-  q.addSql("idvendedor = :Par0 and");
-  q.addSql("datasaida  = :Par1");
+  PrepararConsulta(
+      q, {comando, "FROM statuslista", "WHERE", "idvendedor = :Par0 and", "datasaida  = :Par1"});
   q.param(0).setInt(CodVendedorAtual);
   q.param(1).setDateTime(meiaNoite(DataSaidaAtual));
 }
@@ -68,12 +60,8 @@ void RecriarTabelas() {
 
 void LimparListaDeOutraData() {
   db::Query& q = MD_LEntr->QyListaLancamentos;
-  q.close();
-  q.clearSql();
-  q.addSql("SELECT *");
-  q.addSql("FROM listalancamentos" + codigo());
-  q.addSql("WHERE");
-  q.addSql("datasaida <> :Par0");
+  PrepararConsulta(
+      q, {"SELECT *", "FROM listalancamentos" + CodigoTabelas(), "WHERE", "datasaida <> :Par0"});
   q.param(0).setDateTime(meiaNoite(DataSaidaAtual));
   q.open();
   if (!q.eof()) MD_LEntr->LimparTabelas();
@@ -96,11 +84,8 @@ void AbrirStatusDaLista() {
 
 ItemCliente ItemDoLancamento(db::Query& lancamentos) {
   db::Query& clientes = MD_LEntr->QyCadClientes;
-  clientes.close();
-  clientes.clearSql();
-  clientes.addSql("SELECT *");
-  clientes.addSql("FROM cadclientesent" + codigo());
-  clientes.addSql("WHERE numerocli = :Par0");
+  PrepararConsulta(
+      clientes, {"SELECT *", "FROM cadclientesent" + CodigoTabelas(), "WHERE numerocli = :Par0"});
   clientes.param(0).setInt(lancamentos.field("numerocli").asInt());
   clientes.open();
 
@@ -118,12 +103,8 @@ ItemCliente ItemDoLancamento(db::Query& lancamentos) {
 
 QList<ItemCliente> ClientesAServir() {
   db::Query& q = MD_LEntr->QyListaLancamentos;
-  q.close();
-  q.clearSql();
-  q.addSql("SELECT *");
-  q.addSql("FROM listalancamentos" + codigo());
-  q.addSql("WHERE");
-  q.addSql("datasaida = :Par0");
+  PrepararConsulta(
+      q, {"SELECT *", "FROM listalancamentos" + CodigoTabelas(), "WHERE", "datasaida = :Par0"});
   q.param(0).setDate(DataSaidaAtual);
   q.open();
 

@@ -3,16 +3,13 @@
 #include "app/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
+#include "workflows/Consultas.h"
 #include "workflows/NumeroVendaAtual.h"
 
 namespace {
 
 void AbrirVendedorDaVenda(db::Query& q) {
-  q.close();
-  q.clearSql();
-  q.addSql("SELECT * FROM vendasvendedor");
-  q.addSql("WHERE");
-  q.addSql("numerovenda = :Par0");
+  PrepararConsulta(q, {"SELECT * FROM vendasvendedor", "WHERE", "numerovenda = :Par0"});
   q.param(0).setInt(NumeroVendaAtualInteiro());
   q.open();
 }
@@ -26,12 +23,7 @@ void GravarVendedorTroca(db::Query& q) {
 
 void ApagarDaVenda(const QString& linhaTabela) {
   db::Query& q = MD_LEntr->QyGeral;
-  q.close();
-  q.clearSql();
-  q.addSql("DELETE");
-  q.addSql(linhaTabela + QString::number(CodVendedorAtual));
-  q.addSql("WHERE");
-  q.addSql("numerovenda = :Par0");
+  PrepararConsulta(q, {"DELETE", linhaTabela + CodigoTabelas(), "WHERE", "numerovenda = :Par0"});
   q.param(0).setInt(NumeroVendaAtualInteiro());
   q.execute();
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/EstadoTrabalho.h"
+#include "db/firebird/query.h"
+
+#include <QString>
+#include <QStringList>
+
+// The suffix of the current salesperson's tables: the code in decimal.
+inline QString CodigoTabelas() {
+  return QString::number(CodVendedorAtual);
+}
+
+// Every statement of the workflows is set up the same way: the query object
+// is closed, its text cleared and the statement's lines added in order.
+inline void PrepararConsulta(db::Query& consulta, const QStringList& linhas) {
+  consulta.close();
+  consulta.clearSql();
+  for (const QString& linha : linhas) consulta.addSql(linha);
+}
