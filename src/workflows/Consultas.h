@@ -3,12 +3,18 @@
 #include "app/EstadoTrabalho.h"
 #include "db/firebird/query.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 // The suffix of the current salesperson's tables: the code in decimal.
 inline QString CodigoTabelas() {
   return QString::number(CodVendedorAtual);
+}
+
+// The dispatch date as the date-time the statements' parameters take.
+inline QDateTime DataSaidaComoDataHora() {
+  return QDateTime(DataSaidaAtual, QTime(0, 0));
 }
 
 // Every statement of the workflows is set up the same way: the query object

@@ -17,10 +17,6 @@ namespace {
 constexpr int kLarguraDescricaoProjetada = 54;
 constexpr int kLarguraObservacoes = 240;
 
-QDateTime dataSaida() {
-  return QDateTime(DataSaidaAtual, QTime(0, 0));
-}
-
 // A time of day held as a date-time whose date part is zero.
 QDateTime horaInicio() {
   return QDateTime(QDate(1899, 12, 30), HoraInicioLista);
@@ -46,7 +42,7 @@ void RemoverNaoLiberados() {
   db::Query& itens = MD_LEntr->QyListaItens;
   PrepararConsulta(lancamentos, {"SELECT * FROM ListaLancamentos" + CodigoTabelas(),
                                  "WHERE datasaida = :Par0 and liberado = :Par1"});
-  lancamentos.param(0).setDateTime(dataSaida());
+  lancamentos.param(0).setDateTime(DataSaidaComoDataHora());
   lancamentos.param(1).setText("N");
   lancamentos.open();
   for (; !lancamentos.eof(); lancamentos.next()) {
@@ -58,7 +54,7 @@ void RemoverNaoLiberados() {
 
   PrepararConsulta(lancamentos, {"DELETE FROM ListaLancamentos" + CodigoTabelas(),
                                  "WHERE datasaida = :Par0 and liberado = :Par1"});
-  lancamentos.param(0).setDateTime(dataSaida());
+  lancamentos.param(0).setDateTime(DataSaidaComoDataHora());
   lancamentos.param(1).setText("N");
   lancamentos.execute();
 
@@ -110,7 +106,7 @@ void IncluirVendasDoVendedor() {
   db::Query& vendas = MD->Query1;
   PrepararConsulta(vendas, {"SELECT NumeroCli,NumeroVenda,Nome,DataEmissao,DataSaida,Situacao from "
                             "vendas where datasaida = :Par0"});
-  vendas.param(0).setDateTime(dataSaida());
+  vendas.param(0).setDateTime(DataSaidaComoDataHora());
   vendas.open();
 
   const QString nomeVendedor = NomeDoVendedor();
@@ -308,7 +304,7 @@ void PrepararStatus(db::Query& status, const QString& comando) {
   PrepararConsulta(status, {comando + " FROM StatusLista", "WHERE", "IdVendedor = :Par0 and",
                             "DataSaida  = :Par1 and", "HoraInicio = :Par2"});
   status.param(0).setInt(CodVendedorAtual);
-  status.param(1).setDateTime(dataSaida());
+  status.param(1).setDateTime(DataSaidaComoDataHora());
   status.param(2).setDateTime(horaInicio());
 }
 
@@ -316,7 +312,7 @@ bool HaLancamentosDaData() {
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
   PrepararConsulta(lancamentos, {"SELECT * FROM ListaLancamentos" + CodigoTabelas(), "WHERE",
                                  "datasaida = :Par0"});
-  lancamentos.param(0).setDateTime(dataSaida());
+  lancamentos.param(0).setDateTime(DataSaidaComoDataHora());
   lancamentos.open();
   return !lancamentos.eof();
 }

@@ -10,10 +10,6 @@
 
 namespace {
 
-QDateTime meiaNoite(const QDate& data) {
-  return QDateTime(data, QTime(0, 0));
-}
-
 void RegistrarVendedor(qint64 codigoVendedor, const QString& vendedorBras) {
   CodVendedorAtual = QString::number(codigoVendedor).toInt();
   VendedorBrasAtual = vendedorBras;
@@ -25,7 +21,7 @@ void PrepararStatusDoVendedor(db::Query& q, const QString& comando) {
   PrepararConsulta(
       q, {comando, "FROM statuslista", "WHERE", "idvendedor = :Par0 and", "datasaida  = :Par1"});
   q.param(0).setInt(CodVendedorAtual);
-  q.param(1).setDateTime(meiaNoite(DataSaidaAtual));
+  q.param(1).setDateTime(DataSaidaComoDataHora());
 }
 
 void AbrirStatusDoVendedor(db::Query& q) {
@@ -62,7 +58,7 @@ void LimparListaDeOutraData() {
   db::Query& q = MD_LEntr->QyListaLancamentos;
   PrepararConsulta(
       q, {"SELECT *", "FROM listalancamentos" + CodigoTabelas(), "WHERE", "datasaida <> :Par0"});
-  q.param(0).setDateTime(meiaNoite(DataSaidaAtual));
+  q.param(0).setDateTime(DataSaidaComoDataHora());
   q.open();
   if (!q.eof()) MD_LEntr->LimparTabelas();
   q.close();
@@ -75,7 +71,7 @@ void AbrirStatusDaLista() {
   AbrirStatusDoVendedor(q);
   q.insert();
   q.field("IdVendedor").setInt(CodVendedorAtual);
-  q.field("DataSaida").setDateTime(meiaNoite(DataSaidaAtual));
+  q.field("DataSaida").setDateTime(DataSaidaComoDataHora());
   q.field("HoraInicio").setTime(platform::services().clock->timeOfDay());
   q.field("ListaFinalizada").setText("N");
   q.post();
