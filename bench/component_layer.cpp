@@ -8,9 +8,9 @@
 //
 // Prints the times and the two ratios.
 
-#include "db/firebird/client_library.h"
-#include "db/firebird/connection.h"
-#include "db/firebird/query.h"
+#include "firebird_access/client_library.h"
+#include "firebird_access/connection.h"
+#include "firebird_access/query.h"
 #include "support/test_server.h"
 
 #include <firebird/Interface.h>

@@ -12,10 +12,10 @@
 // Usage: bench_gerar_lista [trials]   (default 3, one less for four times the
 // sales; the best time of each counts)
 
-#include "app/EstadoTrabalho.h"
+#include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
-#include "db/firebird/query.h"
+#include "firebird_access/query.h"
 #include "platform/services.h"
 #include "support/gerador_vendas.h"
 #include "support/test_server.h"

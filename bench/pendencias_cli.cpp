@@ -7,11 +7,11 @@
 // (goal: at most 1.5), and the program at 1,200 clients over the program at
 // 300 (goal: at most 4.6).
 
-#include "app/EstadoTrabalho.h"
+#include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
-#include "db/firebird/client_library.h"
-#include "db/firebird/query.h"
+#include "firebird_access/client_library.h"
+#include "firebird_access/query.h"
 #include "support/test_server.h"
 #include "workflows/CarregamentoCompleto.h"
 

@@ -5,10 +5,10 @@
 //
 // Without a host both are opened by Firebird's embedded engine.
 
-#include "app/EstadoTrabalho.h"
+#include "core/EstadoTrabalho.h"
 #include "db/ModuloDados_LEntr.h"
-#include "db/firebird/connection.h"
-#include "db/firebird/query.h"
+#include "firebird_access/connection.h"
+#include "firebird_access/query.h"
 #include "support/gerador_vendas.h"
 #include "support/test_server.h"
 

@@ -1,5 +1,5 @@
-#include "app/application.h"
-#include "ui/Programa.h"
+#include "app/program.h"
+#include "core/application.h"
 
 // The program takes no arguments: only the program's name reaches the
 // framework.
@@ -7,5 +7,5 @@ int main(int, char** argv) {
   int argc = 1;
   char* apenasONome[] = {argv[0], nullptr};
   Application aplicacao(argc, apenasONome);
-  return ExecutarPrograma();
+  return runProgram();
 }

@@ -1,8 +1,8 @@
 #include "db/ModuloDados.h"
 
-#include "db/ConfiguracaoInstalacao.h"
+#include "db/installation_account.h"
 
-#include "db/firebird/error.h"
+#include "firebird_access/error.h"
 #include "platform/fixed_paths.h"
 #include "platform/ini_file.h"
 #include "platform/installation_settings.h"
@@ -35,8 +35,8 @@ TMD::TMD() {
   s.clientLibrary = platform::designedClientLibraryPath();
   s.characterSet = QStringLiteral("WIN1252");
   s.parameters = {QStringLiteral("RawStringEncoding=DB_CP"), QStringLiteral("codepage=WIN1252")};
-  AplicarConfiguracaoInstalacao(ZConnection1, [](db::ConnectionSettings& conexao,
-                                                 const platform::InstallationSettings& instalacao) {
+  applyInstallationAccount(ZConnection1, [](db::ConnectionSettings& conexao,
+                                            const platform::InstallationSettings& instalacao) {
     conexao.user = instalacao.salesUser;
     conexao.password = instalacao.salesPassword;
   });

@@ -1,8 +1,8 @@
 #include "db/ModuloDados_LEntr.h"
 
-#include "app/EstadoTrabalho.h"
-#include "db/ConfiguracaoInstalacao.h"
-#include "db/firebird/error.h"
+#include "core/EstadoTrabalho.h"
+#include "db/installation_account.h"
+#include "firebird_access/error.h"
 #include "platform/fixed_paths.h"
 #include "platform/installation_settings.h"
 
@@ -241,8 +241,8 @@ TMD_LEntr::TMD_LEntr() {
   s.characterSet = QStringLiteral("WIN1252");
   s.parameters = {"controls_cp=GET_ACP", "codepage=WIN1252", "timeout=60000",
                   "AutoEncodeStrings=ON", "RawStringEncoding=DB_CP"};
-  AplicarConfiguracaoInstalacao(ZConnection1, [](db::ConnectionSettings& conexao,
-                                                 const platform::InstallationSettings& instalacao) {
+  applyInstallationAccount(ZConnection1, [](db::ConnectionSettings& conexao,
+                                            const platform::InstallationSettings& instalacao) {
     conexao.host = instalacao.deliveryHost;
     conexao.user = instalacao.deliveryUser;
     conexao.password = instalacao.deliveryPassword;

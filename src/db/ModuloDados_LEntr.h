@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/firebird/connection.h"
-#include "db/firebird/query.h"
+#include "firebird_access/connection.h"
+#include "firebird_access/query.h"
 
 #include <QString>
 

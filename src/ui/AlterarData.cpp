@@ -1,11 +1,11 @@
 #include "ui/AlterarData.h"
 
-#include "app/EstadoTrabalho.h"
-#include "app/application.h"
+#include "core/EstadoTrabalho.h"
+#include "core/application.h"
 #include "platform/services.h"
-#include "ui/DockLayout.h"
 #include "ui/Rectangle.h"
 #include "ui/RoundRect.h"
+#include "ui/dock_layout.h"
 
 #include <QCalendarWidget>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "ui/ListView.h"
 
-#include "ui/HitTest.h"
+#include "ui/hit_test.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ui/ArrowImage.h"
-#include "ui/BusyIndicator.h"
 #include "ui/Line.h"
 #include "ui/ListView.h"
 #include "ui/Rectangle.h"
 #include "ui/SpeedButton.h"
+#include "ui/arrow_image.h"
+#include "ui/busy_indicator.h"
 #include "workflows/ProdutosCliente.h"
 #include "workflows/SelecaoVendedor.h"
 

@@ -1,6 +1,6 @@
 #include "ui/Rectangle.h"
 
-#include "ui/DockLayout.h"
+#include "ui/dock_layout.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "ui/SpeedButton.h"
 
-#include "ui/HitTest.h"
+#include "ui/hit_test.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,9 +1,9 @@
 #include "workflows/CarregamentoCompleto.h"
 
-#include "app/EstadoTrabalho.h"
+#include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
-#include "workflows/Consultas.h"
+#include "workflows/statements.h"
 
 #include <QLocale>
 #include <QString>
@@ -12,19 +12,19 @@
 namespace {
 
 void AbrirLancamentos() {
-  PrepararConsulta(MD_LEntr->QyGeral,
-                   {"SELECT * FROM ListaLancamentos" + CodigoTabelas(), "ORDER BY NumeroVenda"});
+  prepareStatement(MD_LEntr->QyGeral,
+                   {"SELECT * FROM ListaLancamentos" + tableSuffix(), "ORDER BY NumeroVenda"});
   MD_LEntr->QyGeral.open();
 }
 
 void AbrirPendencias() {
-  PrepararConsulta(MD_LEntr->QyPendenciasCli, {"SELECT * FROM PendenciasCli" + CodigoTabelas()});
+  prepareStatement(MD_LEntr->QyPendenciasCli, {"SELECT * FROM PendenciasCli" + tableSuffix()});
   MD_LEntr->QyPendenciasCli.open();
 }
 
 void AbrirTitulosPendentes(int numeroCli) {
   db::Query& titulos = MD->Query3;
-  PrepararConsulta(
+  prepareStatement(
       titulos,
       {"SELECT", "  NumeroVenda,", "  NumeroCli,", "  Emissao,", "  NumeroFat,", "  VencimentoFat,",
        "  ValorFat,", "  ValorPagto,", "  Pago,", "  Historico",
@@ -35,7 +35,7 @@ void AbrirTitulosPendentes(int numeroCli) {
 
 double QuantidadeItens(int numeroVenda) {
   db::Query& soma = MD->Query1;
-  PrepararConsulta(soma, {"SELECT COALESCE(SUM(Quantidade),0) AS QtdeItens", "FROM VendasItens",
+  prepareStatement(soma, {"SELECT COALESCE(SUM(Quantidade),0) AS QtdeItens", "FROM VendasItens",
                           "WHERE NumeroVenda = :NV"});
   soma.param("NV").setInt(numeroVenda);
   soma.open();
@@ -79,7 +79,7 @@ void GravarPendencia(db::Query& titulos, int numeroVenda, double qtdeItens) {
 
 void EnfileirarVenda(int numeroVenda) {
   db::Query& fila = MD->ZQGerarPDPend;
-  PrepararConsulta(
+  prepareStatement(
       fila, {"INSERT INTO GerarPDPend", "(NumeroVenda, IDVendedor)", "VALUES", "(:Par0, :Par1)"});
   fila.param(0).setInt(numeroVenda);
   fila.param(1).setInt(CodVendedorAtual);
@@ -120,8 +120,8 @@ void FecharConsultas() {
 
 void LiberarLista() {
   db::Query& geral = MD_LEntr->QyGeral;
-  PrepararConsulta(geral, {"UPDATE", "listalancamentos" + CodigoTabelas(), "SET",
-                           "liberado = :Par0", "WHERE", "liberado = :Par1"});
+  prepareStatement(geral, {"UPDATE", "listalancamentos" + tableSuffix(), "SET", "liberado = :Par0",
+                           "WHERE", "liberado = :Par1"});
   geral.param(0).setText("S");
   geral.param(1).setText("N");
   geral.execute();

@@ -1,10 +1,10 @@
 #include "workflows/GerarLista.h"
 
-#include "app/EstadoTrabalho.h"
+#include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
 #include "platform/services.h"
-#include "workflows/Consultas.h"
+#include "workflows/statements.h"
 
 #include <QDateTime>
 #include <QVariantList>
@@ -35,39 +35,39 @@ void copiarTextos(db::Query& destino, db::Query& origem,
 // rest of the salesperson's entries and items stay open for the searches.
 void RemoverNaoLiberados() {
   db::Query& pendencias = MD_LEntr->QyPendenciasCli;
-  PrepararConsulta(pendencias, {"DELETE", "FROM pendenciascli" + CodigoTabelas()});
+  prepareStatement(pendencias, {"DELETE", "FROM pendenciascli" + tableSuffix()});
   pendencias.execute();
 
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
   db::Query& itens = MD_LEntr->QyListaItens;
-  PrepararConsulta(lancamentos, {"SELECT * FROM ListaLancamentos" + CodigoTabelas(),
+  prepareStatement(lancamentos, {"SELECT * FROM ListaLancamentos" + tableSuffix(),
                                  "WHERE datasaida = :Par0 and liberado = :Par1"});
-  lancamentos.param(0).setDateTime(DataSaidaComoDataHora());
+  lancamentos.param(0).setDateTime(dispatchDateParameter());
   lancamentos.param(1).setText("N");
   lancamentos.open();
   for (; !lancamentos.eof(); lancamentos.next()) {
-    PrepararConsulta(itens,
-                     {"DELETE", "FROM ListaItens" + CodigoTabelas(), "WHERE numerovenda = :Par0"});
+    prepareStatement(itens,
+                     {"DELETE", "FROM ListaItens" + tableSuffix(), "WHERE numerovenda = :Par0"});
     itens.param(0).setInt(lancamentos.field("NumeroVenda").asInt());
     itens.execute();
   }
 
-  PrepararConsulta(lancamentos, {"DELETE FROM ListaLancamentos" + CodigoTabelas(),
+  prepareStatement(lancamentos, {"DELETE FROM ListaLancamentos" + tableSuffix(),
                                  "WHERE datasaida = :Par0 and liberado = :Par1"});
-  lancamentos.param(0).setDateTime(DataSaidaComoDataHora());
+  lancamentos.param(0).setDateTime(dispatchDateParameter());
   lancamentos.param(1).setText("N");
   lancamentos.execute();
 
-  PrepararConsulta(lancamentos,
-                   {"SELECT * FROM ListaLancamentos" + CodigoTabelas(), "order by numerovenda"});
+  prepareStatement(lancamentos,
+                   {"SELECT * FROM ListaLancamentos" + tableSuffix(), "order by numerovenda"});
   lancamentos.open();
-  PrepararConsulta(itens, {"SELECT * FROM ListaItens" + CodigoTabelas(), "order by numerovenda"});
+  prepareStatement(itens, {"SELECT * FROM ListaItens" + tableSuffix(), "order by numerovenda"});
   itens.open();
 }
 
 QString NomeDoVendedor() {
   db::Query& vendedor = MD->Query4;
-  PrepararConsulta(vendedor,
+  prepareStatement(vendedor,
                    {"SELECT * FROM cadvendedoresnuviterra", "WHERE", "codvendedor = :Par0"});
   vendedor.param(0).setInt(CodVendedorAtual);
   vendedor.open();
@@ -77,7 +77,7 @@ QString NomeDoVendedor() {
 
 bool VendaDoVendedor(int numeroVenda, const QString& nomeVendedor) {
   db::Query& vendasVendedor = MD->Query2;
-  PrepararConsulta(vendasVendedor, {"SELECT NumeroVenda,Vendedor,Contato FROM vendasvendedor",
+  prepareStatement(vendasVendedor, {"SELECT NumeroVenda,Vendedor,Contato FROM vendasvendedor",
                                     "WHERE", "numerovenda = :Par0 and", "vendedor    = :Par1"});
   vendasVendedor.param(0).setInt(numeroVenda);
   vendasVendedor.param(1).setText(nomeVendedor);
@@ -104,9 +104,9 @@ void FecharConsultasVendas() {
 // salesperson's name. An existing entry is never refreshed.
 void IncluirVendasDoVendedor() {
   db::Query& vendas = MD->Query1;
-  PrepararConsulta(vendas, {"SELECT NumeroCli,NumeroVenda,Nome,DataEmissao,DataSaida,Situacao from "
+  prepareStatement(vendas, {"SELECT NumeroCli,NumeroVenda,Nome,DataEmissao,DataSaida,Situacao from "
                             "vendas where datasaida = :Par0"});
-  vendas.param(0).setDateTime(DataSaidaComoDataHora());
+  vendas.param(0).setDateTime(dispatchDateParameter());
   vendas.open();
 
   const QString nomeVendedor = NomeDoVendedor();
@@ -121,8 +121,8 @@ void IncluirVendasDoVendedor() {
 
 void AbrirLancamentos() {
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  PrepararConsulta(lancamentos,
-                   {"SELECT * FROM ListaLancamentos" + CodigoTabelas(), "order by numerovenda"});
+  prepareStatement(lancamentos,
+                   {"SELECT * FROM ListaLancamentos" + tableSuffix(), "order by numerovenda"});
   lancamentos.open();
 }
 
@@ -130,13 +130,13 @@ void AbrirLancamentos() {
 // once and searched per entry.
 void CopiarDetalhesClientes() {
   db::Query& detalhes = MD->Query1;
-  PrepararConsulta(
+  prepareStatement(
       detalhes, {"SELECT CodCliente,Contato,Observacoes,FormaPagto FROM CadClientesDetNuviTerra"});
   detalhes.open();
 
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  PrepararConsulta(lancamentos,
-                   {"DELETE FROM ListaLancamentos" + CodigoTabelas() + " where datasaida is null"});
+  prepareStatement(lancamentos,
+                   {"DELETE FROM ListaLancamentos" + tableSuffix() + " where datasaida is null"});
   lancamentos.execute();
   AbrirLancamentos();
 
@@ -157,7 +157,7 @@ void CopiarDetalhesClientes() {
 
 bool ItemExibido(db::Query& item) {
   db::Query& ajuste = MD->Query2;
-  PrepararConsulta(ajuste, {"SELECT * FROM CadProdutosSomaEnt", "WHERE", "CodGrupo   = :Par0 and",
+  prepareStatement(ajuste, {"SELECT * FROM CadProdutosSomaEnt", "WHERE", "CodGrupo   = :Par0 and",
                             "CodProduto = :Par1"});
   ajuste.param(0).setText(item.field("CodGrupo").asText());
   ajuste.param(1).setText(item.field("CodProduto").asText());
@@ -182,7 +182,7 @@ void IncluirItem(db::Query& item) {
 
 void IncluirItensDaVenda(int numeroVenda) {
   db::Query& itensVenda = MD->Query1;
-  PrepararConsulta(itensVenda,
+  prepareStatement(itensVenda,
                    {"SELECT NumeroVenda,NumeroLanc,Emissao,CodGrupo,CodProduto,Descricao,"
                     "Quantidade,ValorUnitItem,ValorTotalItem FROM vendasitens",
                     "WHERE", "numerovenda = :Par0", "order by numerolanc"});
@@ -222,8 +222,8 @@ void EditarOuIncluir(db::Query& destino, int codCliente) {
 void GravarCliente(db::Query& endereco, db::Query& cliente) {
   const int codCliente = cliente.field("CodCliente").asInt();
   db::Query& destino = MD_LEntr->QyCadClientes;
-  PrepararConsulta(
-      destino, {"SELECT * FROM CadClientesEnt" + CodigoTabelas(), "WHERE", "NumeroCli = :Par0"});
+  prepareStatement(destino,
+                   {"SELECT * FROM CadClientesEnt" + tableSuffix(), "WHERE", "NumeroCli = :Par0"});
   destino.param(0).setInt(codCliente);
   EditarOuIncluir(destino, codCliente);
 
@@ -242,7 +242,7 @@ void GravarCliente(db::Query& endereco, db::Query& cliente) {
 void GravarComodato(db::Query& comodato) {
   const int codCliente = comodato.field("CodCliente").asInt();
   db::Query& destino = MD_LEntr->QyCadClientesComod;
-  PrepararConsulta(destino, {"SELECT * FROM CadClientesComod" + CodigoTabelas(), "WHERE",
+  prepareStatement(destino, {"SELECT * FROM CadClientesComod" + tableSuffix(), "WHERE",
                              "NumeroCli = :Par0 and", "NumLancamento = :Par1"});
   destino.param(0).setInt(codCliente);
   destino.param(1).setInt(comodato.field("NumLancamento").asInt());
@@ -253,7 +253,7 @@ void GravarComodato(db::Query& comodato) {
 
 void CopiarComodatos(int numeroCli) {
   db::Query& comodatos = MD->Query3;
-  PrepararConsulta(comodatos,
+  prepareStatement(comodatos,
                    {"SELECT * FROM CadClientesComodNuviTerra ", "WHERE", "CodCliente = :Par0"});
   comodatos.param(0).setInt(numeroCli);
   comodatos.open();
@@ -262,13 +262,13 @@ void CopiarComodatos(int numeroCli) {
 
 void CopiarCliente(int numeroCli) {
   db::Query& endereco = MD->QyCadClientesEnt;
-  PrepararConsulta(endereco, {"SELECT * FROM CadClientesEnt", "WHERE", "CodCliente = :Par0"});
+  prepareStatement(endereco, {"SELECT * FROM CadClientesEnt", "WHERE", "CodCliente = :Par0"});
   endereco.param(0).setInt(numeroCli);
   endereco.open();
   if (endereco.eof()) return;
 
   db::Query& cliente = MD->QyCadClientes;
-  PrepararConsulta(cliente, {"SELECT * FROM CadClientes", "WHERE", "CodCliente = :Par0"});
+  prepareStatement(cliente, {"SELECT * FROM CadClientes", "WHERE", "CodCliente = :Par0"});
   cliente.param(0).setInt(numeroCli);
   cliente.open();
 
@@ -301,18 +301,18 @@ void CopiarClientes() {
 }
 
 void PrepararStatus(db::Query& status, const QString& comando) {
-  PrepararConsulta(status, {comando + " FROM StatusLista", "WHERE", "IdVendedor = :Par0 and",
+  prepareStatement(status, {comando + " FROM StatusLista", "WHERE", "IdVendedor = :Par0 and",
                             "DataSaida  = :Par1 and", "HoraInicio = :Par2"});
   status.param(0).setInt(CodVendedorAtual);
-  status.param(1).setDateTime(DataSaidaComoDataHora());
+  status.param(1).setDateTime(dispatchDateParameter());
   status.param(2).setDateTime(horaInicio());
 }
 
 bool HaLancamentosDaData() {
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  PrepararConsulta(lancamentos, {"SELECT * FROM ListaLancamentos" + CodigoTabelas(), "WHERE",
+  prepareStatement(lancamentos, {"SELECT * FROM ListaLancamentos" + tableSuffix(), "WHERE",
                                  "datasaida = :Par0"});
-  lancamentos.param(0).setDateTime(DataSaidaComoDataHora());
+  lancamentos.param(0).setDateTime(dispatchDateParameter());
   lancamentos.open();
   return !lancamentos.eof();
 }

@@ -1,9 +1,9 @@
 #include "workflows/ProdutosCliente.h"
 
-#include "app/EstadoTrabalho.h"
+#include "core/EstadoTrabalho.h"
 #include "db/ModuloDados_LEntr.h"
-#include "workflows/Consultas.h"
-#include "workflows/NumeroVendaAtual.h"
+#include "workflows/current_sale.h"
+#include "workflows/statements.h"
 
 #include <QLocale>
 #include <cmath>
@@ -20,9 +20,9 @@ QString FormatarValor(double valor) {
 
 void AbrirItensDaVenda() {
   db::Query& q = MD_LEntr->QyListaItens;
-  PrepararConsulta(
-      q, {"SELECT *", "FROM listaitens" + CodigoTabelas(), "WHERE", "numerovenda = :Par0"});
-  q.param(0).setInt(NumeroVendaAtualInteiro());
+  prepareStatement(q,
+                   {"SELECT *", "FROM listaitens" + tableSuffix(), "WHERE", "numerovenda = :Par0"});
+  q.param(0).setInt(currentSaleNumber());
   q.open();
 }
 

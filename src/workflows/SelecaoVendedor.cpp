@@ -1,10 +1,10 @@
 #include "workflows/SelecaoVendedor.h"
 
-#include "app/EstadoTrabalho.h"
+#include "core/EstadoTrabalho.h"
 #include "db/ModuloDados_LEntr.h"
 #include "platform/services.h"
-#include "workflows/Consultas.h"
 #include "workflows/GerarLista.h"
+#include "workflows/statements.h"
 
 #include <QDateTime>
 
@@ -18,10 +18,10 @@ void RegistrarVendedor(qint64 codigoVendedor, const QString& vendedorBras) {
 // `comando` over the status rows of the current salesperson and departure
 // date.
 void PrepararStatusDoVendedor(db::Query& q, const QString& comando) {
-  PrepararConsulta(
+  prepareStatement(
       q, {comando, "FROM statuslista", "WHERE", "idvendedor = :Par0 and", "datasaida  = :Par1"});
   q.param(0).setInt(CodVendedorAtual);
-  q.param(1).setDateTime(DataSaidaComoDataHora());
+  q.param(1).setDateTime(dispatchDateParameter());
 }
 
 void AbrirStatusDoVendedor(db::Query& q) {
@@ -56,9 +56,9 @@ void RecriarTabelas() {
 
 void LimparListaDeOutraData() {
   db::Query& q = MD_LEntr->QyListaLancamentos;
-  PrepararConsulta(
-      q, {"SELECT *", "FROM listalancamentos" + CodigoTabelas(), "WHERE", "datasaida <> :Par0"});
-  q.param(0).setDateTime(DataSaidaComoDataHora());
+  prepareStatement(
+      q, {"SELECT *", "FROM listalancamentos" + tableSuffix(), "WHERE", "datasaida <> :Par0"});
+  q.param(0).setDateTime(dispatchDateParameter());
   q.open();
   if (!q.eof()) MD_LEntr->LimparTabelas();
   q.close();
@@ -71,7 +71,7 @@ void AbrirStatusDaLista() {
   AbrirStatusDoVendedor(q);
   q.insert();
   q.field("IdVendedor").setInt(CodVendedorAtual);
-  q.field("DataSaida").setDateTime(DataSaidaComoDataHora());
+  q.field("DataSaida").setDateTime(dispatchDateParameter());
   q.field("HoraInicio").setTime(platform::services().clock->timeOfDay());
   q.field("ListaFinalizada").setText("N");
   q.post();
@@ -80,8 +80,8 @@ void AbrirStatusDaLista() {
 
 ItemCliente ItemDoLancamento(db::Query& lancamentos) {
   db::Query& clientes = MD_LEntr->QyCadClientes;
-  PrepararConsulta(
-      clientes, {"SELECT *", "FROM cadclientesent" + CodigoTabelas(), "WHERE numerocli = :Par0"});
+  prepareStatement(clientes,
+                   {"SELECT *", "FROM cadclientesent" + tableSuffix(), "WHERE numerocli = :Par0"});
   clientes.param(0).setInt(lancamentos.field("numerocli").asInt());
   clientes.open();
 
@@ -99,8 +99,8 @@ ItemCliente ItemDoLancamento(db::Query& lancamentos) {
 
 QList<ItemCliente> ClientesAServir() {
   db::Query& q = MD_LEntr->QyListaLancamentos;
-  PrepararConsulta(
-      q, {"SELECT *", "FROM listalancamentos" + CodigoTabelas(), "WHERE", "datasaida = :Par0"});
+  prepareStatement(
+      q, {"SELECT *", "FROM listalancamentos" + tableSuffix(), "WHERE", "datasaida = :Par0"});
   q.param(0).setDate(DataSaidaAtual);
   q.open();
 

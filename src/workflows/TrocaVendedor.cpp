@@ -1,16 +1,16 @@
 #include "workflows/TrocaVendedor.h"
 
-#include "app/EstadoTrabalho.h"
+#include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
-#include "workflows/Consultas.h"
-#include "workflows/NumeroVendaAtual.h"
+#include "workflows/current_sale.h"
+#include "workflows/statements.h"
 
 namespace {
 
 void AbrirVendedorDaVenda(db::Query& q) {
-  PrepararConsulta(q, {"SELECT * FROM vendasvendedor", "WHERE", "numerovenda = :Par0"});
-  q.param(0).setInt(NumeroVendaAtualInteiro());
+  prepareStatement(q, {"SELECT * FROM vendasvendedor", "WHERE", "numerovenda = :Par0"});
+  q.param(0).setInt(currentSaleNumber());
   q.open();
 }
 
@@ -23,8 +23,8 @@ void GravarVendedorTroca(db::Query& q) {
 
 void ApagarDaVenda(const QString& linhaTabela) {
   db::Query& q = MD_LEntr->QyGeral;
-  PrepararConsulta(q, {"DELETE", linhaTabela + CodigoTabelas(), "WHERE", "numerovenda = :Par0"});
-  q.param(0).setInt(NumeroVendaAtualInteiro());
+  prepareStatement(q, {"DELETE", linhaTabela + tableSuffix(), "WHERE", "numerovenda = :Par0"});
+  q.param(0).setInt(currentSaleNumber());
   q.execute();
 }
 

@@ -1,7 +1,7 @@
 #include "db/ModuloDados_LEntr.h"
 
-#include "app/EstadoTrabalho.h"
-#include "db/firebird/error.h"
+#include "core/EstadoTrabalho.h"
+#include "firebird_access/error.h"
 #include "platform/services.h"
 #include "support/test_server.h"
 

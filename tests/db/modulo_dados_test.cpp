@@ -1,6 +1,6 @@
 #include "db/ModuloDados.h"
 
-#include "db/firebird/error.h"
+#include "firebird_access/error.h"
 #include "platform/fixed_paths.h"
 #include "platform/services.h"
 #include "support/test_server.h"

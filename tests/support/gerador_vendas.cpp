@@ -1,6 +1,6 @@
 #include "support/gerador_vendas.h"
 
-#include "db/firebird/query.h"
+#include "firebird_access/query.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "support/test_server.h"
 
-#include "db/firebird/error.h"
+#include "firebird_access/error.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/EstadoTrabalho.h"
+#include "core/EstadoTrabalho.h"
 #include "servicos_teste.h"
 #include "ui/AlterarData.h"
 #include "ui/MenuPrincipal.h"

@@ -1,12 +1,12 @@
-#include "app/EstadoTrabalho.h"
-#include "app/background_action.h"
+#include "core/EstadoTrabalho.h"
+#include "core/background_action.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
-#include "db/firebird/connection.h"
-#include "db/firebird/query.h"
+#include "firebird_access/connection.h"
+#include "firebird_access/query.h"
 #include "servicos_teste.h"
-#include "ui/HitTest.h"
 #include "ui/MenuPrincipal.h"
+#include "ui/hit_test.h"
 #include "workflows/fixture_listas.h"
 
 #include <gmock/gmock.h>

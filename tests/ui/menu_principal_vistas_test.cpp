@@ -1,4 +1,4 @@
-#include "app/background_action.h"
+#include "core/background_action.h"
 #include "tela_listas.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "app/EstadoTrabalho.h"
+#include "core/EstadoTrabalho.h"
 #include "db/ModuloDados_LEntr.h"
 #include "tela_listas.h"
-#include "ui/DockLayout.h"
-#include "ui/HitTest.h"
+#include "ui/dock_layout.h"
+#include "ui/hit_test.h"
 #include "workflows/SelecaoVendedor.h"
 
 #include <gmock/gmock.h>

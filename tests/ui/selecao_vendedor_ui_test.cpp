@@ -1,8 +1,8 @@
-#include "app/EstadoTrabalho.h"
-#include "db/firebird/error.h"
+#include "core/EstadoTrabalho.h"
+#include "firebird_access/error.h"
 #include "tela_listas.h"
-#include "ui/BusyIndicator.h"
-#include "ui/HitTest.h"
+#include "ui/busy_indicator.h"
+#include "ui/hit_test.h"
 #include "workflows/SelecaoVendedor.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/background_action.h"
+#include "core/background_action.h"
 #include "servicos_teste.h"
 #include "ui/MenuPrincipal.h"
 #include "workflows/fixture_listas.h"

@@ -1,9 +1,9 @@
 #include "workflows/fixture_listas.h"
 
-#include "app/EstadoTrabalho.h"
+#include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
-#include "db/firebird/query.h"
+#include "firebird_access/query.h"
 
 namespace {
 

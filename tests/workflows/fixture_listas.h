@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/firebird/connection.h"
+#include "firebird_access/connection.h"
 #include "platform/services.h"
 #include "support/test_server.h"
 

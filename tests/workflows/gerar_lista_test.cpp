@@ -1,10 +1,10 @@
 #include "workflows/GerarLista.h"
 
-#include "app/EstadoTrabalho.h"
+#include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
-#include "db/firebird/error.h"
-#include "db/firebird/query.h"
+#include "firebird_access/error.h"
+#include "firebird_access/query.h"
 #include "support/gerador_vendas.h"
 #include "workflows/fixture_listas.h"
 

@@ -1,5 +1,5 @@
-#include "app/EstadoTrabalho.h"
-#include "db/firebird/error.h"
+#include "core/EstadoTrabalho.h"
+#include "firebird_access/error.h"
 #include "workflows/ProdutosCliente.h"
 #include "workflows/fixture_listas.h"
 

@@ -1,6 +1,6 @@
-#include "app/EstadoTrabalho.h"
+#include "core/EstadoTrabalho.h"
 #include "db/ModuloDados_LEntr.h"
-#include "db/firebird/error.h"
+#include "firebird_access/error.h"
 #include "workflows/SelecaoVendedor.h"
 #include "workflows/fixture_listas.h"
 

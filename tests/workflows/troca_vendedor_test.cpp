@@ -1,7 +1,7 @@
-#include "app/EstadoTrabalho.h"
+#include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
-#include "db/firebird/error.h"
+#include "firebird_access/error.h"
 #include "workflows/TrocaVendedor.h"
 #include "workflows/fixture_listas.h"
 

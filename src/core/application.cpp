@@ -1,0 +1,87 @@
+#include "core/application.h"
+
+#include "core/background_action.h"
+#include "platform/services.h"
+
+#include <QString>
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+Application::~Application() = default;
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    handleException(error);
+    return false;
+  }
+}
+
+void Application::handleException(const std::exception& error) {
+  platform::services().messageBox->show(QString::fromUtf8(error.what()));
+}
+
+void runHandler(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    Application::handleException(error);
+  }
+}
+
+namespace {
+
+// The objects created so far, destroyed when the start-up ends.
+class CreatedObjects {
+ public:
+  explicit CreatedObjects(const std::vector<StartUpObject>& objects) : objects_(objects) {}
+  ~CreatedObjects() {
+    // The modules go before the screen created ahead of them.
+    while (created_ > 0) {
+      const StartUpObject& object = objects_[--created_];
+      if (object.destroy) object.destroy();
+    }
+  }
+
+  void createAll() {
+    for (const StartUpObject& object : objects_) {
+      ++created_;
+      runHandler([&] {
+        if (object.create) object.create();
+      });
+    }
+  }
+
+ private:
+  const std::vector<StartUpObject>& objects_;
+  size_t created_ = 0;
+};
+
+const StartUpObject* mainWindowOf(const std::vector<StartUpObject>& objects) {
+  for (const StartUpObject& object : objects)
+    if (object.show) return &object;
+  return nullptr;
+}
+
+}  // namespace
+
+int runStartUp(const std::vector<StartUpObject>& objects) {
+  CreatedObjects created(objects);
+  created.createAll();
+
+  if (const StartUpObject* mainWindow = mainWindowOf(objects)) {
+    try {
+      mainWindow->show();
+    } catch (const std::exception& error) {
+      Application::handleException(error);
+      return 1;
+    }
+  }
+
+  const int exitCode = QCoreApplication::exec();
+  // A worker still running hands its procedure to this thread; the objects it
+  // uses must outlive it.
+  if (BackgroundAction::running()) BackgroundAction::waitUntilIdle();
+  return exitCode;
+}

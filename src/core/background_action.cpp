@@ -1,0 +1,154 @@
+#include "core/background_action.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+struct State {
+  std::atomic<bool> running{false};
+  // The rest is touched on the UI thread only.
+  std::deque<std::function<void()>> idleQueue;
+  bool draining = false;
+  int liveThreads = 0;
+};
+
+State& state() {
+  static State instance;
+  return instance;
+}
+
+// The procedures are handed to the thread of the application object.
+QCoreApplication* uiContext() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) throw std::logic_error("BackgroundAction needs an application object");
+  return app;
+}
+
+bool onUiThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app == nullptr || QThread::currentThread() == app->thread();
+}
+
+void drainIdleQueue();
+
+void postDrain() {
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, &drainIdleQueue, Qt::QueuedConnection);
+}
+
+// Runs what waits for the idle state, in the order it was queued, until the
+// queue is empty or a callback has started another action.
+void drainIdleQueue() {
+  State& s = state();
+  if (s.draining) return;
+  s.draining = true;
+  struct Finish {
+    ~Finish() {
+      State& s = state();
+      s.draining = false;
+      // A callback threw: the rest still has to run.
+      if (!s.running && !s.idleQueue.empty()) postDrain();
+    }
+  } finish;
+  while (!s.running && !s.idleQueue.empty()) {
+    std::function<void()> fn = std::move(s.idleQueue.front());
+    s.idleQueue.pop_front();
+    fn();
+  }
+}
+
+// On the worker: runs the procedure on the UI thread and returns once it has
+// run. The action counts as running until then, even if the procedure throws.
+void handOver(QObject* context, const std::function<void()>& procedure) {
+  QMetaObject::invokeMethod(
+      context,
+      [&procedure] {
+        // What waited for the idle state (a dispatch date confirmed during
+        // the run) takes effect before any later event can start an action.
+        struct Finish {
+          ~Finish() {
+            state().running = false;
+            if (std::uncaught_exceptions() == 0)
+              drainIdleQueue();
+            else
+              postDrain();
+          }
+        } finish;
+        procedure();
+      },
+      Qt::BlockingQueuedConnection);
+}
+
+std::optional<QString> runCatching(const BackgroundAction::Work& work) {
+  try {
+    if (work) work();
+    return std::nullopt;
+  } catch (const std::exception& error) {
+    return QString::fromUtf8(error.what());
+  } catch (...) {
+    return QStringLiteral("Ocorreu um erro desconhecido.");
+  }
+}
+
+}  // namespace
+
+bool BackgroundAction::start(Work work, Done done, Failed failed) {
+  State& s = state();
+  if (s.running) return false;
+  QCoreApplication* const context = uiContext();
+  s.running = true;
+  QThread* thread = QThread::create(
+      [context, work = std::move(work), done = std::move(done), failed = std::move(failed)] {
+        const std::optional<QString> failure = runCatching(work);
+        if (failure)
+          handOver(context, [&] {
+            if (failed) failed(*failure);
+          });
+        else
+          handOver(context, [&] {
+            if (done) done();
+          });
+      });
+  ++s.liveThreads;
+  // The thread has all but returned when it reports finished, so waiting for
+  // it here does not hold the UI up.
+  QObject::connect(
+      thread, &QThread::finished, context,
+      [thread] {
+        thread->wait();
+        delete thread;
+        --state().liveThreads;
+      },
+      Qt::QueuedConnection);
+  thread->start();
+  return true;
+}
+
+bool BackgroundAction::running() {
+  return state().running;
+}
+
+void BackgroundAction::whenIdle(std::function<void()> fn) {
+  if (!onUiThread()) {
+    QMetaObject::invokeMethod(
+        uiContext(), [fn = std::move(fn)]() mutable { whenIdle(std::move(fn)); },
+        Qt::QueuedConnection);
+    return;
+  }
+  State& s = state();
+  s.idleQueue.push_back(std::move(fn));
+  if (!s.running) drainIdleQueue();
+}
+
+void BackgroundAction::waitUntilIdle() {
+  const State& s = state();
+  while (s.running || s.liveThreads > 0 || !s.idleQueue.empty())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}

@@ -1,0 +1,107 @@
+#include "firebird_access/client_library.h"
+
+#include "firebird_access/error.h"
+
+#include <dlfcn.h>
+#include <ibase.h>
+
+#include <cstdlib>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace db::detail {
+
+namespace {
+
+using GetMasterInterface = Firebird::IMaster* (*)();
+
+// Libraries are never unloaded, and the registry is never destroyed:
+// interfaces handed out by a library may live in objects destroyed late, and
+// unloading fbclient while its threads run crashes. At exit the dispatchers
+// are shut down by a handler registered after the first load, so it runs
+// before the library's own static objects are destroyed.
+struct Registry {
+  std::mutex mutex;
+  std::map<QString, std::unique_ptr<ClientLibrary>> libraries;
+  bool exitHandlerRegistered = false;
+};
+
+Registry& registry() {
+  static Registry* instance = new Registry;
+  return *instance;
+}
+
+void shutDownAtExit() {
+  Registry& reg = registry();
+  std::lock_guard lock(reg.mutex);
+  for (auto& [path, library] : reg.libraries) library->shutDown();
+}
+
+QString loaderError() {
+  const char* reason = dlerror();
+  return reason ? QString::fromLocal8Bit(reason) : QStringLiteral("unknown reason");
+}
+
+}  // namespace
+
+QString defaultClientLibrary() {
+#ifdef _WIN32
+  return QStringLiteral("fbclient.dll");
+#else
+  return QStringLiteral("libfbclient.so.2");
+#endif
+}
+
+ClientLibrary& ClientLibrary::load(const QString& requested) {
+  const QString path = requested.isEmpty() ? defaultClientLibrary() : requested;
+  Registry& reg = registry();
+  std::lock_guard lock(reg.mutex);
+  auto found = reg.libraries.find(path);
+  if (found != reg.libraries.end()) return *found->second;
+
+  void* handle = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    throw Error(QStringLiteral("Cannot load the Firebird client library \"%1\": %2")
+                    .arg(path, loaderError()));
+  }
+  auto getMaster = reinterpret_cast<GetMasterInterface>(dlsym(handle, "fb_get_master_interface"));
+  if (!getMaster) {
+    QString reason = loaderError();
+    dlclose(handle);
+    throw Error(
+        QStringLiteral("Cannot load the Firebird client library \"%1\": %2").arg(path, reason));
+  }
+  auto library = std::make_unique<ClientLibrary>(path, handle, getMaster());
+  ClientLibrary& result = *library;
+  reg.libraries.emplace(path, std::move(library));
+  if (!reg.exitHandlerRegistered) {
+    reg.exitHandlerRegistered = true;
+    std::atexit(shutDownAtExit);
+  }
+  return result;
+}
+
+ClientLibrary::ClientLibrary(QString path, void* handle, Firebird::IMaster* master)
+    : path_(std::move(path)),
+      handle_(handle),
+      master_(master),
+      util_(master->getUtilInterface()),
+      dispatcher_(master->getDispatcher()) {}
+
+ClientLibrary::~ClientLibrary() = default;
+
+void ClientLibrary::shutDown() {
+  if (!dispatcher_) return;
+  // Stops the library's worker threads and closes what is still attached, so
+  // the process exits cleanly even when a connection was never closed.
+  Firebird::IStatus* status = master_->getStatus();
+  Firebird::CheckStatusWrapper wrapper(status);
+  dispatcher_->shutdown(&wrapper, 0, fb_shutrsn_app_stopped);
+  dispatcher_->release();
+  dispatcher_ = nullptr;
+  status->dispose();
+}
+
+}  // namespace db::detail

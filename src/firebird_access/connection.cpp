@@ -1,0 +1,448 @@
+#include "firebird_access/connection.h"
+
+#include "firebird_access/connection_impl.h"
+#include "firebird_access/query.h"
+#include "firebird_access/query_impl.h"
+
+#include <ibase.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace db {
+
+using detail::Status;
+
+namespace {
+
+// Above this many distinct texts the cache starts over, so statements built
+// with values written into their text cannot grow it without bound.
+constexpr size_t kMaxCachedStatements = 500;
+
+constexpr int kLockTimeoutSeconds = 10;
+
+// The value of the first "name=value" parameter of that name, or a null
+// string.
+QString parameterValue(const QStringList& parameters, QLatin1String name) {
+  for (const QString& p : parameters) {
+    const qsizetype eq = p.indexOf(QLatin1Char('='));
+    if (eq < 0) continue;
+    if (p.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+      return p.mid(eq + 1).trimmed();
+  }
+  return {};
+}
+
+int connectTimeout(const QStringList& parameters) {
+  bool ok = false;
+  const int seconds = parameterValue(parameters, QLatin1String("timeout")).toInt(&ok);
+  return ok && seconds > 0 ? seconds : 0;
+}
+
+bool forcedWritesOff(const QStringList& parameters) {
+  return parameterValue(parameters, QLatin1String("forced_writes"))
+             .compare(QLatin1String("off"), Qt::CaseInsensitive) == 0;
+}
+
+QString databaseString(const ConnectionSettings& s) {
+  if (s.host.isEmpty()) return s.database;
+  if (s.port <= 0) return s.host + QLatin1Char(':') + s.database;
+  return QStringLiteral("%1/%2:%3").arg(s.host).arg(s.port).arg(s.database);
+}
+
+}  // namespace
+
+Connection::Impl::~Impl() {
+  for (Query::Impl* q : queries) q->connection = nullptr;
+  if (library && library->isShutDown()) {
+    // Destroyed during process exit after the library was shut down: its
+    // handles are gone with it and must not be touched.
+    for (auto& entry : statements) entry.second->abandon();
+    return;
+  }
+  try {
+    disconnect();
+  } catch (...) {
+    // The attachment goes away with the process or the server anyway.
+  }
+  if (statusObject) statusObject->dispose();
+}
+
+QString Connection::Impl::format(Firebird::IStatus* failure) const {
+  char buffer[4096] = {};
+  library->util()->formatStatus(buffer, sizeof buffer - 1, failure);
+  const std::string_view bytes(buffer, strnlen(buffer, sizeof buffer - 1));
+  // Names and texts the server quotes in its messages come in the
+  // connection's character set.
+  QString text =
+      charset ? charset->decode(bytes) : QString::fromLocal8Bit(bytes.data(), bytes.size());
+  while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+  return text;
+}
+
+bool Connection::Impl::connectionLost(Firebird::IStatus* failure) {
+  const intptr_t* v = failure->getErrors();
+  while (v && *v != isc_arg_end) {
+    const intptr_t kind = *v++;
+    if (kind == isc_arg_gds) {
+      switch (*v) {
+        case isc_network_error:
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_lost_db_connection:
+        case isc_att_shutdown:
+        case isc_shutdown:
+        case isc_conn_lost:
+          return true;
+        default:
+          break;
+      }
+    }
+    v += kind == isc_arg_cstring ? 2 : 1;
+  }
+  return false;
+}
+
+void Connection::Impl::fail(const Firebird::FbException& e) {
+  const QString message = format(e.getStatus());
+  if (connectionLost(e.getStatus())) dropBroken();
+  throw Error(message);
+}
+
+void Connection::Impl::dropBroken() {
+  for (auto& entry : statements) entry.second->release(nullptr);
+  statements.clear();
+  primaryKeys.clear();
+  ++generation;
+  if (transaction) {
+    transaction->release();
+    transaction = nullptr;
+    transactionLost = true;
+  }
+  if (attachment) {
+    attachment->release();
+    attachment = nullptr;
+  }
+}
+
+// Read committed, waiting for locks, but not for ever: background garbage
+// collection holds a table for moments after rows changed, and DROP TABLE
+// must wait that out; an attachment that keeps a table in use, or a row lock
+// held by another program, ends in the server's error instead of a hang.
+void Connection::Impl::buildTpb() {
+  Status& st = *status;
+  Firebird::IXpbBuilder* builder =
+      library->util()->getXpbBuilder(&st, Firebird::IXpbBuilder::TPB, nullptr, 0);
+  try {
+    builder->insertTag(&st, isc_tpb_write);
+    builder->insertTag(&st, isc_tpb_read_committed);
+    builder->insertTag(&st, isc_tpb_rec_version);
+    builder->insertTag(&st, isc_tpb_wait);
+    builder->insertInt(&st, isc_tpb_lock_timeout, kLockTimeoutSeconds);
+    const unsigned char* bytes = builder->getBuffer(&st);
+    tpb.assign(bytes, bytes + builder->getBufferLength(&st));
+  } catch (...) {
+    builder->dispose();
+    throw;
+  }
+  builder->dispose();
+}
+
+std::vector<unsigned char> Connection::Impl::parameterBlock(bool forCreate, Firebird::IUtil* util) {
+  Status& st = *status;
+  Firebird::IXpbBuilder* dpb = util->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
+  std::vector<unsigned char> bytes;
+  try {
+    dpb->insertTag(&st, isc_dpb_utf8_filename);
+    dpb->insertString(&st, isc_dpb_user_name, settings.user.toUtf8().constData());
+    dpb->insertString(&st, isc_dpb_password, settings.password.toUtf8().constData());
+    dpb->insertString(&st, isc_dpb_lc_ctype, charset->name().toUtf8().constData());
+    dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+    const int timeout = connectTimeout(settings.parameters);
+    if (timeout > 0) dpb->insertInt(&st, isc_dpb_connect_timeout, timeout);
+    if (forCreate) {
+      dpb->insertInt(&st, isc_dpb_set_db_sql_dialect, 3);
+      dpb->insertString(&st, isc_dpb_set_db_charset, charset->name().toUtf8().constData());
+      if (forcedWritesOff(settings.parameters)) dpb->insertInt(&st, isc_dpb_force_write, 0);
+    }
+    const unsigned char* buffer = dpb->getBuffer(&st);
+    bytes.assign(buffer, buffer + dpb->getBufferLength(&st));
+  } catch (...) {
+    dpb->dispose();
+    throw;
+  }
+  dpb->dispose();
+  return bytes;
+}
+
+void Connection::Impl::attach(bool createNew) {
+  library = &detail::ClientLibrary::load(settings.clientLibrary);
+  if (!statusObject) {
+    statusObject = library->master()->getStatus();
+    status = std::make_unique<Status>(statusObject);
+  }
+  charset = std::make_unique<detail::Charset>(settings.characterSet);
+  locale = chosenLocale ? *chosenLocale : QLocale();
+  try {
+    buildTpb();
+    const std::vector<unsigned char> dpb = parameterBlock(createNew, library->util());
+    const QByteArray name = databaseString(settings).toUtf8();
+    Firebird::IProvider* dispatcher = library->dispatcher();
+    attachment = createNew
+                     ? dispatcher->createDatabase(status.get(), name.constData(),
+                                                  static_cast<unsigned>(dpb.size()), dpb.data())
+                     : dispatcher->attachDatabase(status.get(), name.constData(),
+                                                  static_cast<unsigned>(dpb.size()), dpb.data());
+  } catch (const Firebird::FbException& e) {
+    throw Error(format(e.getStatus()));
+  }
+  transactionLost = false;
+}
+
+void Connection::Impl::connect() {
+  if (attachment) return;
+  if (connectCheck) connectCheck();
+  attach(false);
+}
+
+void Connection::Impl::create() {
+  if (attachment) disconnect();
+  attach(true);
+}
+
+void Connection::Impl::closeQueries() {
+  for (Query::Impl* q : queries) q->closeResult();
+}
+
+void Connection::Impl::disconnect() {
+  closeQueries();
+  if (!attachment) {
+    transactionLost = false;
+    return;
+  }
+  clearStatements();
+  primaryKeys.clear();
+  Status& st = *status;
+  if (transaction) {
+    try {
+      transaction->rollback(&st);
+    } catch (const Firebird::FbException&) {
+      transaction->release();
+    }
+    transaction = nullptr;
+  }
+  transactionLost = false;
+  try {
+    attachment->detach(&st);
+  } catch (const Firebird::FbException& e) {
+    attachment->release();
+    attachment = nullptr;
+    // A connection that is already gone counts as closed.
+    if (!connectionLost(e.getStatus())) throw Error(format(e.getStatus()));
+    return;
+  }
+  attachment = nullptr;
+}
+
+void Connection::Impl::ensureUsable() {
+  if (transactionLost) {
+    throw Error(QStringLiteral(
+        "The connection to the database was lost during a transaction; the transaction was "
+        "rolled back by the server"));
+  }
+  connect();
+}
+
+void Connection::Impl::run(const std::function<void(Firebird::ITransaction*)>& work) {
+  ensureUsable();
+  if (transaction) {
+    try {
+      work(transaction);
+    } catch (const Firebird::FbException& e) {
+      fail(e);
+    }
+    return;
+  }
+  Firebird::ITransaction* own = nullptr;
+  auto abandon = [&] {
+    if (!own) return;
+    Firebird::CheckStatusWrapper quiet(library->master()->getStatus());
+    own->rollback(&quiet);
+    if (quiet.getState() & Firebird::IStatus::STATE_ERRORS) own->release();
+    quiet.dispose();
+    own = nullptr;
+  };
+  try {
+    own = attachment->startTransaction(status.get(), static_cast<unsigned>(tpb.size()), tpb.data());
+    work(own);
+    own->commit(status.get());
+    own = nullptr;
+  } catch (const Firebird::FbException& e) {
+    abandon();
+    fail(e);
+  } catch (...) {
+    abandon();
+    throw;
+  }
+}
+
+detail::PreparedStatement& Connection::Impl::prepare(
+    const QString& text, Firebird::ITransaction* tra,
+    std::shared_ptr<const detail::ParameterizedSql> parsed) {
+  auto found = statements.find(text);
+  if (found != statements.end()) return *found->second;
+  if (statements.size() >= kMaxCachedStatements) clearStatements();
+
+  auto ps = std::make_unique<detail::PreparedStatement>();
+  ps->text = text;
+  ps->sql = parsed
+                ? std::move(parsed)
+                : std::make_shared<const detail::ParameterizedSql>(detail::parseParameters(text));
+  Status& st = *status;
+  // The server reads statement texts in the connection's character set.
+  const std::string server = charset->encode(ps->sql->serverText);
+  ps->statement =
+      attachment->prepare(&st, tra, static_cast<unsigned>(server.size()), server.data(),
+                          SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+  ps->type = ps->statement->getType(&st);
+  ps->inMeta = ps->statement->getInputMetadata(&st);
+  ps->inputs = detail::describeMessage(ps->inMeta, st, *charset);
+  for (size_t i = 0; i < ps->inputs.size(); ++i) {
+    const auto& names = ps->sql->names;
+    const auto& markers = ps->sql->markers;
+    // Conversion errors name the parameter by this.
+    if (i < markers.size() && !names[markers[i]].isEmpty()) {
+      ps->inputs[i].name = QStringLiteral("parameter ") + names[markers[i]];
+    } else {
+      ps->inputs[i].name = QStringLiteral("parameter %1").arg(i);
+    }
+  }
+  ps->inLength = ps->inMeta->getMessageLength(&st);
+  ps->outMeta = ps->statement->getOutputMetadata(&st);
+  ps->outputs = std::make_shared<const std::vector<detail::Column>>(
+      detail::describeMessage(ps->outMeta, st, *charset));
+  ps->outLength = ps->outMeta->getMessageLength(&st);
+  auto& entry = statements[text];
+  entry = std::move(ps);
+  return *entry;
+}
+
+void Connection::Impl::forget(const QString& text) {
+  auto found = statements.find(text);
+  if (found == statements.end()) return;
+  found->second->release(status.get());
+  statements.erase(found);
+  ++generation;
+}
+
+void Connection::Impl::clearStatements() {
+  for (auto& entry : statements) entry.second->release(attachment ? status.get() : nullptr);
+  statements.clear();
+  ++generation;
+}
+
+// ---------------------------------------------------------------------------
+
+Connection::Connection() : Connection(ConnectionSettings{}) {}
+Connection::Connection(ConnectionSettings settings)
+    : d(std::make_unique<Impl>(std::move(settings))) {}
+Connection::~Connection() = default;
+
+ConnectionSettings& Connection::settings() {
+  return d->settings;
+}
+const ConnectionSettings& Connection::settings() const {
+  return d->settings;
+}
+Connection::Impl& Connection::impl() {
+  return *d;
+}
+
+void Connection::connect() {
+  d->connect();
+}
+void Connection::setConnectCheck(std::function<void()> check) {
+  d->connectCheck = std::move(check);
+}
+void Connection::disconnect() {
+  d->disconnect();
+}
+bool Connection::connected() const {
+  return d->connected();
+}
+
+void Connection::startTransaction() {
+  if (d->transaction || d->transactionLost) {
+    throw Error(QStringLiteral("A transaction is already active on this connection"));
+  }
+  d->ensureUsable();
+  try {
+    d->transaction = d->attachment->startTransaction(
+        d->status.get(), static_cast<unsigned>(d->tpb.size()), d->tpb.data());
+  } catch (const Firebird::FbException& e) {
+    d->fail(e);
+  }
+}
+
+void Connection::commit() {
+  if (d->transactionLost) {
+    d->transactionLost = false;
+    throw Error(QStringLiteral(
+        "The connection to the database was lost during the transaction; nothing was committed"));
+  }
+  if (!d->transaction) throw Error(QStringLiteral("No transaction is active on this connection"));
+  try {
+    d->transaction->commit(d->status.get());
+    d->transaction = nullptr;
+  } catch (const Firebird::FbException& e) {
+    d->fail(e);
+  }
+}
+
+void Connection::rollback() {
+  d->transactionLost = false;
+  if (!d->transaction) return;
+  try {
+    d->transaction->rollback(d->status.get());
+    d->transaction = nullptr;
+  } catch (const Firebird::FbException& e) {
+    d->transaction->release();
+    d->transaction = nullptr;
+    d->fail(e);
+  }
+}
+
+bool Connection::inTransaction() const {
+  return d->transaction != nullptr || d->transactionLost;
+}
+
+QLocale Connection::locale() const {
+  if (d->attachment) return d->locale;
+  return d->chosenLocale ? *d->chosenLocale : QLocale();
+}
+
+void Connection::setLocale(const QLocale& locale) {
+  d->chosenLocale = locale;
+  d->locale = locale;
+}
+
+void Connection::createDatabase() {
+  d->create();
+}
+
+void Connection::dropDatabase() {
+  d->connect();
+  d->closeQueries();
+  d->clearStatements();
+  d->primaryKeys.clear();
+  if (d->transaction) rollback();
+  try {
+    d->attachment->dropDatabase(d->status.get());
+    d->attachment = nullptr;
+  } catch (const Firebird::FbException& e) {
+    d->fail(e);
+  }
+}
+
+}  // namespace db

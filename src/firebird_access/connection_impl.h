@@ -1,0 +1,84 @@
+#pragma once
+
+#include "firebird_access/charset.h"
+#include "firebird_access/client_library.h"
+#include "firebird_access/connection.h"
+#include "firebird_access/error.h"
+#include "firebird_access/query.h"
+#include "firebird_access/statement.h"
+
+#include <firebird/Interface.h>
+
+#include <QHash>
+#include <QLocale>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace db {
+
+struct Connection::Impl {
+  ConnectionSettings settings;
+  std::function<void()> connectCheck;
+  std::optional<QLocale> chosenLocale;
+  QLocale locale;
+
+  detail::ClientLibrary* library = nullptr;
+  Firebird::IStatus* statusObject = nullptr;
+  std::unique_ptr<detail::Status> status;
+  Firebird::IAttachment* attachment = nullptr;
+  Firebird::ITransaction* transaction = nullptr;  // the explicit one
+  bool transactionLost = false;
+  std::unique_ptr<detail::Charset> charset;
+  std::vector<unsigned char> tpb;
+
+  // Prepared statements by the text their callers wrote. Queries hold on to
+  // an entry while `generation` stays the same.
+  std::unordered_map<QString, std::unique_ptr<detail::PreparedStatement>> statements;
+  unsigned generation = 1;
+  QHash<QString, QStringList> primaryKeys;
+
+  std::vector<Query::Impl*> queries;
+
+  explicit Impl(ConnectionSettings s) : settings(std::move(s)) {}
+  ~Impl();
+
+  void connect();
+  void create();
+  void disconnect();
+  bool connected() const { return attachment != nullptr; }
+
+  // Connects when closed; fails while a broken explicit transaction waits
+  // for its rollback.
+  void ensureUsable();
+
+  // Runs `work` in the explicit transaction, or else in a transaction of its
+  // own that is committed when `work` returns and rolled back when it throws.
+  void run(const std::function<void(Firebird::ITransaction*)>& work);
+
+  detail::PreparedStatement& prepare(const QString& text, Firebird::ITransaction* transaction,
+                                     std::shared_ptr<const detail::ParameterizedSql> parsed = {});
+  void forget(const QString& text);
+  void clearStatements();
+
+  detail::ValueContext valueContext() const { return {*charset, locale}; }
+
+  // Turns a failure of the client library into an Error with its formatted
+  // message; a connection the server or the network broke is let go so the
+  // next statement reconnects.
+  [[noreturn]] void fail(const Firebird::FbException& e);
+  QString format(Firebird::IStatus* failure) const;
+
+  void closeQueries();
+
+ private:
+  void attach(bool createNew);
+  std::vector<unsigned char> parameterBlock(bool forCreate, Firebird::IUtil* util);
+  void dropBroken();
+  void buildTpb();
+  static bool connectionLost(Firebird::IStatus* failure);
+};
+
+}  // namespace db

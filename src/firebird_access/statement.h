@@ -1,0 +1,77 @@
+#pragma once
+
+#include "firebird_access/column.h"
+#include "firebird_access/message.h"
+#include "firebird_access/sql_parameters.h"
+#include "firebird_access/values.h"
+
+#include <firebird/Interface.h>
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace db::detail {
+
+// A statement prepared on one attachment, with what its executions need:
+// the rewritten text, the parameter and result layouts.
+struct PreparedStatement {
+  QString text;  // as the caller wrote it (the cache key)
+  std::shared_ptr<const ParameterizedSql> sql;
+  Firebird::IStatement* statement = nullptr;
+  unsigned type = 0;  // isc_info_sql_stmt_*
+  Firebird::IMessageMetadata* inMeta = nullptr;
+  std::vector<Column> inputs;
+  unsigned inLength = 0;
+  Firebird::IMessageMetadata* outMeta = nullptr;
+  std::shared_ptr<const std::vector<Column>> outputs;
+  unsigned outLength = 0;
+
+  PreparedStatement() = default;
+  PreparedStatement(const PreparedStatement&) = delete;
+  PreparedStatement& operator=(const PreparedStatement&) = delete;
+  ~PreparedStatement();
+
+  bool returnsRows() const { return outputs && !outputs->empty(); }
+  bool isSelect() const;
+  bool isDdl() const;
+  // Frees the statement on the server when the attachment is still usable;
+  // otherwise only lets go of the client's handles.
+  void release(Status* status);
+  // Forgets the handles without calling the library (it is shut down).
+  void abandon() {
+    statement = nullptr;
+    inMeta = outMeta = nullptr;
+  }
+};
+
+// Puts the value of parameter marker `i` into `cells` in the storage form of
+// `target`.
+using FillParameter = std::function<void(int marker, const Column& target, RowBuilder& cells)>;
+
+// The input message of one execution. Uses the statement's own layout, or a
+// copy where a text is longer than the server's parameter so the server
+// compares or converts the whole text.
+class InputMessage {
+ public:
+  InputMessage() = default;
+  InputMessage(const InputMessage&) = delete;
+  InputMessage& operator=(const InputMessage&) = delete;
+  ~InputMessage();
+
+  void build(const PreparedStatement& statement, const FillParameter& fill, BlobAccess& blobs,
+             Status& status);
+
+  Firebird::IMessageMetadata* metadata() const { return meta_; }
+  unsigned char* data() { return buffer_.empty() ? nullptr : buffer_.data(); }
+
+ private:
+  Firebird::IMessageMetadata* meta_ = nullptr;
+  Firebird::IMessageMetadata* owned_ = nullptr;
+  std::vector<unsigned char> buffer_;
+  RowBuilder cells_;
+};
+
+}  // namespace db::detail

@@ -1,0 +1,90 @@
+#include "support/tcp_proxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+TcpProxy::TcpProxy(const char* targetHost, int targetPort)
+    : targetHost_(targetHost), targetPort_(targetPort) {
+  listener_ = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener_, 16) != 0) {
+    throw std::runtime_error("proxy cannot listen");
+  }
+  socklen_t length = sizeof address;
+  getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+TcpProxy::~TcpProxy() {
+  stopping_ = true;
+  shutdown(listener_, SHUT_RDWR);
+  acceptor_.join();
+  close(listener_);
+  cutConnections();
+  for (std::thread& t : pumps_) t.join();
+  for (int s : sockets_) close(s);
+}
+
+void TcpProxy::cutConnections() {
+  std::lock_guard lock(mutex_);
+  for (int s : sockets_) shutdown(s, SHUT_RDWR);
+}
+
+void TcpProxy::acceptLoop() {
+  for (;;) {
+    pollfd p{listener_, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) {
+      if (stopping_) return;
+      continue;
+    }
+    const int client = accept(listener_, nullptr, nullptr);
+    if (client < 0) return;
+    const int server = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(targetPort_));
+    inet_pton(AF_INET, targetHost_, &address.sin_addr);
+    if (connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(client);
+      close(server);
+      continue;
+    }
+    std::lock_guard lock(mutex_);
+    sockets_.push_back(client);
+    sockets_.push_back(server);
+    pumps_.emplace_back([this, client, server] { pump(client, server); });
+  }
+}
+
+void TcpProxy::pump(int client, int server) {
+  char buffer[65536];
+  pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+  for (;;) {
+    if (poll(fds, 2, 200) < 0) return;
+    for (int i = 0; i < 2; ++i) {
+      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const ssize_t n = recv(fds[i].fd, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        shutdown(client, SHUT_RDWR);
+        shutdown(server, SHUT_RDWR);
+        return;
+      }
+      const int to = fds[1 - i].fd;
+      for (ssize_t sent = 0; sent < n;) {
+        const ssize_t k = send(to, buffer + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
+        if (k <= 0) return;
+        sent += k;
+      }
+    }
+  }
+}
