@@ -8,109 +8,54 @@
 //
 // Prints the times and the two ratios.
 
-#include "firebird_access/client_library.h"
 #include "firebird_access/connection.h"
 #include "firebird_access/query.h"
+#include "shared/raw_firebird.h"
+#include "shared/timer.h"
 #include "support/test_server.h"
 
-#include <firebird/Interface.h>
-#include <ibase.h>
-
 #include <QString>
-#include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using namespace Firebird;
+using bench::Clock;
+using bench::secondsSince;
 
 constexpr int kInserts = 2000;
 constexpr int kLocateRows = 10000;
 constexpr int kScans = 300;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // The floor: one prepared statement, a read-committed transaction per row
 // started and committed around it, as the layer's auto-commit does.
 class InterfaceInserts {
  public:
   explicit InterfaceInserts(const db::ConnectionSettings& s)
-      : library_(db::detail::ClientLibrary::load(s.clientLibrary)),
-        status_(library_.master()->getStatus()) {
-    IXpbBuilder* dpb = library_.util()->getXpbBuilder(&status_, IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(&status_, isc_dpb_user_name, s.user.toUtf8().constData());
-    dpb->insertString(&status_, isc_dpb_password, s.password.toUtf8().constData());
-    dpb->insertString(&status_, isc_dpb_lc_ctype, "WIN1252");
-    dpb->insertInt(&status_, isc_dpb_sql_dialect, 3);
-    const QByteArray name =
-        QStringLiteral("%1/%2:%3").arg(s.host).arg(s.port).arg(s.database).toUtf8();
-    att_ = library_.dispatcher()->attachDatabase(
-        &status_, name.constData(), dpb->getBufferLength(&status_), dpb->getBuffer(&status_));
-    dpb->dispose();
-    const char* sql = "insert into bench_insert (id, name, valor) values (?, ?, ?)";
-    ITransaction* tra = att_->startTransaction(&status_, sizeof kTpb, kTpb);
-    stmt_ = att_->prepare(&status_, tra, 0, sql, SQL_DIALECT_V6, 0);
-    tra->commit(&status_);
-    meta_ = stmt_->getInputMetadata(&status_);
-    buffer_.resize(meta_->getMessageLength(&status_));
-    for (unsigned i = 0; i < 3; ++i) {
-      offset_[i] = meta_->getOffset(&status_, i);
-      null_[i] = meta_->getNullOffset(&status_, i);
-    }
-  }
-  ~InterfaceInserts() {
-    meta_->release();
-    stmt_->free(&status_);
-    att_->detach(&status_);
-    status_.dispose();
-  }
+      : database_(s),
+        statement_(
+            database_.prepare("insert into bench_insert (id, name, valor) values (?, ?, ?)")),
+        input_(database_.status(), statement_->getInputMetadata(&database_.status())) {}
+  ~InterfaceInserts() { statement_->free(&database_.status()); }
 
   void insert(int id, int i) {
     char text[40];
     const int length = std::snprintf(text, sizeof text, "nome %d", i);
-    const double value = i * 0.25;
-    const short notNull = 0;
-    const ISC_LONG key = id;
-    const auto len = static_cast<unsigned short>(length);
-    std::memcpy(&buffer_[offset_[0]], &key, sizeof key);
-    std::memcpy(&buffer_[offset_[1]], &len, sizeof len);
-    std::memcpy(&buffer_[offset_[1] + 2], text, static_cast<size_t>(length));
-    std::memcpy(&buffer_[offset_[2]], &value, sizeof value);
-    for (unsigned n : null_) std::memcpy(&buffer_[n], &notNull, sizeof notNull);
-    ITransaction* row = att_->startTransaction(&status_, sizeof kTpb, kTpb);
-    stmt_->execute(&status_, row, meta_, buffer_.data(), nullptr, nullptr);
-    row->commit(&status_);
+    input_.write<std::int32_t>(0, id);
+    input_.writeText(1, text, static_cast<unsigned short>(length));
+    input_.write<double>(2, i * 0.25);
+    database_.inTransaction([&](Firebird::ITransaction* row) {
+      statement_->execute(&database_.status(), row, input_.metadata(), input_.buffer(), nullptr,
+                          nullptr);
+    });
   }
 
  private:
-  // The layer's transaction parameters: read committed, waiting at most ten
-  // seconds for a lock.
-  static constexpr unsigned char kTpb[] = {isc_tpb_version3,
-                                           isc_tpb_write,
-                                           isc_tpb_read_committed,
-                                           isc_tpb_rec_version,
-                                           isc_tpb_wait,
-                                           isc_tpb_lock_timeout,
-                                           4,
-                                           10,
-                                           0,
-                                           0,
-                                           0};
-  db::detail::ClientLibrary& library_;
-  ThrowStatusWrapper status_;
-  IAttachment* att_ = nullptr;
-  IStatement* stmt_ = nullptr;
-  IMessageMetadata* meta_ = nullptr;
-  std::vector<unsigned char> buffer_;
-  unsigned offset_[3] = {};
-  unsigned null_[3] = {};
+  bench::RawDatabase database_;
+  Firebird::IStatement* statement_;
+  bench::RawMessage input_;
 };
 
 class QueryInserts {
@@ -131,9 +76,9 @@ class QueryInserts {
 
 template <typename Inserts>
 double timeInserts(Inserts& inserts, int& nextId, int count) {
-  const auto start = Clock::now();
-  for (int i = 0; i < count; ++i) inserts.insert(nextId++, i);
-  return secondsSince(start);
+  return bench::secondsOf([&] {
+    for (int i = 0; i < count; ++i) inserts.insert(nextId++, i);
+  });
 }
 
 void compareInserts(const testsupport::ScratchDatabase& database) {
