@@ -30,7 +30,8 @@ int win1252Byte(char16_t c) {
 [[noreturn]] void unencodable(QStringView character, const QString& charset) {
   QString code = QString::number(character.toUcs4().value(0), 16).toUpper().rightJustified(4, '0');
   throw Error(QStringLiteral("The character \"%1\" (U+%2) cannot be stored in the character set %3")
-                  .arg(character.toString(), code, charset));
+                  .arg(character.toString(), code, charset),
+              ErrorCategory::ValueRefused);
 }
 
 QByteArray qtCodecName(const QString& name) {
@@ -131,7 +132,8 @@ void Charset::encode(const QString& text, std::string& out) const {
           if (single.hasError()) unencodable(QStringView(text).mid(i, len), name_);
           i += len - 1;
         }
-        throw Error(QStringLiteral("Text cannot be stored in the character set %1").arg(name_));
+        throw Error(QStringLiteral("Text cannot be stored in the character set %1").arg(name_),
+                    ErrorCategory::ValueRefused);
       }
       out.append(bytes.constData(), static_cast<size_t>(bytes.size()));
       return;

@@ -81,33 +81,27 @@ QString Connection::Impl::format(Firebird::IStatus* failure) const {
   return text;
 }
 
-bool Connection::Impl::connectionLost(Firebird::IStatus* failure) {
+// The error codes of a status vector, outermost first; the arguments
+// between them (names, numbers, texts) are skipped.
+std::vector<Error::Code> Connection::Impl::codes(Firebird::IStatus* failure) {
+  std::vector<Error::Code> found;
   const intptr_t* v = failure->getErrors();
   while (v && *v != isc_arg_end) {
     const intptr_t kind = *v++;
-    if (kind == isc_arg_gds) {
-      switch (*v) {
-        case isc_network_error:
-        case isc_net_read_err:
-        case isc_net_write_err:
-        case isc_lost_db_connection:
-        case isc_att_shutdown:
-        case isc_shutdown:
-        case isc_conn_lost:
-          return true;
-        default:
-          break;
-      }
-    }
+    if (kind == isc_arg_gds) found.push_back(*v);
     v += kind == isc_arg_cstring ? 2 : 1;
   }
-  return false;
+  return found;
+}
+
+Error Connection::Impl::error(Firebird::IStatus* failure) const {
+  return Error(format(failure), codes(failure));
 }
 
 void Connection::Impl::fail(const Firebird::FbException& e) {
-  const QString message = format(e.getStatus());
-  if (connectionLost(e.getStatus())) dropBroken();
-  throw Error(message);
+  Error failure = error(e.getStatus());
+  if (failure.category() == ErrorCategory::ConnectionLost) dropBroken();
+  throw failure;
 }
 
 void Connection::Impl::dropBroken() {
@@ -195,7 +189,7 @@ void Connection::Impl::attach(bool createNew) {
                      : dispatcher->attachDatabase(status.get(), name.constData(),
                                                   static_cast<unsigned>(dpb.size()), dpb.data());
   } catch (const Firebird::FbException& e) {
-    throw Error(format(e.getStatus()));
+    throw error(e.getStatus());
   }
   transactionLost = false;
 }
@@ -239,7 +233,8 @@ void Connection::Impl::disconnect() {
     attachment->release();
     attachment = nullptr;
     // A connection that is already gone counts as closed.
-    if (!connectionLost(e.getStatus())) throw Error(format(e.getStatus()));
+    Error failure = error(e.getStatus());
+    if (failure.category() != ErrorCategory::ConnectionLost) throw failure;
     return;
   }
   attachment = nullptr;
@@ -247,9 +242,9 @@ void Connection::Impl::disconnect() {
 
 void Connection::Impl::ensureUsable() {
   if (transactionLost) {
-    throw Error(QStringLiteral(
-        "The connection to the database was lost during a transaction; the transaction was "
-        "rolled back by the server"));
+    throw Error(QStringLiteral("The connection to the database was lost during a transaction; the "
+                               "transaction was rolled back by the server"),
+                ErrorCategory::ConnectionLost);
   }
   connect();
 }
@@ -388,8 +383,9 @@ void Connection::startTransaction() {
 void Connection::commit() {
   if (d->transactionLost) {
     d->transactionLost = false;
-    throw Error(QStringLiteral(
-        "The connection to the database was lost during the transaction; nothing was committed"));
+    throw Error(QStringLiteral("The connection to the database was lost during the transaction; "
+                               "nothing was committed"),
+                ErrorCategory::ConnectionLost);
   }
   if (!d->transaction) throw Error(QStringLiteral("No transaction is active on this connection"));
   try {

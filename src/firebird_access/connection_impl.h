@@ -69,6 +69,7 @@ struct Connection::Impl {
   // message; a connection the server or the network broke is let go so the
   // next statement reconnects.
   [[noreturn]] void fail(const Firebird::FbException& e);
+  Error error(Firebird::IStatus* failure) const;
   QString format(Firebird::IStatus* failure) const;
 
   void closeQueries();
@@ -78,7 +79,7 @@ struct Connection::Impl {
   std::vector<unsigned char> parameterBlock(bool forCreate, Firebird::IUtil* util);
   void dropBroken();
   void buildTpb();
-  static bool connectionLost(Firebird::IStatus* failure);
+  static std::vector<Error::Code> codes(Firebird::IStatus* failure);
 };
 
 }  // namespace db

@@ -189,14 +189,16 @@ void writeCell(const Column& c, const CellRef& cell, unsigned char* message, Blo
   switch (c.sqlType) {
     case SQL_TEXT:
       if (cell.bytes.size() > c.length) {
-        throw Error(QStringLiteral("Text too long for %1").arg(c.name));
+        throw Error(QStringLiteral("Text too long for %1").arg(c.name),
+                    ErrorCategory::ValueRefused);
       }
       std::memcpy(p, cell.bytes.data(), cell.bytes.size());
       std::memset(p + cell.bytes.size(), ' ', c.length - cell.bytes.size());
       return;
     case SQL_VARYING:
       if (cell.bytes.size() > c.length) {
-        throw Error(QStringLiteral("Text too long for %1").arg(c.name));
+        throw Error(QStringLiteral("Text too long for %1").arg(c.name),
+                    ErrorCategory::ValueRefused);
       }
       store<unsigned short>(p, static_cast<unsigned short>(cell.bytes.size()));
       std::memcpy(p + 2, cell.bytes.data(), cell.bytes.size());

@@ -78,12 +78,14 @@ const char* typeName(const Column& c) {
 
 [[noreturn]] void cannotConvert(const Column& c, const QString& field, const QString& what) {
   throw Error(QStringLiteral("Cannot convert %1 to %2 for %3")
-                  .arg(what, QString::fromLatin1(typeName(c)), field));
+                  .arg(what, QString::fromLatin1(typeName(c)), field),
+              ErrorCategory::ValueRefused);
 }
 
 [[noreturn]] void outOfRange(const Column& c, const QString& field, const QString& what) {
   throw Error(QStringLiteral("Value %1 is out of range for %2 (%3)")
-                  .arg(what, field, QString::fromLatin1(typeName(c))));
+                  .arg(what, field, QString::fromLatin1(typeName(c))),
+              ErrorCategory::ValueRefused);
 }
 
 // A value of another kind goes into a text column in its text form; any
