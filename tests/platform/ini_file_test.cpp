@@ -1,4 +1,5 @@
 #include "platform/ini_file.h"
+#include "support/test_name.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"unclosed section header", "[FireBird]\n[Outra\nDatabase=x\n", "FireBird",
                 "Database", "x", true},
         IniCase{"NUL bytes inside", QByteArray("[FireBird]\nDatabase=a") + '\0' + "b\n", "FireBird",
-                "Database", QString("a") + QChar(0) + "b", true}));
+                "Database", QString("a") + QChar(0) + "b", true}),
+    testsupport::NameFrom<&IniCase::what>());
 
 // Random bytes rich in the characters the reader looks at never upset it, and a
 // section written after them on a line of its own is still found.

@@ -1,5 +1,6 @@
 #include "platform/services.h"
 #include "platform/fixed_paths.h"
+#include "support/test_name.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         TaskbarCase{"right", {0, 0, 1920, 1080}, {0, 0, 1860, 1080}, {1860, 0, 60, 1080}},
         TaskbarCase{
             "second screen", {1920, 0, 1280, 1024}, {1920, 0, 1280, 994}, {1920, 994, 1280, 30}},
-        TaskbarCase{"none", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, {}}));
+        TaskbarCase{"none", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, {}}),
+    testsupport::NameFrom<&TaskbarCase::edge>());
 
 }  // namespace

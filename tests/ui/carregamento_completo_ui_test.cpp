@@ -5,6 +5,7 @@
 #include "firebird_access/connection.h"
 #include "firebird_access/query.h"
 #include "servicos_teste.h"
+#include "support/test_name.h"
 #include "ui/MenuPrincipal.h"
 #include "ui/hit_test.h"
 #include "workflows/fixture_listas.h"
@@ -147,6 +148,6 @@ INSTANTIATE_TEST_SUITE_P(
                                MD->ZConnection1.settings().port = 1;
                              },
                              "127.0.0.1"}),
-    [](const ::testing::TestParamInfo<Quebra>& info) { return std::string(info.param.nome); });
+    testsupport::NameFrom<&Quebra::nome>());
 
 }  // namespace

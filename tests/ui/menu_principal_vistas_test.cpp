@@ -1,4 +1,5 @@
 #include "core/background_action.h"
+#include "support/test_name.h"
 #include "tela_listas.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +55,6 @@ TEST_P(VendedorEscolhidoNosProdutosTest, LeavesAListTheBackArrowCanClose) {
 
 INSTANTIATE_TEST_SUITE_P(Vistas, VendedorEscolhidoNosProdutosTest,
                          ::testing::Values(Escolha{"LUIS", 1}, Escolha{"RITA", 0}),
-                         [](const ::testing::TestParamInfo<Escolha>& info) {
-                           return std::string(info.param.vendedor);
-                         });
+                         testsupport::NameFrom<&Escolha::vendedor>());
 
 }  // namespace

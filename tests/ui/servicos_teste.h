@@ -10,7 +10,7 @@
 #include <QTime>
 
 // Machine services a screen test controls. Every test program of this
-// directory runs with one Application object (ambiente_aplicacao.cpp).
+// directory runs with one Application object (support/application_environment.cpp).
 
 class RelogioDeTeste : public platform::Clock {
  public:
