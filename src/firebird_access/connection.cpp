@@ -16,10 +16,6 @@ using detail::Status;
 
 namespace {
 
-// Above this many distinct texts the cache starts over, so statements built
-// with values written into their text cannot grow it without bound.
-constexpr size_t kMaxCachedStatements = 500;
-
 constexpr int kLockTimeoutSeconds = 10;
 
 // The value of the first "name=value" parameter of that name, or a null
@@ -58,7 +54,7 @@ Connection::Impl::~Impl() {
   if (library && library->isShutDown()) {
     // Destroyed during process exit after the library was shut down: its
     // handles are gone with it and must not be touched.
-    for (auto& entry : statements) entry.second->abandon();
+    statements.abandon();
     return;
   }
   try {
@@ -105,10 +101,8 @@ void Connection::Impl::fail(const Firebird::FbException& e) {
 }
 
 void Connection::Impl::dropBroken() {
-  for (auto& entry : statements) entry.second->release(nullptr);
-  statements.clear();
+  statements.clear(nullptr);
   primaryKeys.clear();
-  ++generation;
   if (transaction) {
     transaction->release();
     transaction = nullptr;
@@ -285,56 +279,20 @@ void Connection::Impl::run(const std::function<void(Firebird::ITransaction*)>& w
 detail::PreparedStatement& Connection::Impl::prepare(
     const QString& text, Firebird::ITransaction* tra,
     std::shared_ptr<const detail::ParameterizedSql> parsed) {
-  auto found = statements.find(text);
-  if (found != statements.end()) return *found->second;
-  if (statements.size() >= kMaxCachedStatements) clearStatements();
-
-  auto ps = std::make_unique<detail::PreparedStatement>();
-  ps->text = text;
-  ps->sql = parsed
-                ? std::move(parsed)
-                : std::make_shared<const detail::ParameterizedSql>(detail::parseParameters(text));
-  Status& st = *status;
-  // The server reads statement texts in the connection's character set.
-  const std::string server = charset->encode(ps->sql->serverText);
-  ps->statement =
-      attachment->prepare(&st, tra, static_cast<unsigned>(server.size()), server.data(),
-                          SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-  ps->type = ps->statement->getType(&st);
-  ps->inMeta = ps->statement->getInputMetadata(&st);
-  ps->inputs = detail::describeMessage(ps->inMeta, st, *charset);
-  for (size_t i = 0; i < ps->inputs.size(); ++i) {
-    const auto& names = ps->sql->names;
-    const auto& markers = ps->sql->markers;
-    // Conversion errors name the parameter by this.
-    if (i < markers.size() && !names[markers[i]].isEmpty()) {
-      ps->inputs[i].name = QStringLiteral("parameter ") + names[markers[i]];
-    } else {
-      ps->inputs[i].name = QStringLiteral("parameter %1").arg(i);
-    }
-  }
-  ps->inLength = ps->inMeta->getMessageLength(&st);
-  ps->outMeta = ps->statement->getOutputMetadata(&st);
-  ps->outputs = std::make_shared<const std::vector<detail::Column>>(
-      detail::describeMessage(ps->outMeta, st, *charset));
-  ps->outLength = ps->outMeta->getMessageLength(&st);
-  auto& entry = statements[text];
-  entry = std::move(ps);
-  return *entry;
-}
-
-void Connection::Impl::forget(const QString& text) {
-  auto found = statements.find(text);
-  if (found == statements.end()) return;
-  found->second->release(status.get());
-  statements.erase(found);
-  ++generation;
+  return statements.find(
+      text,
+      [&] {
+        if (!parsed) {
+          parsed = std::make_shared<const detail::ParameterizedSql>(detail::parseParameters(text));
+        }
+        return detail::prepareStatement(attachment, tra, *status, *charset, text,
+                                        std::move(parsed));
+      },
+      *status);
 }
 
 void Connection::Impl::clearStatements() {
-  for (auto& entry : statements) entry.second->release(attachment ? status.get() : nullptr);
-  statements.clear();
-  ++generation;
+  statements.clear(attachment ? status.get() : nullptr);
 }
 
 // ---------------------------------------------------------------------------

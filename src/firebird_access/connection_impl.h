@@ -6,6 +6,7 @@
 #include "firebird_access/error.h"
 #include "firebird_access/query.h"
 #include "firebird_access/statement.h"
+#include "firebird_access/statement_cache.h"
 
 #include <firebird/Interface.h>
 
@@ -14,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace db {
@@ -34,10 +34,7 @@ struct Connection::Impl {
   std::unique_ptr<detail::Charset> charset;
   std::vector<unsigned char> tpb;
 
-  // Prepared statements by the text their callers wrote. Queries hold on to
-  // an entry while `generation` stays the same.
-  std::unordered_map<QString, std::unique_ptr<detail::PreparedStatement>> statements;
-  unsigned generation = 1;
+  detail::StatementCache statements;
   QHash<QString, QStringList> primaryKeys;
 
   std::vector<Query::Impl*> queries;
@@ -60,7 +57,7 @@ struct Connection::Impl {
 
   detail::PreparedStatement& prepare(const QString& text, Firebird::ITransaction* transaction,
                                      std::shared_ptr<const detail::ParameterizedSql> parsed = {});
-  void forget(const QString& text);
+  // Frees the cached statements: a schema change or a closing attachment.
   void clearStatements();
 
   detail::ValueContext valueContext() const { return {*charset, locale}; }

@@ -134,10 +134,10 @@ void Query::Impl::setParam(int index, const QVariant& value) {
 
 detail::PreparedStatement& Query::Impl::statement(Firebird::ITransaction* tra) {
   Connection::Impl& c = conn();
-  if (prepared && preparedGeneration == c.generation) return *prepared;
+  if (prepared && preparedGeneration == c.statements.generation()) return *prepared;
   parameters();
   prepared = &c.prepare(sqlText(), tra, parsed);
-  preparedGeneration = c.generation;
+  preparedGeneration = c.statements.generation();
   return *prepared;
 }
 
@@ -293,9 +293,7 @@ void Query::Impl::runExecute() {
     // not kept themselves.
     std::unique_ptr<detail::PreparedStatement> schemaChange;
     if (ps->isDdl()) {
-      auto found = c.statements.find(ps->text);
-      schemaChange = std::move(found->second);
-      c.statements.erase(found);
+      schemaChange = c.statements.take(ps->text);
       c.clearStatements();
       c.primaryKeys.clear();
       prepared = nullptr;

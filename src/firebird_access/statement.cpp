@@ -34,6 +34,40 @@ void PreparedStatement::release(Status* status) {
   statement = nullptr;
 }
 
+std::unique_ptr<PreparedStatement> prepareStatement(Firebird::IAttachment* attachment,
+                                                    Firebird::ITransaction* transaction,
+                                                    Status& status, const Charset& charset,
+                                                    const QString& text,
+                                                    std::shared_ptr<const ParameterizedSql> sql) {
+  auto ps = std::make_unique<PreparedStatement>();
+  ps->text = text;
+  ps->sql = std::move(sql);
+  // The server reads statement texts in the connection's character set.
+  const std::string server = charset.encode(ps->sql->serverText);
+  ps->statement =
+      attachment->prepare(&status, transaction, static_cast<unsigned>(server.size()), server.data(),
+                          SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+  ps->type = ps->statement->getType(&status);
+  ps->inMeta = ps->statement->getInputMetadata(&status);
+  ps->inputs = describeMessage(ps->inMeta, status, charset);
+  const auto& names = ps->sql->names;
+  const auto& markers = ps->sql->markers;
+  for (size_t i = 0; i < ps->inputs.size(); ++i) {
+    // Conversion errors name the parameter by this.
+    if (i < markers.size() && !names[markers[i]].isEmpty()) {
+      ps->inputs[i].name = QStringLiteral("parameter ") + names[markers[i]];
+    } else {
+      ps->inputs[i].name = QStringLiteral("parameter %1").arg(i);
+    }
+  }
+  ps->inLength = ps->inMeta->getMessageLength(&status);
+  ps->outMeta = ps->statement->getOutputMetadata(&status);
+  ps->outputs =
+      std::make_shared<const std::vector<Column>>(describeMessage(ps->outMeta, status, charset));
+  ps->outLength = ps->outMeta->getMessageLength(&status);
+  return ps;
+}
+
 InputMessage::~InputMessage() {
   if (owned_) owned_->release();
 }

@@ -47,6 +47,14 @@ struct PreparedStatement {
   }
 };
 
+// Prepares `text` (its ":Name" parameters already parsed into `sql`) on the
+// attachment and describes its parameters and result.
+std::unique_ptr<PreparedStatement> prepareStatement(Firebird::IAttachment* attachment,
+                                                    Firebird::ITransaction* transaction,
+                                                    Status& status, const Charset& charset,
+                                                    const QString& text,
+                                                    std::shared_ptr<const ParameterizedSql> sql);
+
 // Puts the value of parameter marker `i` into `cells` in the storage form of
 // `target`.
 using FillParameter = std::function<void(int marker, const Column& target, RowBuilder& cells)>;
