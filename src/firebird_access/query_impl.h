@@ -73,16 +73,16 @@ struct Query::Impl {
   void bindFields();
 
   void requireActive() const;
-  void checkBrowseMode();
   const detail::Column& column(int c) const { return (*columns)[static_cast<size_t>(c)]; }
   int columnCount() const { return columns ? static_cast<int>(columns->size()) : 0; }
   bool isBytes(int c) const { return holdsBytes[static_cast<size_t>(c)] != 0; }
   int fieldColumn(int field) const;
   int findField(const QString& name) const;  // field index or -1
   detail::CellRef cell(int column) const;
-  void assign(int field, const QVariant& value);
 
-  // Row editing.
+  // Row editing (query_editing.cpp).
+  void checkBrowseMode();  // posts a pending insert or edit
+  void assign(int field, const QVariant& value);
   QString editTable() const;
   std::vector<int> keyColumns(const QString& table);
   void postInsert();
@@ -91,7 +91,7 @@ struct Query::Impl {
                       detail::InputMessage& in, const std::vector<int>& newColumns,
                       const detail::Row* old = nullptr, const std::vector<int>& oldColumns = {});
 
-  // Locate.
+  // Locate (query_locate.cpp).
   size_t rowHash(const LocateIndex& index, int row) const;
   void indexRow(int row);
   void unindexRow(int row);
