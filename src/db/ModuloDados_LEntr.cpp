@@ -207,6 +207,20 @@ bool existe(db::Query& consulta, const QString& sql, const QString& nome) {
   return consulta.field(0).asInt() > 0;
 }
 
+// A generator of the same name may outlive its table (the clean-up keeps one
+// that another object uses). The table still needs its trigger, or every
+// insert that leaves ID empty is refused; only a failure for another reason
+// ends the table's block.
+void criarGeradorSeFaltar(db::Query& consulta, const QString& base, const QString& n) {
+  try {
+    executar(consulta, criarGerador(base, n));
+  } catch (const db::Error&) {
+    if (!existe(consulta, "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :Par0",
+                ("gen_" + base + n + "_id").toUpper()))
+      throw;
+  }
+}
+
 // Firebird refuses to drop a generator that a procedure, a function or another
 // object still uses, and says so only at the commit, which would undo every
 // drop of the run. Such a generator is left in place, as a refused drop would
@@ -302,7 +316,7 @@ void TMD_LEntr::CriarTabelas() {
       executar(QyGeral, criarTabela(base, n));
       const QStringList indice = criarIndice(base, n);
       if (!indice.isEmpty()) executar(QyGeral, indice);
-      executar(QyGeral, criarGerador(base, n));
+      criarGeradorSeFaltar(QyGeral, base, n);
       executar(QyGeral, criarGatilho(base, n));
     } catch (const db::Error&) {
     }
@@ -310,6 +324,15 @@ void TMD_LEntr::CriarTabelas() {
   reconectar(ZConnection1);
   QyGeral.close();
   QyGeral.clearSql();
+}
+
+bool TMD_LEntr::FaltaTabelaDoVendedor() {
+  const QStringList tabelas = ZConnection1.tableNames();
+  const QString n = codigoVendedor();
+  for (const QString& base : kTabelasVendedor) {
+    if (!contemNome(tabelas, SemPontuacao(base) + n)) return true;
+  }
+  return false;
 }
 
 void TMD_LEntr::CriarCamposTabelas() {
@@ -359,10 +382,12 @@ void TMD_LEntr::DeletarTabelas() {
 void TMD_LEntr::LimparObjetosOrfaos() {
   try {
     ZConnection1.startTransaction();
+    // Only triggers of a table that is gone: database-level triggers (on
+    // connect, transaction or DDL) belong to no table and are other programs'.
     ZQuery1.setSql(
         {"SELECT TRIM(T.RDB$TRIGGER_NAME) AS NOME FROM RDB$TRIGGERS T LEFT JOIN RDB$RELATIONS R "
          "ON T.RDB$RELATION_NAME = R.RDB$RELATION_NAME WHERE T.RDB$SYSTEM_FLAG = 0 AND "
-         "R.RDB$RELATION_NAME IS NULL"});
+         "T.RDB$RELATION_NAME IS NOT NULL AND R.RDB$RELATION_NAME IS NULL"});
     ZQuery1.open();
     while (!ZQuery1.eof()) {
       const QString nome = ZQuery1.field(QStringLiteral("NOME")).asText();

@@ -17,6 +17,8 @@ class TMD_LEntr {
   void DataModuleCreate();
 
   void CriarTabelas();
+  // True when any of the current salesperson's five tables is missing.
+  bool FaltaTabelaDoVendedor();
   void CriarCamposTabelas();
   void DeletarTabelas();
   void LimparObjetosOrfaos();

@@ -336,10 +336,14 @@ TEST_F(ModuloLEntrTest, AFailingStatementEndsOnlyItsOwnTablesBlock) {
   EXPECT_TRUE(olho.tabelas().contains("LISTALANCAMENTOS17"));
   EXPECT_FALSE(olho.geradores().contains("GEN_LISTALANCAMENTOS17_ID"));
   EXPECT_FALSE(olho.gatilhos().contains("LISTALANCAMENTOS17_BI"));
-  // Existing generator: table and index, no trigger.
+  // An existing generator is taken as it is: the table still gets its trigger,
+  // which numbers from the generator's value.
   EXPECT_TRUE(olho.tabelas().contains("LISTAITENS17"));
   EXPECT_TRUE(olho.indices().contains("LISTAITENS_IDX1_17"));
-  EXPECT_FALSE(olho.gatilhos().contains("LISTAITENS17_BI"));
+  EXPECT_TRUE(olho.gatilhos().contains("LISTAITENS17_BI"));
+  olho.executar({"SET GENERATOR gen_ListaItens17_id TO 40",
+                 "INSERT INTO ListaItens17 (numerovenda) VALUES (1)"});
+  EXPECT_EQ(lista(olho.coluna("SELECT ID FROM ListaItens17")), "41");
   // The rest is complete.
   EXPECT_THAT(v(olho.tabelas()), IsSupersetOf(v(tabelasDe("17"))));
   EXPECT_THAT(v(olho.gatilhos()),
@@ -420,29 +424,37 @@ TEST_F(ModuloLEntrTest, DeletarTabelasGoesOnPastATableThatCannotBeDropped) {
 
 // ------------------------------------------------------- LimparObjetosOrfaos
 
+// Database-level triggers (on connect, transaction, DDL) belong to no table
+// and are other programs': they stay, and so do the generators they name.
 TEST_F(ModuloLEntrTest, LimparObjetosOrfaosDropsWhatNoTableOrTriggerHolds) {
   md.CriarTabelas();
   olho.executar({
       "CREATE GENERATOR gen_solto",
-      "CREATE GENERATOR gen_do_orfao",
+      "CREATE GENERATOR gen_da_conexao",
       "CREATE GENERATOR Gen_Usado",
       "CREATE GENERATOR \"gen com \"\"aspas\"\"\"",
-      // Database-level triggers belong to no table.
-      "CREATE TRIGGER trg_orfao ON CONNECT AS DECLARE X BIGINT; BEGIN X = GEN_ID(gen_do_orfao, "
+      "CREATE TRIGGER trg_conexao ON CONNECT AS DECLARE X BIGINT; BEGIN X = GEN_ID(gen_da_conexao, "
       "0); END",
-      "CREATE TRIGGER \"Gatilho \"\"solto\"\" 1\" ON CONNECT AS BEGIN END",
+      "CREATE TRIGGER \"Gatilho \"\"de outro\"\" 1\" ON TRANSACTION COMMIT AS BEGIN END",
+      "CREATE TRIGGER trg_ddl BEFORE ANY DDL STATEMENT AS BEGIN END",
       "CREATE TRIGGER StatusLista_AI FOR StatusLista AFTER INSERT AS DECLARE X BIGINT; "
       "BEGIN X = gen_id(gen_usado, 0); END",
   });
-  ASSERT_TRUE(olho.gatilhos().contains("Gatilho \"solto\" 1"));
   ASSERT_TRUE(olho.geradores().contains("gen com \"aspas\""));
+  md.DeletarTabelas();
+  comoVendedor(18);
+  md.CriarTabelas();
 
   md.LimparObjetosOrfaos();
 
-  const QStringList gatilhos = ordenado(gatilhosDe("17") << "STATUSLISTA_BI"
-                                                         << "STATUSLISTA_AI");
-  const QStringList geradores = ordenado(geradoresDe("17") << "GEN_STATUSLISTA_ID"
-                                                           << "GEN_USADO");
+  const QStringList gatilhos = ordenado(gatilhosDe("18") << "STATUSLISTA_BI"
+                                                         << "STATUSLISTA_AI"
+                                                         << "TRG_CONEXAO"
+                                                         << "Gatilho \"de outro\" 1"
+                                                         << "TRG_DDL");
+  const QStringList geradores = ordenado(geradoresDe("18") << "GEN_STATUSLISTA_ID"
+                                                           << "GEN_USADO"
+                                                           << "GEN_DA_CONEXAO");
   EXPECT_EQ(lista(olho.gatilhos()), lista(gatilhos));
   EXPECT_EQ(lista(olho.geradores()), lista(geradores));
   EXPECT_FALSE(md.ZConnection1.inTransaction());
@@ -454,14 +466,13 @@ TEST_F(ModuloLEntrTest, LimparObjetosOrfaosDropsWhatNoTableOrTriggerHolds) {
 }
 
 TEST_F(ModuloLEntrTest, LimparObjetosOrfaosKeepsEverythingWhenAListingFails) {
-  olho.executar({"CREATE GENERATOR gen_solto", "CREATE TRIGGER trg_orfao ON CONNECT AS BEGIN END",
+  olho.executar({"CREATE GENERATOR gen_solto",
                  // A name that the connection's WIN1252 cannot carry makes the
-                 // generator listing fail after the trigger was dropped.
+                 // generator listing fail.
                  QString::fromUtf8("CREATE GENERATOR \"GEN_中\"")});
 
   md.LimparObjetosOrfaos();
 
-  EXPECT_TRUE(olho.gatilhos().contains("TRG_ORFAO"));
   EXPECT_TRUE(olho.geradores().contains("GEN_SOLTO"));
   EXPECT_FALSE(md.ZConnection1.inTransaction());
   // Back to auto-commit: a statement of the module is seen elsewhere at once.
@@ -477,8 +488,7 @@ TEST_F(ModuloLEntrTest, AGeneratorAProcedureUsesStaysWithoutHoldingBackTheOthers
   md.CriarTabelas();
   olho.executar({"CREATE GENERATOR gen_do_procedimento", "CREATE GENERATOR gen_solto",
                  "CREATE PROCEDURE P_NUMERO RETURNS (X BIGINT) AS BEGIN "
-                 "X = GEN_ID(gen_do_procedimento, 1); SUSPEND; END",
-                 "CREATE TRIGGER trg_orfao ON CONNECT AS BEGIN END"});
+                 "X = GEN_ID(gen_do_procedimento, 1); SUSPEND; END"});
 
   md.DeletarTabelas();
   md.LimparObjetosOrfaos();
