@@ -92,8 +92,12 @@ void PublicarTitulo(db::Query& titulos) {
   const int numeroVenda = titulos.field("NumeroVenda").asInt();
   if (MD_LEntr->QyPendenciasCli.locate("NumeroVenda", {numeroVenda})) return;
   const double qtdeItens = QuantidadeItens(numeroVenda);
-  GravarPendencia(titulos, numeroVenda, qtdeItens);
+  // Queued first: a pending row keeps its sale from being recorded again, so
+  // a queue insert that failed after it would never be retried. The other
+  // way round a failure can queue a sale twice, which the queue already
+  // receives after every list generation.
   EnfileirarVenda(numeroVenda);
+  GravarPendencia(titulos, numeroVenda, qtdeItens);
 }
 
 void PublicarTitulosCliente(int numeroCli) {

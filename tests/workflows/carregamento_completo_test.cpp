@@ -208,20 +208,31 @@ TEST_F(CarregamentoCompletoTest, MissingProcedureFailsWithTheDatabaseMessageAndK
   EXPECT_TRUE(Pendencias().isEmpty());
 }
 
-// A failure half-way leaves what went before: the first sale recorded and
-// queued, the second one recorded.
-TEST_F(CarregamentoCompletoTest, FailureHalfWayUndoesNothing) {
+// A queue insert that fails leaves its sale unrecorded, so that the next run,
+// once the cause is gone, queues it; what went before stays.
+TEST_F(CarregamentoCompletoTest, ASaleWhoseQueueInsertFailedIsQueuedByTheNextRun) {
   Entrada(100, 1);
   Entrada(200, 2);
   Titulo(100, 1, "100/1", {2024, 2, 1}, 80, 0);
   Titulo(200, 2, "200/1", {2024, 2, 1}, 90, 0);
+  // The queue refuses the sales listed in a table of its own, so that the
+  // cause can go without a schema change.
+  Executar(vendas, "CREATE TABLE FilaRecusada (NumeroVenda INTEGER)");
   Executar(vendas,
-           "ALTER TABLE GerarPDPend ADD CONSTRAINT FILA_SEM_200 CHECK (NUMEROVENDA <> 200)");
+           "ALTER TABLE GerarPDPend ADD CONSTRAINT FILA_RECUSADA CHECK (NOT EXISTS (SELECT 1 "
+           "FROM FilaRecusada R WHERE R.NumeroVenda = GerarPDPend.NumeroVenda))");
+  Executar(vendas, "INSERT INTO FilaRecusada VALUES (200)");
 
   EXPECT_THROW(Completar(), db::Error);
-
-  EXPECT_EQ(Pendencias().size(), 2);
   EXPECT_EQ(Fila(), (QList<QPair<int, int>>{{100, 7}}));
+  ASSERT_EQ(Pendencias().size(), 1);
+  EXPECT_EQ(Pendencias().first().venda, 100);
+
+  Executar(vendas, "DELETE FROM FilaRecusada");
+  Completar();
+
+  EXPECT_EQ(Fila(), (QList<QPair<int, int>>{{100, 7}, {200, 7}}));
+  EXPECT_EQ(Pendencias().size(), 2);
 }
 
 }  // namespace
