@@ -43,6 +43,8 @@ const QString kMontandoListagem = QStringLiteral("Montando listagem...");
 const QString kProcessandoCarregamento = QStringLiteral("Processando carregamento...");
 const QString kTotalDePedidos = QStringLiteral("Total de Pedidos: ");
 const QString kFalhaListagem = QStringLiteral("Não foi possível listar as entregas!");
+const QString kDadosClientesIncompletos =
+    QStringLiteral("A lista foi montada, mas os dados de clientes não foram todos copiados!");
 const QString kFalhaCarregamento = QStringLiteral("Falha ao processar o carregamento!");
 const QString kFalhaTroca = QStringLiteral("Não foi possível fazer a troca do vendedor!");
 const QString kTresRetornos = QStringLiteral("\r\r\r");
@@ -437,12 +439,12 @@ void TMenuPrincipalForm1::ListViewVendedoresItemClickEx(QObject*, int) {
   Label6->clear();
   Label8->setText(kMontandoListagem);
 
-  auto clientes = std::make_shared<QList<ItemCliente>>();
+  auto lista = std::make_shared<ListaPreparada>();
   BackgroundAction::start(
-      [clientes, codigo = vendedor.tag, bras = vendedor.tagString] {
-        *clientes = PrepararListaVendedor(codigo, bras);
+      [lista, codigo = vendedor.tag, bras = vendedor.tagString] {
+        *lista = PrepararListaVendedor(codigo, bras);
       },
-      [this, clientes] { ListagemConcluida(*clientes); },
+      [this, lista] { ListagemConcluida(*lista); },
       [this](const QString& mensagem) { ListagemFalhou(mensagem); });
 }
 
@@ -451,11 +453,11 @@ void TMenuPrincipalForm1::AdicionarClientes(const QList<ItemCliente>& clientes) 
     ListViewClientes->appendItem(itemDeLista(cliente.texto, cliente.numeroVenda));
 }
 
-void TMenuPrincipalForm1::ListagemConcluida(const QList<ItemCliente>& clientes) {
+void TMenuPrincipalForm1::ListagemConcluida(const ListaPreparada& lista) {
   // Only the chosen salesperson's clients, even after a failed loading left
   // the previous ones on the list.
   ListViewClientes->clear();
-  AdicionarClientes(clientes);
+  AdicionarClientes(lista.clientes);
   // A salesperson chosen while a client's products were open (the salesperson
   // list stays usable after a failed loading) finds the clients list disabled:
   // the back arrow only leaves a list that is enabled, and without it the
@@ -482,6 +484,13 @@ void TMenuPrincipalForm1::ListagemConcluida(const QList<ItemCliente>& clientes) 
   Image1->show();
   ui::setHitTest(SpeedButton1, true);
   ui::setHitTest(Image1, true);
+  AvisarSobreALista(lista.avisos);
+}
+
+// Told once the list is on screen, so the operator sees what it lacks.
+void TMenuPrincipalForm1::AvisarSobreALista(const AvisosDaLista& avisos) {
+  if (avisos.falhaDadosClientes)
+    mostrarMensagem(kDadosClientesIncompletos + kTresRetornos + *avisos.falhaDadosClientes);
 }
 
 void TMenuPrincipalForm1::ListagemFalhou(const QString& mensagem) {

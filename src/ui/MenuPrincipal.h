@@ -101,7 +101,8 @@ class TMenuPrincipalForm1 : public QWidget {
   void LigarEventos();
 
   void AdicionarClientes(const QList<ItemCliente>& clientes);
-  void ListagemConcluida(const QList<ItemCliente>& clientes);
+  void ListagemConcluida(const ListaPreparada& lista);
+  void AvisarSobreALista(const AvisosDaLista& avisos);
   void ListagemFalhou(const QString& mensagem);
   void ProdutosLidos(const QList<ItemProduto>& produtos);
   void LeituraProdutosFalhou(const QString& mensagem);

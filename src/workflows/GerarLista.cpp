@@ -339,20 +339,24 @@ void FecharStatus() {
 
 }  // namespace
 
-void GerarLista() {
+AvisosDaLista GerarLista() {
   RemoverNaoLiberados();
   IncluirVendasDoVendedor();
   CopiarDetalhesClientes();
   IncluirItens();
 
-  if (VendedorBrasAtual == "True") return;
+  AvisosDaLista avisos;
+  if (VendedorBrasAtual == "True") return avisos;
 
-  // The client data and the closing are best effort: the list itself is
-  // already complete, and a failure here must not be reported as a failed list.
+  // The list itself is complete by now and is shown whatever happens here;
+  // a failure is told beside it, since the drivers would otherwise get
+  // clients without addresses unawares.
   try {
     CopiarClientes();
     FecharStatus();
-  } catch (const std::exception&) {
+  } catch (const std::exception& erro) {
     FecharConsultasClientes();
+    avisos.falhaDadosClientes = QString::fromUtf8(erro.what());
   }
+  return avisos;
 }

@@ -1,7 +1,20 @@
 #pragma once
 
+#include <QString>
+#include <optional>
+
+// What a list generation could not do although the list was built: told to
+// the operator once the list is on screen.
+struct AvisosDaLista {
+  // The database's message when the copy of the clients' data or the closing
+  // of the status row stopped; none when both went through.
+  std::optional<QString> falhaDadosClientes;
+};
+
 // Builds the delivery list of CodVendedorAtual for DataSaidaAtual: copies the
 // salesperson's sales of that date, their items, the clients' details, data
 // and loaned equipment from the sales database into the salesperson's tables,
-// then closes the status row opened at HoraInicioLista.
-void GerarLista();
+// then closes the status row opened at HoraInicioLista. A failure while
+// copying the clients or closing the status row does not fail the list: it is
+// returned among the notices.
+AvisosDaLista GerarLista();

@@ -112,14 +112,19 @@ QList<ItemCliente> ClientesAServir() {
   return itens;
 }
 
-QList<ItemCliente> PrepararListaVendedor(qint64 codigoVendedor, const QString& vendedorBras) {
+ListaPreparada PrepararListaVendedor(qint64 codigoVendedor, const QString& vendedorBras) {
   RegistrarVendedor(codigoVendedor, vendedorBras);
   const bool jaIniciada = ListaJaIniciada();
   ApagarStatusDoVendedor();
   if (!jaIniciada && HojeEQuarta()) RecriarTabelas();
+  // A salesperson new to this database is listed on the first day, not on
+  // the next Wednesday; existing tables and their rows stay as they are.
+  if (MD_LEntr->FaltaTabelaDoVendedor()) MD_LEntr->CriarTabelas();
   MD_LEntr->CriarCamposTabelas();
   LimparListaDeOutraData();
   AbrirStatusDaLista();
-  GerarLista();
-  return ClientesAServir();
+  ListaPreparada lista;
+  lista.avisos = GerarLista();
+  lista.clientes = ClientesAServir();
+  return lista;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workflows/GerarLista.h"
+
 #include <QList>
 #include <QString>
 
@@ -12,8 +14,13 @@ struct ItemCliente {
 // The worker of a salesperson selection: records the salesperson in the
 // working state (from the item's numeric and text tags), prepares the
 // salesperson's tables for DataSaidaAtual, opens the status row, builds the
-// list and returns the clients still to be served. Runs off the UI thread.
-QList<ItemCliente> PrepararListaVendedor(qint64 codigoVendedor, const QString& vendedorBras);
+// list and returns the clients still to be served, with what the list
+// generation has to tell. Runs off the UI thread.
+struct ListaPreparada {
+  QList<ItemCliente> clientes;
+  AvisosDaLista avisos;
+};
+ListaPreparada PrepararListaVendedor(qint64 codigoVendedor, const QString& vendedorBras);
 
 // The unreleased entries of DataSaidaAtual with their clients, in the order
 // the server returns them.

@@ -6,6 +6,7 @@
 #include "workflows/SelecaoVendedor.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -73,6 +74,7 @@ TEST_F(SelecaoVendedorUiTest, NothingToServeShowsTheNotice) {
 
 TEST_F(SelecaoVendedorUiTest, FailureShowsTheDatabaseMessageAndFreesTheSalespersonList) {
   AbrirTela();
+  Executar(lista, "DROP TABLE StatusLista");
   Clicar("PEDRO");
   EsperarMontandoListagem();
 
@@ -89,6 +91,45 @@ TEST_F(SelecaoVendedorUiTest, FailureShowsTheDatabaseMessageAndFreesTheSalespers
   EXPECT_TRUE(tela->Label6->text().isEmpty());
   EXPECT_TRUE(tela->RectClientes->isHidden());
   EXPECT_EQ(tela->ListViewClientes->count(), 0);
+}
+
+// Runs the test's look at the screen when a message comes up.
+class MensagemObservada : public platform::MessageBox {
+ public:
+  std::function<void(const QString&)> aoMostrar;
+  void show(const QString& text) override { aoMostrar(text); }
+};
+
+// A client whose address does not fit stops the copy of the clients' data;
+// the list is shown all the same, and the message follows it.
+TEST_F(SelecaoVendedorUiTest, ClientDataThatFailedIsToldOnceTheListIsOnScreen) {
+  Executar(vendas, "ALTER TABLE CadClientesEnt ALTER COLUMN Endereco TYPE VARCHAR(80)");
+  Executar(vendas, "UPDATE CadClientesEnt SET Endereco = :Par0 WHERE CodCliente = 1",
+           {QString(60, QLatin1Char('R'))});
+  AbrirTela();
+  QStringList textos;
+  QStringList clientesNaTela;
+  bool listaVisivel = false;
+  MensagemObservada observada;
+  observada.aoMostrar = [&](const QString& texto) {
+    textos << texto;
+    clientesNaTela = Textos(tela->ListViewClientes);
+    listaVisivel = !tela->RectClientes->isHidden() && !tela->ListViewClientes->isHidden();
+  };
+  platform::services().messageBox = &observada;
+
+  Clicar("JOAO");
+  BackgroundAction::waitUntilIdle();
+
+  ASSERT_EQ(textos.size(), 1);
+  const QString aviso = QStringLiteral(
+      "A lista foi montada, mas os dados de clientes não foram todos copiados!\r\r\r");
+  EXPECT_TRUE(textos[0].startsWith(aviso)) << textos[0].toStdString();
+  EXPECT_TRUE(textos[0].mid(aviso.size()).contains("truncation")) << textos[0].toStdString();
+  EXPECT_TRUE(listaVisivel);
+  // Sale 16777216 (BETO) comes first in the copy; ANA's address stops it.
+  EXPECT_EQ(clientesNaTela, (QStringList{"-", "2 - BETO"}));
+  EXPECT_EQ(tela->Label6->text(), "Total de Pedidos: 2");
 }
 
 // A failed loading completion leaves the clients list and the loading button

@@ -368,8 +368,10 @@ TEST_F(GerarListaTest, FailuresInTheClientDataAreAbsorbed) {
   Comodato(1, 11, "Freezer");
   Executar(lista, "DROP TABLE CadClientesComod5");
 
-  EXPECT_NO_THROW(GerarLista());
+  const AvisosDaLista avisos = GerarLista();
 
+  ASSERT_TRUE(avisos.falhaDadosClientes);
+  EXPECT_THAT(avisos.falhaDadosClientes->toStdString(), HasSubstr("CADCLIENTESCOMOD5"));
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos5"), 2);
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaItens5"), 1);
   EXPECT_EQ(Lista("SELECT numerocli FROM CadClientesEnt5"), S(QStringList{"1"}));
@@ -377,6 +379,30 @@ TEST_F(GerarListaTest, FailuresInTheClientDataAreAbsorbed) {
   EXPECT_FALSE(MD_LEntr->QyListaLancamentos.isOpen());
   EXPECT_FALSE(MD->Query3.isOpen());
   EXPECT_TRUE(MD->Query3.sql().isEmpty());
+}
+
+// The sales system's address column is wider than the list's: the copy stops
+// at the client whose address does not fit and the list still stands.
+TEST_F(GerarListaTest, AnAddressLongerThanItsColumnIsToldAndStopsTheClientCopy) {
+  Executar(vendas, "ALTER TABLE CadClientesEnt ALTER COLUMN Endereco TYPE VARCHAR(80)");
+  for (int cliente = 1; cliente <= 3; ++cliente) {
+    ClienteCompleto(cliente, "CLIENTE " + QString::number(cliente));
+    Venda(cliente, cliente, DataSaidaAtual, "MARIA");
+  }
+  Executar(vendas, "UPDATE CadClientesEnt SET Endereco = :Par0 WHERE CodCliente = 2",
+           {QString(60, QLatin1Char('R'))});
+
+  const AvisosDaLista avisos = GerarLista();
+
+  ASSERT_TRUE(avisos.falhaDadosClientes);
+  EXPECT_THAT(avisos.falhaDadosClientes->toStdString(), HasSubstr("truncation"));
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos5"), 3);
+  EXPECT_EQ(Lista("SELECT numerocli FROM CadClientesEnt5"), S(QStringList{"1"}));
+  EXPECT_EQ(Status(), "N|");
+
+  Executar(vendas, "UPDATE CadClientesEnt SET Endereco = 'Rua A' WHERE CodCliente = 2");
+  EXPECT_FALSE(GerarLista().falhaDadosClientes) << "nothing to tell once the address fits";
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM CadClientesEnt5"), 3);
 }
 
 // A whole generated day: only the salesperson's sales of the date, every item

@@ -1,6 +1,5 @@
 #include "core/EstadoTrabalho.h"
 #include "db/ModuloDados_LEntr.h"
-#include "firebird_access/error.h"
 #include "workflows/SelecaoVendedor.h"
 #include "workflows/fixture_listas.h"
 
@@ -49,7 +48,7 @@ class SelecaoVendedorTest : public FixtureListas {
   }
 
   QList<ItemCliente> Selecionar(int codigo = 7, const QString& bras = "False") {
-    return PrepararListaVendedor(codigo, bras);
+    return PrepararListaVendedor(codigo, bras).clientes;
   }
 };
 
@@ -146,14 +145,42 @@ TEST_F(SelecaoVendedorTest, EntriesOfAnotherDateAreEmptiedFirst) {
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM CadClientesEnt7 WHERE numerocli = 5"), 1);
 }
 
-TEST_F(SelecaoVendedorTest, SalespersonWithoutTablesFailsWithTheDatabaseMessage) {
+// A salesperson new to the database is listed on any day: the first selection
+// creates the tables with everything an insert needs.
+TEST_F(SelecaoVendedorTest, ASalespersonWithoutTablesIsListedOnATuesday) {
+  relogio.hoje = {2024, 1, 2};
+  DataSaidaAtual = relogio.hoje;
   Vendedor(8, "MARIA");
-  try {
-    Selecionar(8);
-    FAIL() << "no error";
-  } catch (const db::Error& erro) {
-    EXPECT_TRUE(erro.message().contains("PENDENCIASCLI8", Qt::CaseInsensitive)) << erro.what();
-  }
+  Venda(301, 1, DataSaidaAtual, "MARIA");
+  Venda(302, 2, DataSaidaAtual, "MARIA");
+  ItemVenda(301, 1, "ARROZ", 2, 10, 20);
+
+  EXPECT_EQ(Vendas(Selecionar(8)), (QList<qint64>{301, 302}));
+
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaItens8 WHERE id IS NOT NULL"), 1);
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM CadClientesEnt8 WHERE id IS NOT NULL"), 2);
+  EXPECT_EQ(Valor(lista, "SELECT LISTAFINALIZADA FROM StatusLista WHERE IDVENDEDOR = 8"), "S");
+}
+
+// Only the missing table is created; the others keep their rows, released
+// entries included.
+TEST_F(SelecaoVendedorTest, OnlyTheMissingTableIsCreatedAndTheOthersKeepTheirRows) {
+  VendasDoDia(kQuinta);
+  Selecionar();
+  Liberar(102);
+  Executar(lista, "INSERT INTO CadClientesComod7 (numerocli, produto) VALUES (5, 'FREEZER')");
+  // The module's statements on the table would hold up its drop.
+  MD_LEntr->ZConnection1.disconnect();
+  Executar(lista, "DROP TABLE ListaItens7");
+  MD_LEntr->ZConnection1.connect();
+
+  relogio.agora = relogio.agora.addSecs(60);
+  EXPECT_EQ(Vendas(Selecionar()), (QList<qint64>{16777217}));
+
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaItens7 WHERE id IS NOT NULL"), 1);
+  EXPECT_EQ(Valor(lista, "SELECT liberado FROM ListaLancamentos7 WHERE numerovenda = 102"), "S");
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM CadClientesComod7 WHERE numerocli = 5"), 1);
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM CadClientesEnt7"), 2);
 }
 
 // With vendedorbras "True" no client data is copied, so no client row exists.
