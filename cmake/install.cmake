@@ -1,5 +1,7 @@
 include(GNUInstallDirs)
 
+install(TARGETS expedicao RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/sql/ DESTINATION ${CMAKE_INSTALL_DATADIR}/expedicao/sql
         FILES_MATCHING PATTERN "*.sql")
 install(FILES ${PROJECT_SOURCE_DIR}/config/ConnectionDefs_ZER_OZ.ini

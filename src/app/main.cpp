@@ -1,11 +1,34 @@
+#include "app/command_line.h"
 #include "app/program.h"
 #include "core/application.h"
+#include "platform/log.h"
 
-// The program takes no arguments: only the program's name reaches the
-// framework.
-int main(int, char** argv) {
-  int argc = 1;
-  char* apenasONome[] = {argv[0], nullptr};
-  Application aplicacao(argc, apenasONome);
-  return runProgram();
+#include <QIcon>
+#include <QStringList>
+#include <QTextStream>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  describeProgram();
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  {
+    QTextStream output(stdout);
+    QTextStream errors(stderr);
+    if (const std::optional<int> exitCode = handleCommandLine(arguments, output, errors))
+      return *exitCode;
+  }
+
+  platform::installLog();
+  // Only the program's name reaches the framework.
+  int frameworkArgc = 1;
+  char* onlyTheName[] = {argv[0], nullptr};
+  Application application(frameworkArgc, onlyTheName);
+  QApplication::setApplicationDisplayName(QStringLiteral("Expedição"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/expedicao.png")));
+  qCInfo(lcStartUp).noquote() << "expedicao" << QCoreApplication::applicationVersion()
+                              << "iniciado";
+  const int exitCode = runProgram();
+  qCInfo(lcStartUp).noquote() << "expedicao encerrado, código de saída" << exitCode;
+  return exitCode;
 }

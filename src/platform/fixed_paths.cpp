@@ -47,4 +47,8 @@ QString installationSettingsPath() {
   return belowRoot(QStringLiteral("Expedicao.conf"));
 }
 
+QString logDirectoryPath() {
+  return belowRoot(QStringLiteral("Log"));
+}
+
 }  // namespace platform

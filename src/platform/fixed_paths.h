@@ -12,5 +12,6 @@ QString salesDatabasePath();          // DadosFB/DADOS.FDB
 QString fixedClientLibraryPath();     // Firebird_5_0/WOW64/fbclient.dll
 QString designedClientLibraryPath();  // Firebird/WOW64/fbclient.dll
 QString installationSettingsPath();   // Expedicao.conf, beside the INI file
+QString logDirectoryPath();           // Log, the dated log files
 
 }  // namespace platform

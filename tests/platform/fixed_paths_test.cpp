@@ -17,6 +17,7 @@ TEST_F(FixedPaths, LieBelowTheRoot) {
   EXPECT_EQ(platform::fixedClientLibraryPath(), "/srv/zer_oz/Firebird_5_0/WOW64/libfbclient.so");
   EXPECT_EQ(platform::designedClientLibraryPath(), "/srv/zer_oz/Firebird/WOW64/libfbclient.so");
   EXPECT_EQ(platform::installationSettingsPath(), "/srv/zer_oz/Expedicao.conf");
+  EXPECT_EQ(platform::logDirectoryPath(), "/srv/zer_oz/Log");
 }
 
 }  // namespace

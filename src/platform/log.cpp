@@ -1,0 +1,135 @@
+#include "platform/log.h"
+
+#include "platform/fixed_paths.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QStringList>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcStartUp, "expedicao.startup", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcAction, "expedicao.action", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcScreen, "expedicao.screen", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcDatabase, "expedicao.database", QtInfoMsg)
+
+namespace platform {
+
+namespace {
+
+const QString kPrefix = QStringLiteral("expedicao-");
+const QString kSuffix = QStringLiteral(".log");
+const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
+
+const char* levelName(QtMsgType type) {
+  switch (type) {
+    case QtDebugMsg:
+      return "DEBUG";
+    case QtInfoMsg:
+      return "INFO";
+    case QtWarningMsg:
+      return "WARNING";
+    case QtCriticalMsg:
+      return "ERROR";
+    case QtFatalMsg:
+      return "FATAL";
+  }
+  return "?";
+}
+
+// The handler's state: the workers log too.
+struct Installed {
+  std::mutex mutex;
+  std::unique_ptr<LogFiles> files;
+  bool fileFailed = false;
+};
+
+Installed& installed() {
+  static Installed* instance = new Installed;  // outlives every static that logs
+  return *instance;
+}
+
+void writeLine(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  const QString line = formatLogLine(QDateTime::currentDateTime(), type, context.category, message);
+  Installed& state = installed();
+  std::lock_guard lock(state.mutex);
+  const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+  std::fflush(stderr);
+  if (state.files && !state.files->write(QDateTime::currentDateTime(), line) && !state.fileFailed) {
+    state.fileFailed = true;
+    const QByteArray warning =
+        QStringLiteral("O registro não pôde ser gravado em %1; segue só na saída de erros.\n")
+            .arg(state.files->directory())
+            .toLocal8Bit();
+    std::fwrite(warning.constData(), 1, size_t(warning.size()), stderr);
+  }
+  if (type == QtFatalMsg) std::abort();
+}
+
+}  // namespace
+
+LogFiles::LogFiles(QString directory) : directory_(std::move(directory)) {}
+
+QString LogFiles::pathFor(const QDate& day) const {
+  return QDir(directory_).filePath(kPrefix + day.toString(kDayFormat) + kSuffix);
+}
+
+bool LogFiles::write(const QDateTime& when, const QString& line) {
+  const QDate day = when.date();
+  if (day != openDay_ || !file_.isOpen()) {
+    file_.close();
+    openDay_ = QDate();
+    if (!QDir().mkpath(directory_)) return false;
+    file_.setFileName(pathFor(day));
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return false;
+    openDay_ = day;
+    removeOlderThan(day.addDays(-(kKeptDays - 1)));
+  }
+  file_.write((line + QLatin1Char('\n')).toUtf8());
+  return file_.flush();
+}
+
+void LogFiles::removeOlderThan(const QDate& oldestKept) const {
+  static const QRegularExpression name(QStringLiteral("^expedicao-(\\d{4}-\\d{2}-\\d{2})\\.log$"));
+  const QDir dir(directory_);
+  const QStringList entries = dir.entryList({kPrefix + QStringLiteral("*") + kSuffix}, QDir::Files);
+  for (const QString& entry : entries) {
+    const QRegularExpressionMatch match = name.match(entry);
+    if (!match.hasMatch()) continue;
+    const QDate day = QDate::fromString(match.captured(1), kDayFormat);
+    if (day.isValid() && day < oldestKept) QFile::remove(dir.filePath(entry));
+  }
+}
+
+QString formatLogLine(const QDateTime& when, QtMsgType type, const char* category,
+                      const QString& message) {
+  return QStringLiteral("%1 %2 %3: %4")
+      .arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+           QString::fromLatin1(levelName(type)),
+           QString::fromLatin1(category != nullptr ? category : "default"), message);
+}
+
+void installLog(const QString& directory) {
+  {
+    Installed& state = installed();
+    std::lock_guard lock(state.mutex);
+    state.files = std::make_unique<LogFiles>(directory);
+    state.fileFailed = false;
+  }
+  qInstallMessageHandler(writeLine);
+}
+
+void installLog() {
+  installLog(logDirectoryPath());
+}
+
+void uninstallLog() {
+  qInstallMessageHandler(nullptr);
+  Installed& state = installed();
+  std::lock_guard lock(state.mutex);
+  state.files.reset();
+}
+
+}  // namespace platform
