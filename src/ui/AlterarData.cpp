@@ -6,6 +6,7 @@
 #include "ui/Rectangle.h"
 #include "ui/RoundRect.h"
 #include "ui/dock_layout.h"
+#include "ui/palette.h"
 
 #include <QCalendarWidget>
 #include <QIcon>
@@ -20,10 +21,10 @@
 
 using ui::Align;
 using ui::dock;
+namespace palette = ui::palette;
 
 namespace {
 
-const QColor kDodgerBlue = QColor::fromRgba(0xFF1E90FF);
 constexpr QSize kAreaCliente{350, 260};
 
 // A chevron for the month buttons, drawn rather than taken from the style so
@@ -34,7 +35,7 @@ QIcon seta(bool paraEsquerda) {
   imagem.fill(Qt::transparent);
   QPainter pintor(&imagem);
   pintor.setRenderHint(QPainter::Antialiasing);
-  pintor.setPen(QPen(QColor(0x1E, 0x1E, 0x1E), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  pintor.setPen(QPen(palette::kText, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   QPainterPath caminho;
   const qreal ponta = paraEsquerda ? 5.5 : 10.5;
   const qreal base = paraEsquerda ? 10.5 : 5.5;
@@ -46,20 +47,22 @@ QIcon seta(bool paraEsquerda) {
 }
 
 void estilizarCalendario(QCalendarWidget* calendario) {
-  calendario->setStyleSheet(QStringLiteral(
-      "QCalendarWidget QWidget#qt_calendar_navigationbar { background: white; }"
-      "QCalendarWidget QToolButton { color: #1E1E1E; background: transparent; border: none;"
-      " font-weight: bold; padding: 2px 6px; }"
-      "QCalendarWidget QToolButton:hover { background: #EEF4FB; border-radius: 3px; }"
-      "QCalendarWidget QToolButton::menu-indicator { image: none; }"
-      "QCalendarWidget QSpinBox { background: white; }"));
+  calendario->setStyleSheet(
+      QStringLiteral(
+          "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"
+          "QCalendarWidget QToolButton { color: %2; background: transparent; border: none;"
+          " font-weight: bold; padding: 2px 6px; }"
+          "QCalendarWidget QToolButton:hover { background: %3; border-radius: 3px; }"
+          "QCalendarWidget QToolButton::menu-indicator { image: none; }"
+          "QCalendarWidget QSpinBox { background: %1; }")
+          .arg(palette::kPanel.name(), palette::kText.name(), palette::kHover.name()));
   if (auto* anterior = calendario->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
     anterior->setIcon(seta(true));
   if (auto* proximo = calendario->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
     proximo->setIcon(seta(false));
   QPalette p = calendario->palette();
-  p.setColor(QPalette::Highlight, kDodgerBlue);
-  p.setColor(QPalette::HighlightedText, Qt::white);
+  p.setColor(QPalette::Highlight, palette::kAccent);
+  p.setColor(QPalette::HighlightedText, palette::kOnColour);
   calendario->setPalette(p);
 }
 
@@ -71,7 +74,7 @@ void configurarCalendario(QCalendarWidget* calendario) {
   calendario->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
   calendario->setGridVisible(false);
   QTextCharFormat fimDeSemana;
-  fimDeSemana.setForeground(QColor(0xC1, 0x21, 0x2F));
+  fimDeSemana.setForeground(palette::kHeader);
   calendario->setWeekdayTextFormat(Qt::Saturday, fimDeSemana);
   calendario->setWeekdayTextFormat(Qt::Sunday, fimDeSemana);
   const QDate hoje = platform::services().clock->today();
@@ -93,7 +96,7 @@ TAlterarDataForm1::TAlterarDataForm1(QWidget* owner) : QWidget(owner, Qt::Dialog
   Layout1 = new QWidget(this);
   Layout1->setObjectName(QStringLiteral("Layout1"));
   dock(Layout1, Align::Client);
-  Rectangle1 = new ui::Rectangle(Layout1, Qt::white);
+  Rectangle1 = new ui::Rectangle(Layout1, palette::kPanel);
   Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
   dock(Rectangle1, Align::Client);
 
@@ -102,23 +105,14 @@ TAlterarDataForm1::TAlterarDataForm1(QWidget* owner) : QWidget(owner, Qt::Dialog
   configurarCalendario(Calendar1);
   dock(Calendar1, Align::Top, {330, 160}, {10, 10, 10, 10});
 
-  RoundRect1 = new ui::RoundRect(Rectangle1, kDodgerBlue);
+  RoundRect1 = new ui::RoundRect(Rectangle1, palette::kAccent);
   RoundRect1->setObjectName(QStringLiteral("RoundRect1"));
   dock(RoundRect1, Align::Top, {250, 50}, {50, 10, 50, 0});
 
   Label1 = new QLabel(QStringLiteral("OK"), RoundRect1);
   Label1->setObjectName(QStringLiteral("Label1"));
-  QFont f = Label1->font();
-  f.setPixelSize(16);
-  f.setBold(true);
-  Label1->setFont(f);
+  palette::styleLabel(Label1, palette::kDialogButton);
   Label1->setAlignment(Qt::AlignCenter);
-  // Inside a button a label would take the button's text role.
-  Label1->setForegroundRole(QPalette::WindowText);
-  QPalette p = Label1->palette();
-  p.setColor(QPalette::WindowText, Qt::white);
-  Label1->setPalette(p);
-  Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
   dock(Label1, Align::Client);
 
   connect(RoundRect1, &QAbstractButton::clicked, this,

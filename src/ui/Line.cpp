@@ -1,5 +1,7 @@
 #include "ui/Line.h"
 
+#include "ui/palette.h"
+
 #include <QPainter>
 
 namespace ui {
@@ -10,7 +12,7 @@ Line::Line(QWidget* parent) : QWidget(parent) {
 
 void Line::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(QRect(0, 0, width(), 1), QColor(0xD5, 0xD9, 0xDE));
+  painter.fillRect(QRect(0, 0, width(), 1), palette::kLine);
 }
 
 }  // namespace ui

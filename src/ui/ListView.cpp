@@ -1,6 +1,7 @@
 #include "ui/ListView.h"
 
 #include "ui/hit_test.h"
+#include "ui/palette.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -16,10 +17,10 @@ enum Role { TagRole = Qt::UserRole, TagStringRole, Text2Role };
 // Room left of the text objects, as the designer lays out item texts.
 constexpr int kItemPadding = 10;
 
-const QColor kSelection(0xCC, 0xE8, 0xFF);
-const QColor kItemLine(0xE2, 0xE6, 0xEA);
-const QColor kText(0x1E, 0x1E, 0x1E);
-const QColor kChevron(0x9A, 0xA1, 0xA9);
+using palette::kChevron;
+using palette::kItemLine;
+using palette::kSelection;
+using palette::kText;
 
 // A disabled list fades as a whole, selection included, so the operator still
 // sees which item is in use.
@@ -40,7 +41,7 @@ class ItemDelegate : public QStyledItemDelegate {
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
     const bool enabled = option.state.testFlag(QStyle::State_Enabled);
-    painter->fillRect(r, Qt::white);
+    painter->fillRect(r, palette::kPanel);
     painter->setOpacity(enabled ? 1.0 : kDisabledOpacity);
     if (option.state.testFlag(QStyle::State_Selected)) painter->fillRect(r, kSelection);
     if (appearance_.topLine) painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), kItemLine);
@@ -112,15 +113,17 @@ ListView::ListView(QWidget* parent, ItemAppearance appearance)
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setCursor(Qt::PointingHandCursor);
   QPalette p = palette();
-  p.setColor(QPalette::Base, Qt::white);
+  p.setColor(QPalette::Base, palette::kPanel);
   setPalette(p);
   // A slim bar that leaves the items their room, as on a touch screen.
-  verticalScrollBar()->setStyleSheet(QStringLiteral(
-      "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }"
-      "QScrollBar::handle:vertical { background: #C3C9D0; border-radius: 3px; min-height: 30px; }"
-      "QScrollBar::handle:vertical:hover { background: #9AA1A9; }"
-      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+  verticalScrollBar()->setStyleSheet(
+      QStringLiteral(
+          "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }"
+          "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 30px; }"
+          "QScrollBar::handle:vertical:hover { background: %2; }"
+          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+          .arg(palette::kScrollHandle.name(), palette::kChevron.name()));
   connect(this, &QListWidget::clicked, this,
           [this](const QModelIndex& index) { emit itemClickEx(index.row()); });
 }

@@ -14,6 +14,7 @@
 #include "ui/busy_indicator.h"
 #include "ui/dock_layout.h"
 #include "ui/hit_test.h"
+#include "ui/palette.h"
 #include "workflows/CarregamentoCompleto.h"
 #include "workflows/TrocaVendedor.h"
 
@@ -28,12 +29,10 @@
 
 using ui::Align;
 using ui::dock;
+namespace palette = ui::palette;
 
 namespace {
 
-const QColor kCorCabecalho = QColor::fromRgba(0xFFC1212F);
-const QColor kCorCorpo = QColor::fromRgba(0xFFE8F5FF);
-constexpr int kTamanhoPadrao = 12;  // the style's default text size
 constexpr int kAlturaTitulo = 17;
 constexpr quint16 kTeclaF12 = 123;
 
@@ -55,19 +54,12 @@ T* nomeado(T* controle, const char* nome) {
   return controle;
 }
 
-QLabel* criarRotulo(QWidget* pai, const char* nome, const QString& texto, int tamanho, bool negrito,
-                    Qt::Alignment alinhamento, QColor cor = QColor(0x1E, 0x1E, 0x1E)) {
+QLabel* criarRotulo(QWidget* pai, const char* nome, const QString& texto,
+                    const palette::TextStyle& estilo, Qt::Alignment alinhamento) {
   auto* rotulo = nomeado(new QLabel(texto, pai), nome);
-  QFont f = rotulo->font();
-  f.setPixelSize(tamanho);
-  f.setBold(negrito);
-  rotulo->setFont(f);
+  palette::styleLabel(rotulo, estilo);
   rotulo->setAlignment(alinhamento);
   rotulo->setWordWrap(true);
-  QPalette p = rotulo->palette();
-  p.setColor(QPalette::WindowText, cor);
-  rotulo->setPalette(p);
-  rotulo->setAttribute(Qt::WA_TransparentForMouseEvents);
   return rotulo;
 }
 
@@ -94,7 +86,7 @@ ui::ListViewItem itemDeLista(const QString& texto1, qint64 tag, const QString& t
 }
 
 QLabel* criarTitulo(QWidget* pai, const char* nome, const QString& texto) {
-  return criarRotulo(pai, nome, texto, kTamanhoPadrao, true, Qt::AlignCenter);
+  return criarRotulo(pai, nome, texto, palette::kTitle, Qt::AlignCenter);
 }
 
 void mostrarMensagem(const QString& texto) {
@@ -147,9 +139,7 @@ TMenuPrincipalForm1::TMenuPrincipalForm1() : QWidget(nullptr) {
   setObjectName(QStringLiteral("MenuPrincipalForm1"));
   setWindowTitle(QStringLiteral("Form1"));
   setWindowFlag(Qt::FramelessWindowHint);
-  QFont f = font();
-  f.setPixelSize(kTamanhoPadrao);
-  setFont(f);
+  palette::setTextSize(this, palette::kDefaultTextSize);
 
   Layout1 = nomeado(new QWidget(this), "Layout1");
   dock(Layout1, Align::Client);
@@ -167,15 +157,17 @@ void TMenuPrincipalForm1::CriarCabecalho() {
   Layout2 = nomeado(new QWidget(Layout1), "Layout2");
   dock(Layout2, Align::Top, {0, 73});
 
-  Rectangle1 = nomeado(new ui::Rectangle(Layout2, kCorCabecalho), "Rectangle1");
+  Rectangle1 = nomeado(new ui::Rectangle(Layout2, palette::kHeader), "Rectangle1");
   dock(Rectangle1, Align::Contents);
   ui::setInset(Rectangle1, {5, 5, 5, 5});
 
-  SpeedButton1 = nomeado(new ui::SpeedButton(QStringLiteral("X"), 48, Rectangle1), "SpeedButton1");
-  SpeedButton1->setTextColor(Qt::white);
+  SpeedButton1 =
+      nomeado(new ui::SpeedButton(QStringLiteral("X"), palette::kCloseButtonTextSize, Rectangle1),
+              "SpeedButton1");
+  SpeedButton1->setTextColor(palette::kOnColour);
   dock(SpeedButton1, Align::Right, {40, 43}, {10, 10, 10, 10});
 
-  Label8 = criarRotulo(Rectangle1, "Label8", QString(), 18, true, Qt::AlignCenter, Qt::white);
+  Label8 = criarRotulo(Rectangle1, "Label8", QString(), palette::kHeaderTitle, Qt::AlignCenter);
   Label8->setWordWrap(false);
   dock(Label8, Align::Center, {500, 37});
 
@@ -189,7 +181,7 @@ void TMenuPrincipalForm1::CriarCabecalho() {
 void TMenuPrincipalForm1::CriarCorpo() {
   Layout3 = nomeado(new QWidget(Layout1), "Layout3");
   dock(Layout3, Align::Client);
-  Rectangle4 = nomeado(new ui::Rectangle(Layout3, kCorCorpo), "Rectangle4");
+  Rectangle4 = nomeado(new ui::Rectangle(Layout3, palette::kBody), "Rectangle4");
   dock(Rectangle4, Align::Client);
   ui::setInset(Rectangle4, {5, 5, 5, 5});
 
@@ -207,7 +199,7 @@ void TMenuPrincipalForm1::CriarPainelVendedores() {
 
   ui::ItemAppearance aparencia;
   aparencia.height = 80;
-  aparencia.text1 = texto(16, false, {800, 45}, {0, -1}, true);
+  aparencia.text1 = texto(palette::kSalespersonItemTextSize, false, {800, 45}, {0, -1}, true);
   aparencia.accessory = true;
   aparencia.topLine = true;
   ListViewVendedores = nomeado(new ui::ListView(RectVendedores, aparencia), "ListViewVendedores");
@@ -224,20 +216,20 @@ void TMenuPrincipalForm1::CriarPainelClientes() {
   dock(Label3, Align::Top, {0, kAlturaTitulo});
   Line2 = nomeado(new ui::Line(RectClientes), "Line2");
   dock(Line2, Align::Top, {0, 1}, {0, 5, 0, 0});
-  Label1 = criarRotulo(RectClientes, "Label1", kSemEntregas, 18, true, Qt::AlignCenter);
+  Label1 = criarRotulo(RectClientes, "Label1", kSemEntregas, palette::kNotice, Qt::AlignCenter);
   // Two lines in the designed 50; a wider system font gets what its lines need.
   const int larguraLabel1 = 400 - 5 - 5 - 5 - 5;
   dock(Label1, Align::Top, {0, std::max(50, Label1->heightForWidth(larguraLabel1))}, {5, 50, 5, 5});
 
   ui::ItemAppearance aparencia;
   aparencia.height = 80;
-  aparencia.text1 = texto(14, true, {790, 45}, {3, 5}, true);
+  aparencia.text1 = texto(palette::kClientItemTextSize, true, {790, 45}, {3, 5}, true);
   aparencia.accessory = true;
   aparencia.topLine = true;
   ListViewClientes = nomeado(new ui::ListView(RectClientes, aparencia), "ListViewClientes");
   dock(ListViewClientes, Align::Client, {}, {5, 0, 5, 5});
 
-  Label6 = criarRotulo(RectClientes, "Label6", QString(), kTamanhoPadrao, false,
+  Label6 = criarRotulo(RectClientes, "Label6", QString(), palette::kCaption,
                        Qt::AlignLeft | Qt::AlignVCenter);
   dock(Label6, Align::Bottom, {0, kAlturaTitulo}, {5, 0, 5, 0});
 }
@@ -255,7 +247,7 @@ void TMenuPrincipalForm1::CriarAreaProdutos() {
   ui::ItemAppearance produtos;
   produtos.height = 70;
   produtos.text1 = texto(0, true, {290, 50}, {44, 1}, false);
-  produtos.text2 = texto(11, false, {290, 20}, {44, 52}, false, 0.5);
+  produtos.text2 = texto(palette::kProductDetailTextSize, false, {290, 20}, {44, 52}, false, 0.5);
   produtos.topLine = true;
   ListViewProdutos = nomeado(new ui::ListView(RectProdutos, produtos), "ListViewProdutos");
   dock(ListViewProdutos, Align::Client, {}, {5, 5, 5, 5});
@@ -266,8 +258,9 @@ void TMenuPrincipalForm1::CriarAreaProdutos() {
   Rectangle3 = nomeado(ui::makePanel(Layout4), "Rectangle3");
   dock(Rectangle3, Align::Center, {255, 400});
 
-  SpeedButton3 = nomeado(new ui::SpeedButton(QStringLiteral("Trocar Vendedor"), 18, Rectangle3),
-                         "SpeedButton3");
+  SpeedButton3 = nomeado(
+      new ui::SpeedButton(QStringLiteral("Trocar Vendedor"), palette::kLargeTextSize, Rectangle3),
+      "SpeedButton3");
   dock(SpeedButton3, Align::Top, {0, 105}, {0, 0, 0, 5});
 
   Layout5 = nomeado(new QWidget(Rectangle3), "Layout5");
@@ -289,8 +282,9 @@ void TMenuPrincipalForm1::CriarAreaProdutos() {
   dock(Layout6, Align::Bottom, {0, 50});
   Rectangle6 = nomeado(ui::makePanel(Layout6, false), "Rectangle6");
   dock(Rectangle6, Align::Client);
-  SpeedButton4 = nomeado(new ui::SpeedButton(QStringLiteral("Confirma a Troca?"), 18, Rectangle6),
-                         "SpeedButton4");
+  SpeedButton4 = nomeado(
+      new ui::SpeedButton(QStringLiteral("Confirma a Troca?"), palette::kLargeTextSize, Rectangle6),
+      "SpeedButton4");
   dock(SpeedButton4, Align::Client);
 }
 
@@ -302,8 +296,9 @@ void TMenuPrincipalForm1::CriarPainelCarregamento() {
   ui::setInset(LayoutFinaliza, {5, 5, 5, 5});
   Rectangle2 = nomeado(ui::makePanel(LayoutFinaliza, false), "Rectangle2");
   dock(Rectangle2, Align::Center, {295, 115});
-  SpeedButton2 = nomeado(
-      new ui::SpeedButton(QStringLiteral("Carregamento Completo"), 18, Rectangle2), "SpeedButton2");
+  SpeedButton2 = nomeado(new ui::SpeedButton(QStringLiteral("Carregamento Completo"),
+                                             palette::kLargeTextSize, Rectangle2),
+                         "SpeedButton2");
   dock(SpeedButton2, Align::Client);
 }
 

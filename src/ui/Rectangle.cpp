@@ -1,6 +1,7 @@
 #include "ui/Rectangle.h"
 
 #include "ui/dock_layout.h"
+#include "ui/palette.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -43,8 +44,8 @@ void Rectangle::paintEvent(QPaintEvent*) {
 }
 
 Rectangle* makePanel(QWidget* parent, bool withInset) {
-  auto* panel = new Rectangle(parent, Qt::white);
-  panel->setBorder(0.5);
+  auto* panel = new Rectangle(parent, palette::kPanel);
+  panel->setBorder(0.5, palette::kPanelBorder);
   panel->setCornerRadius(4);
   if (withInset) setInset(panel, QMargins(5, 5, 5, 5));
   return panel;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/palette.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -11,11 +13,11 @@ class Rectangle : public QWidget {
   Q_OBJECT
 
  public:
-  explicit Rectangle(QWidget* parent, QColor fill = Qt::white);
+  explicit Rectangle(QWidget* parent, QColor fill = palette::kPanel);
 
   void setFill(QColor fill);
   QColor fill() const { return fill_; }
-  void setBorder(qreal thickness, QColor color = Qt::black);
+  void setBorder(qreal thickness, QColor color = palette::kPanelBorder);
   qreal borderThickness() const { return border_; }
   void setCornerRadius(qreal radius);
   qreal cornerRadius() const { return radius_; }
@@ -25,7 +27,7 @@ class Rectangle : public QWidget {
 
  private:
   QColor fill_;
-  QColor borderColor_ = Qt::black;
+  QColor borderColor_ = palette::kPanelBorder;
   qreal border_ = 0;
   qreal radius_ = 0;
 };

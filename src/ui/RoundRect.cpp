@@ -1,5 +1,7 @@
 #include "ui/RoundRect.h"
 
+#include "ui/palette.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -20,7 +22,7 @@ void RoundRect::paintEvent(QPaintEvent*) {
   QPainterPath path;
   path.addRoundedRect(shape, radius, radius);
   painter.fillPath(path, isDown() ? fill_.darker(115) : fill_);
-  painter.setPen(QPen(Qt::black, border));
+  painter.setPen(QPen(palette::kPanelBorder, border));
   painter.drawPath(path);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/SpeedButton.h"
 
 #include "ui/hit_test.h"
+#include "ui/palette.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -8,12 +9,9 @@
 namespace ui {
 
 SpeedButton::SpeedButton(const QString& text, int textSize, QWidget* parent)
-    : QAbstractButton(parent), textColor_(QColor(0x20, 0x20, 0x20)) {
+    : QAbstractButton(parent), textColor_(palette::kButtonText) {
   setText(text);
-  QFont f = font();
-  f.setPixelSize(textSize);
-  f.setBold(true);
-  setFont(f);
+  palette::setTextSize(this, textSize, true);
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);

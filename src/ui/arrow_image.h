@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractButton>
+#include "ui/palette.h"
+
 #include <QColor>
 
 namespace ui {
@@ -11,7 +13,7 @@ class ArrowImage : public QAbstractButton {
   Q_OBJECT
 
  public:
-  explicit ArrowImage(QWidget* parent, QColor color = Qt::white);
+  explicit ArrowImage(QWidget* parent, QColor color = palette::kOnColour);
 
   static constexpr QSize kPictureSize{23, 32};
 

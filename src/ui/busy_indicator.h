@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/palette.h"
+
 #include <QColor>
 #include <QTimer>
 #include <QWidget>
@@ -11,7 +13,7 @@ class BusyIndicator : public QWidget {
   Q_OBJECT
 
  public:
-  explicit BusyIndicator(QWidget* parent, QColor color = Qt::white);
+  explicit BusyIndicator(QWidget* parent, QColor color = palette::kOnColour);
 
   bool spinning() const { return timer_.isActive(); }
   int step() const { return step_; }
