@@ -7,6 +7,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string_view>
 
@@ -30,10 +31,18 @@ QString parameterValue(const QStringList& parameters, QLatin1String name) {
   return {};
 }
 
-int connectTimeout(const QStringList& parameters) {
+// In seconds; zero leaves the library's own. A call time-out bounds it: an
+// attachment cannot be cancelled before it exists.
+int connectTimeout(const ConnectionSettings& s) {
   bool ok = false;
-  const int seconds = parameterValue(parameters, QLatin1String("timeout")).toInt(&ok);
-  return ok && seconds > 0 ? seconds : 0;
+  int seconds = parameterValue(s.parameters, QLatin1String("timeout")).toInt(&ok);
+  if (!ok || seconds < 0) seconds = 0;
+  if (s.callTimeout > std::chrono::milliseconds::zero()) {
+    const auto bound = std::chrono::ceil<std::chrono::seconds>(s.callTimeout).count();
+    const int limit = static_cast<int>(std::min<decltype(bound)>(bound, INT_MAX));
+    seconds = seconds > 0 ? std::min(seconds, limit) : limit;
+  }
+  return seconds;
 }
 
 bool forcedWritesOff(const QStringList& parameters) {
@@ -100,6 +109,15 @@ void Connection::Impl::fail(const Firebird::FbException& e) {
   throw failure;
 }
 
+void Connection::Impl::fail(const Firebird::FbException& e, const detail::WatchedCall& watched) {
+  try {
+    fail(e);
+  } catch (const Error& failure) {
+    if (watched.cancelled()) watched.throwCancelled(failure);
+    throw;
+  }
+}
+
 void Connection::Impl::dropBroken() {
   statements.clear(nullptr);
   primaryKeys.clear();
@@ -147,7 +165,7 @@ std::vector<unsigned char> Connection::Impl::parameterBlock(bool forCreate, Fire
     dpb->insertString(&st, isc_dpb_password, settings.password.toUtf8().constData());
     dpb->insertString(&st, isc_dpb_lc_ctype, charset->name().toUtf8().constData());
     dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
-    const int timeout = connectTimeout(settings.parameters);
+    const int timeout = connectTimeout(settings);
     if (timeout > 0) dpb->insertInt(&st, isc_dpb_connect_timeout, timeout);
     if (forCreate) {
       dpb->insertInt(&st, isc_dpb_set_db_sql_dialect, 3);
@@ -191,6 +209,7 @@ void Connection::Impl::attach(bool createNew) {
 void Connection::Impl::connect() {
   if (attachment) return;
   if (connectCheck) connectCheck();
+  const detail::WatchedCall refusedOnceTheProgramEnds(nullptr, nullptr, {});
   attach(false);
 }
 
@@ -209,6 +228,7 @@ void Connection::Impl::disconnect() {
     transactionLost = false;
     return;
   }
+  const detail::WatchedCall watched = watch(true);
   clearStatements();
   primaryKeys.clear();
   Status& st = *status;
@@ -245,6 +265,16 @@ void Connection::Impl::ensureUsable() {
 
 void Connection::Impl::run(const std::function<void(Firebird::ITransaction*)>& work) {
   ensureUsable();
+  const detail::WatchedCall watched = watch();
+  try {
+    runWatched(work);
+  } catch (const Error& failure) {
+    if (watched.cancelled()) watched.throwCancelled(failure);
+    throw;
+  }
+}
+
+void Connection::Impl::runWatched(const std::function<void(Firebird::ITransaction*)>& work) {
   if (transaction) {
     try {
       work(transaction);
@@ -330,11 +360,12 @@ void Connection::startTransaction() {
     throw Error(QStringLiteral("A transaction is already active on this connection"));
   }
   d->ensureUsable();
+  const detail::WatchedCall watched = d->watch();
   try {
     d->transaction = d->attachment->startTransaction(
         d->status.get(), static_cast<unsigned>(d->tpb.size()), d->tpb.data());
   } catch (const Firebird::FbException& e) {
-    d->fail(e);
+    d->fail(e, watched);
   }
 }
 
@@ -346,24 +377,26 @@ void Connection::commit() {
                 ErrorCategory::ConnectionLost);
   }
   if (!d->transaction) throw Error(QStringLiteral("No transaction is active on this connection"));
+  const detail::WatchedCall watched = d->watch();
   try {
     d->transaction->commit(d->status.get());
     d->transaction = nullptr;
   } catch (const Firebird::FbException& e) {
-    d->fail(e);
+    d->fail(e, watched);
   }
 }
 
 void Connection::rollback() {
   d->transactionLost = false;
   if (!d->transaction) return;
+  const detail::WatchedCall watched = d->watch(true);
   try {
     d->transaction->rollback(d->status.get());
     d->transaction = nullptr;
   } catch (const Firebird::FbException& e) {
     d->transaction->release();
     d->transaction = nullptr;
-    d->fail(e);
+    d->fail(e, watched);
   }
 }
 

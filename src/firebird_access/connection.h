@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,10 @@ struct ConnectionSettings {
   // a database whose writes are not flushed at every commit (for throwaway
   // test databases only).
   QStringList parameters;
+  // How long one call may wait for the server's answer before it is
+  // cancelled (see detail::WatchedCall); it also bounds the connect time-out.
+  // Zero: as long as it takes.
+  std::chrono::milliseconds callTimeout{0};
 };
 
 // One attachment to a Firebird database, with read-committed isolation and

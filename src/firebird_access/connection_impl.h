@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firebird_access/call_watchdog.h"
 #include "firebird_access/charset.h"
 #include "firebird_access/client_library.h"
 #include "firebird_access/connection.h"
@@ -60,12 +61,19 @@ struct Connection::Impl {
   // Frees the cached statements: a schema change or a closing attachment.
   void clearStatements();
 
+  // Watches one call on the open attachment.
+  detail::WatchedCall watch(bool closing = false) const {
+    return {library->master(), attachment, settings.callTimeout, closing};
+  }
+
   detail::ValueContext valueContext() const { return {*charset, locale}; }
 
   // Turns a failure of the client library into an Error with its formatted
   // message; a connection the server or the network broke is let go so the
   // next statement reconnects.
   [[noreturn]] void fail(const Firebird::FbException& e);
+  // The same for a watched call: one the watchdog cancelled says so.
+  [[noreturn]] void fail(const Firebird::FbException& e, const detail::WatchedCall& watched);
   Error error(Firebird::IStatus* failure) const;
   QString format(Firebird::IStatus* failure) const;
 
@@ -73,6 +81,7 @@ struct Connection::Impl {
 
  private:
   void attach(bool createNew);
+  void runWatched(const std::function<void(Firebird::ITransaction*)>& work);
   std::vector<unsigned char> parameterBlock(bool forCreate, Firebird::IUtil* util);
   void dropBroken();
   void buildTpb();

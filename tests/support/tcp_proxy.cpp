@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 
 TcpProxy::TcpProxy(const char* targetHost, int targetPort)
@@ -40,6 +41,14 @@ void TcpProxy::cutConnections() {
   for (int s : sockets_) shutdown(s, SHUT_RDWR);
 }
 
+void TcpProxy::pause() {
+  paused_ = true;
+}
+
+void TcpProxy::resume() {
+  paused_ = false;
+}
+
 void TcpProxy::acceptLoop() {
   for (;;) {
     pollfd p{listener_, POLLIN, 0};
@@ -70,6 +79,11 @@ void TcpProxy::pump(int client, int server) {
   char buffer[65536];
   pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
   for (;;) {
+    if (paused_) {
+      if (stopping_) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
     if (poll(fds, 2, 200) < 0) return;
     for (int i = 0; i < 2; ++i) {
       if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;

@@ -7,7 +7,9 @@
 
 // Forwards connections from a local port to the test server, and can cut
 // every forwarded connection at once, as a restarted server or a network
-// failure does.
+// failure does, or pause them, as a stalled link or a hung server does:
+// while paused nothing passes either way (new connections are accepted but
+// get no answer), and after resume() everything held back goes on.
 class TcpProxy {
  public:
   TcpProxy(const char* targetHost, int targetPort);
@@ -17,6 +19,8 @@ class TcpProxy {
 
   int port() const { return port_; }
   void cutConnections();
+  void pause();
+  void resume();
 
  private:
   void acceptLoop();
@@ -27,6 +31,7 @@ class TcpProxy {
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> paused_{false};
   std::mutex mutex_;
   std::vector<int> sockets_;
   std::vector<std::thread> pumps_;
