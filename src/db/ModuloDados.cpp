@@ -3,6 +3,7 @@
 #include "db/installation_account.h"
 
 #include "firebird_access/error.h"
+#include "firebird_access/server_address.h"
 #include "platform/fixed_paths.h"
 #include "platform/ini_file.h"
 #include "platform/installation_settings.h"
@@ -19,6 +20,8 @@ const QString kSecaoIni = QStringLiteral("FireBird");
 // it is what the designed "local machine" means. An empty host (the INI key
 // HostName left blank) is passed on unchanged.
 const QString kHostProjetado = QStringLiteral("localhost");
+// HostName may name another port as Firebird writes it, "host/port".
+constexpr int kPortaProjetada = 3050;
 
 QString mensagemDe(const std::exception& erro) {
   return QString::fromUtf8(erro.what());
@@ -30,7 +33,7 @@ TMD::TMD() {
   db::ConnectionSettings& s = ZConnection1.settings();
   s.protocol = QStringLiteral("firebird");
   s.host = kHostProjetado;
-  s.port = 3050;
+  s.port = kPortaProjetada;
   s.database = platform::salesDatabasePath();
   s.clientLibrary = platform::designedClientLibraryPath();
   s.characterSet = QStringLiteral("WIN1252");
@@ -75,7 +78,10 @@ void TMD::DataModuleCreate() {
       s.clientLibrary = bibliotecaFixa;
     else
       s.clientLibrary = ini.value(kSecaoIni, QStringLiteral("LibraryLocation"));
-    s.host = ini.value(kSecaoIni, QStringLiteral("HostName"));
+    const db::ServerAddress servidor =
+        db::parseServerAddress(ini.value(kSecaoIni, QStringLiteral("HostName")), kPortaProjetada);
+    s.host = servidor.host;
+    s.port = servidor.port;
     ZConnection1.connect();
   } catch (const std::exception& erro) {
     throw db::Error(QStringLiteral("Erro de conexão com o banco de dados! ") + s.database +

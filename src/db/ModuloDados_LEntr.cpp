@@ -3,6 +3,7 @@
 #include "core/EstadoTrabalho.h"
 #include "db/installation_account.h"
 #include "firebird_access/error.h"
+#include "firebird_access/server_address.h"
 #include "platform/fixed_paths.h"
 #include "platform/installation_settings.h"
 
@@ -257,7 +258,9 @@ TMD_LEntr::TMD_LEntr() {
                   "AutoEncodeStrings=ON", "RawStringEncoding=DB_CP"};
   applyInstallationAccount(ZConnection1, [](db::ConnectionSettings& conexao,
                                             const platform::InstallationSettings& instalacao) {
-    conexao.host = instalacao.deliveryHost;
+    const db::ServerAddress servidor = db::parseServerAddress(instalacao.deliveryHost, 3050);
+    conexao.host = servidor.host;
+    conexao.port = servidor.port;
     conexao.user = instalacao.deliveryUser;
     conexao.password = instalacao.deliveryPassword;
   });

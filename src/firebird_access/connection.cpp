@@ -210,7 +210,14 @@ void Connection::Impl::connect() {
   if (attachment) return;
   if (connectCheck) connectCheck();
   const detail::WatchedCall refusedOnceTheProgramEnds(nullptr, nullptr, {});
-  attach(false);
+  try {
+    attach(false);
+  } catch (const Error& failure) {
+    if (connectFailureHint.isEmpty()) throw;
+    const QString message = failure.message() + QLatin1Char(' ') + connectFailureHint;
+    if (failure.codes().empty()) throw Error(message, failure.category());
+    throw Error(message, failure.codes());
+  }
 }
 
 void Connection::Impl::create() {
@@ -347,6 +354,9 @@ void Connection::connect() {
 }
 void Connection::setConnectCheck(std::function<void()> check) {
   d->connectCheck = std::move(check);
+}
+void Connection::setConnectFailureHint(QString hint) {
+  d->connectFailureHint = std::move(hint);
 }
 void Connection::disconnect() {
   d->disconnect();

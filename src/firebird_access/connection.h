@@ -63,6 +63,9 @@ class Connection {
   // makes; what it throws is that attempt's failure. For a setting that is
   // known to be unusable only when it is needed.
   void setConnectCheck(std::function<void()> check);
+  // Added to the message of every failed attempt to open the connection: a
+  // cause the program knows of, such as a missing settings file.
+  void setConnectFailureHint(QString hint);
 
   void startTransaction();
   void commit();

@@ -23,6 +23,7 @@ namespace db {
 struct Connection::Impl {
   ConnectionSettings settings;
   std::function<void()> connectCheck;
+  QString connectFailureHint;
   std::optional<QLocale> chosenLocale;
   QLocale locale;
 

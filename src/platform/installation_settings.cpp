@@ -36,6 +36,22 @@ void requireOwnerOnly(const QFile& file, const QString& path) {
 }
 #endif
 
+// Empty: the default. Whole seconds or a decimal fraction ("1.5").
+std::chrono::milliseconds readCallTimeout(const IniFile& ini, const QString& path,
+                                          std::chrono::milliseconds fallback) {
+  const QString text =
+      ini.value(QStringLiteral("Conexao"), QStringLiteral("TempoLimite")).trimmed();
+  if (text.isEmpty()) return fallback;
+  bool ok = false;
+  const double seconds = text.toDouble(&ok);
+  if (!ok || !(seconds > 0) || seconds > 86400)
+    refuse(QStringLiteral("O valor \"%1\" de TempoLimite na seção [Conexao] do arquivo de "
+                          "configuração da instalação %2 não é um número de segundos entre 0 e "
+                          "86400.")
+               .arg(text, path));
+  return std::chrono::milliseconds(qRound64(seconds * 1000));
+}
+
 }  // namespace
 
 InstallationSettings InstallationSettings::load(const QString& path) {
@@ -54,6 +70,8 @@ InstallationSettings InstallationSettings::load(const QString& path) {
   settings.deliveryHost = ini.value(QStringLiteral("ListaEntregas"), QStringLiteral("Servidor"));
   settings.deliveryUser = ini.value(QStringLiteral("ListaEntregas"), QStringLiteral("Usuario"));
   settings.deliveryPassword = ini.value(QStringLiteral("ListaEntregas"), QStringLiteral("Senha"));
+  settings.callTimeout = readCallTimeout(ini, path, settings.callTimeout);
+  settings.found = true;
   return settings;
 }
 

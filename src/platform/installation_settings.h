@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 
 namespace platform {
 
@@ -12,9 +13,11 @@ namespace platform {
 //   Usuario=...
 //   Senha=...
 //   [ListaEntregas]
-//   Servidor=...
+//   Servidor=...          host, or host/port (3050 when none is given)
 //   Usuario=...
 //   Senha=...
+//   [Conexao]
+//   TempoLimite=60        seconds a database call may wait for its server
 //
 // A password is never shown, logged or put into a message.
 struct InstallationSettings {
@@ -23,10 +26,13 @@ struct InstallationSettings {
   QString deliveryHost;
   QString deliveryUser;
   QString deliveryPassword;
+  std::chrono::milliseconds callTimeout{std::chrono::seconds(60)};
+  bool found = false;  // the file exists
 
   // A missing file gives empty settings. A file that group or others can read
   // is refused: std::runtime_error with a Portuguese message saying how to
-  // fix it (POSIX only).
+  // fix it (POSIX only); so is a time limit that is not a positive number of
+  // seconds.
   static InstallationSettings load(const QString& path);
   static InstallationSettings load();  // from installationSettingsPath()
 };

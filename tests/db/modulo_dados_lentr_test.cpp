@@ -217,6 +217,12 @@ TEST_F(CriacaoModuloTest, ConnectsWithTheInstallationsHostUserAndPassword) {
   EXPECT_EQ(str(s.host), str(testsupport::server().host));
   EXPECT_EQ(str(s.user), str(testsupport::server().user));
   md.ZConnection1.disconnect();
+
+  // The server may name its port as Firebird writes it.
+  gravarAjustes("[ListaEntregas]\nServidor=entregas.exemplo/3051\n", kSoDono);
+  TMD_LEntr comPorta;
+  EXPECT_EQ(str(comPorta.ZConnection1.settings().host), "entregas.exemplo");
+  EXPECT_EQ(comPorta.ZConnection1.settings().port, 3051);
 }
 
 TEST_F(CriacaoModuloTest, FailuresReadAsConnectionErrorsOfTheDeliveryListDatabase) {

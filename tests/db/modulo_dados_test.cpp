@@ -3,6 +3,7 @@
 #include "firebird_access/error.h"
 #include "platform/fixed_paths.h"
 #include "platform/services.h"
+#include "support/tcp_proxy.h"
 #include "support/test_server.h"
 
 #include <gmock/gmock.h>
@@ -192,6 +193,37 @@ TEST_F(ModuloDadosTest, ConnectionErrorNamesTheDatabaseAndCarriesTheMessage) {
     EXPECT_EQ(str(mensagem), str(esperada));
     EXPECT_FALSE(md.ZConnection1.connected());
   }
+}
+
+TEST_F(ModuloDadosTest, HostNameMayNameThePortAndTheSettingsFileTheTimeLimit) {
+  testsupport::ScratchDatabase banco({"vendas.sql"});
+  TcpProxy outraPorta("127.0.0.1", testsupport::server().port);
+  const testsupport::ServerCredentials& s = testsupport::server();
+  Escrever(platform::installationSettingsPath(), "[Vendas]\nUsuario=" + s.user.toUtf8() +
+                                                     "\nSenha=" + s.password.toUtf8() +
+                                                     "\n[Conexao]\nTempoLimite=2.5\n");
+  EscreverIni("[FireBird]\nDatabase=" + banco.path().toUtf8() + "\nHostName=127.0.0.1/" +
+              QByteArray::number(outraPorta.port()) + "\n");
+
+  TMD md;
+  ASSERT_NO_THROW(md.DataModuleCreate());
+  EXPECT_TRUE(md.ZConnection1.connected());
+  EXPECT_EQ(str(md.ZConnection1.settings().host), "127.0.0.1");
+  EXPECT_EQ(md.ZConnection1.settings().port, outraPorta.port());
+  EXPECT_EQ(md.ZConnection1.settings().callTimeout, std::chrono::milliseconds(2500));
+  md.ZConnection1.disconnect();
+}
+
+TEST_F(ModuloDadosTest, MissingSettingsFileIsNamedInTheConnectionError) {
+  testsupport::ScratchDatabase banco({"vendas.sql"});
+  EscreverIni("[FireBird]\nDatabase=" + banco.path().toUtf8() +
+              "\nHostName=" + testsupport::server().host.toUtf8() + "\n");
+  TMD md;
+  EXPECT_EQ(md.ZConnection1.settings().callTimeout, std::chrono::seconds(60));
+  const QString mensagem = FalhaDaCriacao(md);
+  EXPECT_THAT(str(mensagem), StartsWith(str(kPrefixo + banco.path() + " - ")));
+  EXPECT_THAT(str(mensagem), HasSubstr(str(platform::installationSettingsPath() +
+                                           QString::fromUtf8(" não foi encontrado"))));
 }
 
 TEST_F(ModuloDadosTest, RefusedSettingsFileSurfacesWhereConnectingIsFirstTried) {

@@ -49,8 +49,31 @@ TEST_F(InstallationSettingsFile, ReadsEverySettingFromAnOwnerOnlyFile) {
   }
 }
 
+TEST_F(InstallationSettingsFile, TimeLimitIsSixtySecondsUnlessTheFileSaysOtherwise) {
+  EXPECT_EQ(InstallationSettings::load(write(0600)).callTimeout, std::chrono::seconds(60));
+  const struct {
+    QByteArray value;
+    long long milliseconds;  // 0: refused
+  } cases[] = {{"5", 5000}, {" 1.5 ", 1500}, {"", 60000}, {"0", 0},
+               {"-3", 0},   {"abc", 0},      {"1e9", 0}};
+  for (const auto& c : cases) {
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("[Conexao]\r\nTempoLimite=" + c.value + "\r\n");
+    file.close();
+    if (c.milliseconds > 0) {
+      EXPECT_EQ(InstallationSettings::load(path()).callTimeout.count(), c.milliseconds)
+          << c.value.constData();
+    } else {
+      EXPECT_THROW(InstallationSettings::load(path()), std::runtime_error) << c.value.constData();
+    }
+    write(0600);
+  }
+}
+
 TEST_F(InstallationSettingsFile, MissingFileGivesEmptySettings) {
   const InstallationSettings settings = InstallationSettings::load(path());
+  EXPECT_FALSE(settings.found);
   EXPECT_TRUE(settings.salesUser.isEmpty());
   EXPECT_TRUE(settings.salesPassword.isEmpty());
   EXPECT_TRUE(settings.deliveryHost.isEmpty());
