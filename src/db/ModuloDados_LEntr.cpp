@@ -7,7 +7,9 @@
 #include "platform/fixed_paths.h"
 #include "platform/installation_settings.h"
 
+#include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -176,6 +178,19 @@ QString prefixoIndice(const QString& base) {
   return base + "_IDX1_";
 }
 
+// Every object name the schema work gives a salesperson's tables.
+QStringList nomesDosObjetos(const QString& n) {
+  QStringList nomes;
+  for (const QString& base : kTabelasVendedor) {
+    nomes << base + n << "gen_" + base + n + "_id" << base + n + "_BI";
+    if (!criarIndice(base, n).isEmpty()) nomes << prefixoIndice(base) + n;
+  }
+  return nomes;
+}
+
+// Firebird 3 names hold at most 31 characters.
+constexpr qsizetype kTamanhoMaximoDeNome = 31;
+
 bool contemNome(const QStringList& nomes, const QString& nome) {
   return nomes.contains(nome, Qt::CaseInsensitive);
 }
@@ -245,6 +260,31 @@ QString SemPontuacao(const QString& texto) {
   QString resultado = texto;
   for (QChar c : pontuacao) resultado.remove(c);
   return resultado;
+}
+
+void VerificarCodigoVendedor(qint64 codigo) {
+  if (codigo < 0) {
+    throw std::runtime_error(
+        QStringLiteral("O código de vendedor %1 não pode ser usado: as tabelas da lista de "
+                       "entregas levam o código no nome, e um código negativo não forma um nome "
+                       "válido.")
+            .arg(codigo)
+            .toStdString());
+  }
+  const QStringList nomes = nomesDosObjetos(QString::number(codigo));
+  const QString nome =
+      *std::max_element(nomes.begin(), nomes.end(),
+                        [](const QString& a, const QString& b) { return a.size() < b.size(); });
+  if (nome.size() > kTamanhoMaximoDeNome) {
+    throw std::runtime_error(
+        QStringLiteral("O código de vendedor %1 não pode ser usado: com ele o nome %2 teria %3 "
+                       "caracteres, e o Firebird aceita no máximo %4.")
+            .arg(codigo)
+            .arg(nome)
+            .arg(nome.size())
+            .arg(kTamanhoMaximoDeNome)
+            .toStdString());
+  }
 }
 
 TMD_LEntr::TMD_LEntr() {

@@ -37,5 +37,10 @@ class TMD_LEntr {
 
 inline TMD_LEntr* MD_LEntr = nullptr;
 
+// Refuses, with a message for the operator, a salesperson code that cannot
+// name the salesperson's tables: a negative one, or one that would make a
+// table, index, generator or trigger name longer than Firebird allows.
+void VerificarCodigoVendedor(qint64 codigo);
+
 // Removes punctuation and blanks: , ; ^ ~ ´ ` _ \ . - / : and the blank.
 QString SemPontuacao(const QString& texto);

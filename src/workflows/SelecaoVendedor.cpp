@@ -113,6 +113,7 @@ QList<ItemCliente> ClientesAServir() {
 }
 
 ListaPreparada PrepararListaVendedor(qint64 codigoVendedor, const QString& vendedorBras) {
+  VerificarCodigoVendedor(codigoVendedor);
   RegistrarVendedor(codigoVendedor, vendedorBras);
   const bool jaIniciada = ListaJaIniciada();
   ApagarStatusDoVendedor();

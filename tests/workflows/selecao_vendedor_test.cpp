@@ -183,6 +183,45 @@ TEST_F(SelecaoVendedorTest, OnlyTheMissingTableIsCreatedAndTheOthersKeepTheirRow
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM CadClientesEnt7"), 2);
 }
 
+// On a Wednesday, when the tables would be rebuilt: a code that cannot name
+// them is refused before anything is deleted or created.
+TEST_F(SelecaoVendedorTest, CodeThatCannotNameTheTablesIsRefusedBeforeAnythingIsTouched) {
+  relogio.hoje = kQuarta;
+  DataSaidaAtual = kQuarta;
+  const QString objetos =
+      "SELECT (SELECT COUNT(*) FROM RDB$RELATIONS) || '/' || (SELECT COUNT(*) FROM "
+      "RDB$GENERATORS) || '/' || (SELECT COUNT(*) FROM RDB$TRIGGERS) || '/' || (SELECT COUNT(*) "
+      "FROM StatusLista) FROM RDB$DATABASE";
+  const QString antes = Valor(lista, objetos);
+  const struct {
+    qint64 codigo;
+    const char* mensagem;  // empty: accepted
+  } casos[] = {
+      {-5, "O código de vendedor -5 não pode ser usado"},
+      {2147483647,
+       "O código de vendedor 2147483647 não pode ser usado: com ele o nome "
+       "gen_ListaLancamentos2147483647_id teria 33 caracteres, e o Firebird aceita no máximo 31."},
+      {100000000, "gen_ListaLancamentos100000000_id teria 32 caracteres"},
+      {99999999, ""},
+      {0, ""},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.codigo);
+    if (*caso.mensagem == '\0') {
+      EXPECT_NO_THROW(VerificarCodigoVendedor(caso.codigo));
+      continue;
+    }
+    try {
+      Selecionar(static_cast<int>(caso.codigo));
+      ADD_FAILURE() << "the code was accepted";
+    } catch (const std::runtime_error& erro) {
+      EXPECT_TRUE(QString::fromUtf8(erro.what()).contains(QString::fromUtf8(caso.mensagem)))
+          << erro.what();
+    }
+    EXPECT_EQ(Valor(lista, objetos), antes);
+  }
+}
+
 // With vendedorbras "True" no client data is copied, so no client row exists.
 TEST_F(SelecaoVendedorTest, ClientWithoutClientRowIsListedAsADashOnly) {
   VendasDoDia(kQuinta);
