@@ -20,6 +20,16 @@ CREATE TABLE StatusLista
 -- date.
 CREATE INDEX StatusLista_IDX1 ON StatusLista (IDVENDEDOR, DATASAIDA);
 
+-- One row per salesperson that a desk has worked on. A desk holds the row
+-- locked (changed in a transaction still open) for as long as it prepares,
+-- completes, swaps or reads that salesperson's list, so a second desk waits
+-- or is told to try again. RECRIADAEM is the day of the last weekly rebuild
+-- of the salesperson's tables. The program creates the table when missing.
+CREATE TABLE TravaVendedor
+(IDVENDEDOR INTEGER NOT NULL PRIMARY KEY
+,RECRIADAEM DATE
+);
+
 -- The program never sets ID. The generator must stay named in this trigger's
 -- source: the weekly clean-up drops every generator that no trigger names.
 CREATE GENERATOR gen_StatusLista_id;

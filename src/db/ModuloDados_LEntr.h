@@ -33,6 +33,11 @@ class TMD_LEntr {
   db::Query QyCadClientesComod{ZConnection1};
   db::Query QyGeral{ZConnection1};
   db::Query ZQuery1{ZConnection1};
+
+  // Holds the desks' locks on salespeople (db/salesperson_lock.h) in a
+  // transaction of its own, apart from ZConnection1, whose work reconnects
+  // and commits as it goes. Takes ZConnection1's settings when it connects.
+  db::Connection ZConnectionTrava;
 };
 
 inline TMD_LEntr* MD_LEntr = nullptr;

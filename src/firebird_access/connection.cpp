@@ -17,7 +17,7 @@ using detail::Status;
 
 namespace {
 
-constexpr int kLockTimeoutSeconds = 10;
+constexpr int kDefaultLockTimeoutSeconds = 10;
 
 // The value of the first "name=value" parameter of that name, or a null
 // string.
@@ -43,6 +43,12 @@ int connectTimeout(const ConnectionSettings& s) {
     seconds = seconds > 0 ? std::min(seconds, limit) : limit;
   }
   return seconds;
+}
+
+int lockTimeout(const QStringList& parameters) {
+  bool ok = false;
+  const int seconds = parameterValue(parameters, QLatin1String("lock_timeout")).toInt(&ok);
+  return ok && seconds > 0 ? seconds : kDefaultLockTimeoutSeconds;
 }
 
 bool forcedWritesOff(const QStringList& parameters) {
@@ -145,7 +151,7 @@ void Connection::Impl::buildTpb() {
     builder->insertTag(&st, isc_tpb_read_committed);
     builder->insertTag(&st, isc_tpb_rec_version);
     builder->insertTag(&st, isc_tpb_wait);
-    builder->insertInt(&st, isc_tpb_lock_timeout, kLockTimeoutSeconds);
+    builder->insertInt(&st, isc_tpb_lock_timeout, lockTimeout(settings.parameters));
     const unsigned char* bytes = builder->getBuffer(&st);
     tpb.assign(bytes, bytes + builder->getBufferLength(&st));
   } catch (...) {

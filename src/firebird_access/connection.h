@@ -25,7 +25,8 @@ struct ConnectionSettings {
   // connect time-out in seconds; "codepage=X" repeats the character set; the
   // string-conversion switches (controls_cp, AutoEncodeStrings,
   // RawStringEncoding) are met by design: text travels in the character set
-  // and is held as QString. "forced_writes=off" makes createDatabase() create
+  // and is held as QString. "lock_timeout=N" makes a statement wait N seconds
+  // for a lock instead of ten. "forced_writes=off" makes createDatabase() create
   // a database whose writes are not flushed at every commit (for throwaway
   // test databases only).
   QStringList parameters;
@@ -38,7 +39,7 @@ struct ConnectionSettings {
 // One attachment to a Firebird database, with read-committed isolation and
 // auto-commit: every statement and every posted row is committed on its own,
 // except between startTransaction() and commit()/rollback(). A statement
-// waits at most ten seconds for a lock (a row another transaction changed, a
+// waits at most ten seconds (or "lock_timeout") for a lock (a row another transaction changed, a
 // table another attachment keeps in use by a prepared statement), then fails
 // with the server's message. A connection the server or the network broke is
 // reopened by the next statement outside an explicit transaction; the

@@ -4,6 +4,7 @@
 #include "core/application.h"
 #include "core/background_action.h"
 #include "db/ModuloDados.h"
+#include "db/salesperson_lock.h"
 #include "platform/services.h"
 #include "ui/AlterarData.h"
 #include "ui/Line.h"
@@ -550,8 +551,10 @@ void TMenuPrincipalForm1::SpeedButton2Click(QObject*) {
 
   BackgroundAction::start(
       [this] {
-        LiberarLista();
-        PendeciasCli();
+        comVendedorTravado(CodVendedorAtual, [this] {
+          LiberarLista();
+          PendeciasCli();
+        });
       },
       [this] { CarregamentoConcluido(); },
       [this](const QString& mensagem) { CarregamentoFalhou(mensagem); });
@@ -603,13 +606,19 @@ void TMenuPrincipalForm1::SpeedButton4Click(QObject*) {
   // A salesperson chosen while the products were open may be building its
   // list: the swap waits its turn like any other database action.
   if (BackgroundAction::running()) return;
-  if (!TrocarVendedorDaVenda()) {
+  bool trocou = false;
+  QList<ItemCliente> clientes;
+  comVendedorTravado(CodVendedorAtual, [&] {
+    trocou = TrocarVendedorDaVenda();
+    if (trocou) clientes = ClientesAServir();
+  });
+  if (!trocou) {
     mostrarMensagem(kFalhaTroca);
     return;
   }
   ListViewClientes->clear();
   Label8->setText(kMontandoListagem);
-  AdicionarClientes(ClientesAServir());
+  AdicionarClientes(clientes);
   Label6->setText(kTotalDePedidos + QString::number(ListViewClientes->count()));
   Label8->clear();
   LayoutTrocaVendedor->hide();

@@ -2,6 +2,7 @@
 
 #include "core/EstadoTrabalho.h"
 #include "db/ModuloDados_LEntr.h"
+#include "db/salesperson_lock.h"
 #include "workflows/current_sale.h"
 #include "workflows/statements.h"
 
@@ -38,10 +39,14 @@ ItemProduto ItemDaLinha(db::Query& q) {
 }  // namespace
 
 QList<ItemProduto> LerProdutosVenda(qint64 numeroVenda) {
+  // Another desk's preparation or rebuild of this salesperson's list deletes
+  // and writes the items again: the read waits for it, or tells the operator.
+  SalespersonLock trava(CodVendedorAtual);
   NumeroVendaAtual = QString::number(numeroVenda);
   AbrirItensDaVenda();
   QList<ItemProduto> itens;
   db::Query& q = MD_LEntr->QyListaItens;
   for (q.first(); !q.eof(); q.next()) itens.append(ItemDaLinha(q));
+  trava.release();
   return itens;
 }

@@ -2,6 +2,7 @@
 
 #include "core/EstadoTrabalho.h"
 #include "db/ModuloDados_LEntr.h"
+#include "db/salesperson_lock.h"
 #include "platform/services.h"
 #include "workflows/GerarLista.h"
 #include "workflows/statements.h"
@@ -10,8 +11,12 @@
 
 namespace {
 
+int CodigoDoItem(qint64 codigoVendedor) {
+  return QString::number(codigoVendedor).toInt();
+}
+
 void RegistrarVendedor(qint64 codigoVendedor, const QString& vendedorBras) {
-  CodVendedorAtual = QString::number(codigoVendedor).toInt();
+  CodVendedorAtual = CodigoDoItem(codigoVendedor);
   VendedorBrasAtual = vendedorBras;
 }
 
@@ -44,14 +49,19 @@ void ApagarStatusDoVendedor() {
   q.execute();
 }
 
-bool HojeEQuarta() {
-  return DiaDaSemana(platform::services().clock->today()) == "QUARTA";
+// The rebuild drops the tables under every desk that shows this salesperson's
+// list, so it happens once per Wednesday: the lock row remembers the day, for
+// every desk and every dispatch date.
+bool RecriarHoje(bool listaJaIniciada, const SalespersonLock& trava) {
+  const QDate hoje = platform::services().clock->today();
+  return !listaJaIniciada && DiaDaSemana(hoje) == "QUARTA" && trava.recriadaEm() != hoje;
 }
 
-void RecriarTabelas() {
+void RecriarTabelas(SalespersonLock& trava) {
   MD_LEntr->DeletarTabelas();
   MD_LEntr->LimparObjetosOrfaos();
   MD_LEntr->CriarTabelas();
+  trava.registrarRecriacao(platform::services().clock->today());
 }
 
 void LimparListaDeOutraData() {
@@ -114,10 +124,12 @@ QList<ItemCliente> ClientesAServir() {
 
 ListaPreparada PrepararListaVendedor(qint64 codigoVendedor, const QString& vendedorBras) {
   VerificarCodigoVendedor(codigoVendedor);
+  // Taken first: a desk told to wait keeps even its working state.
+  SalespersonLock trava(CodigoDoItem(codigoVendedor));
   RegistrarVendedor(codigoVendedor, vendedorBras);
   const bool jaIniciada = ListaJaIniciada();
   ApagarStatusDoVendedor();
-  if (!jaIniciada && HojeEQuarta()) RecriarTabelas();
+  if (RecriarHoje(jaIniciada, trava)) RecriarTabelas(trava);
   // A salesperson new to this database is listed on the first day, not on
   // the next Wednesday; existing tables and their rows stay as they are.
   if (MD_LEntr->FaltaTabelaDoVendedor()) MD_LEntr->CriarTabelas();
@@ -127,5 +139,6 @@ ListaPreparada PrepararListaVendedor(qint64 codigoVendedor, const QString& vende
   ListaPreparada lista;
   lista.avisos = GerarLista();
   lista.clientes = ClientesAServir();
+  trava.release();
   return lista;
 }

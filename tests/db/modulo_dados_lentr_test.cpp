@@ -269,7 +269,8 @@ TEST_F(CriacaoModuloTest, FailuresReadAsConnectionErrorsOfTheDeliveryListDatabas
 TEST_F(ModuloLEntrTest, CriarTabelasCreatesTheFiveTablesWithTheirObjects) {
   md.CriarTabelas();
 
-  EXPECT_EQ(lista(olho.tabelas()), lista(ordenado(tabelasDe("17") << "STATUSLISTA")));
+  EXPECT_EQ(lista(olho.tabelas()), lista(ordenado(tabelasDe("17") << "STATUSLISTA"
+                                                                  << "TRAVAVENDEDOR")));
   EXPECT_EQ(lista(olho.indices()), lista(ordenado(indicesDe("17") << "STATUSLISTA_IDX1")));
   EXPECT_EQ(lista(olho.geradores()), lista(ordenado(geradoresDe("17") << "GEN_STATUSLISTA_ID")));
   EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("17") << "STATUSLISTA_BI")));
@@ -403,7 +404,8 @@ TEST_F(ModuloLEntrTest, DeletarTabelasDropsOnlyThisSalespersonsTables) {
 
   md.DeletarTabelas();
 
-  EXPECT_EQ(lista(olho.tabelas()), lista(ordenado(tabelasDe("18") << "STATUSLISTA")));
+  EXPECT_EQ(lista(olho.tabelas()), lista(ordenado(tabelasDe("18") << "STATUSLISTA"
+                                                                  << "TRAVAVENDEDOR")));
   EXPECT_EQ(lista(olho.indices()), lista(ordenado(indicesDe("18") << "STATUSLISTA_IDX1")));
   EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("18") << "STATUSLISTA_BI")));
   // Dropping a table leaves its generator behind.
@@ -413,7 +415,8 @@ TEST_F(ModuloLEntrTest, DeletarTabelasDropsOnlyThisSalespersonsTables) {
   const QStringList geradores = olho.geradores();
   comoVendedor(99);
   md.DeletarTabelas();
-  EXPECT_EQ(lista(olho.tabelas()), lista(ordenado(tabelasDe("18") << "STATUSLISTA")));
+  EXPECT_EQ(lista(olho.tabelas()), lista(ordenado(tabelasDe("18") << "STATUSLISTA"
+                                                                  << "TRAVAVENDEDOR")));
   EXPECT_EQ(olho.geradores(), geradores);
 }
 
@@ -424,7 +427,7 @@ TEST_F(ModuloLEntrTest, DeletarTabelasGoesOnPastATableThatCannotBeDropped) {
 
   md.DeletarTabelas();
 
-  EXPECT_EQ(lista(olho.tabelas()), "LISTAITENS17|STATUSLISTA");
+  EXPECT_EQ(lista(olho.tabelas()), "LISTAITENS17|STATUSLISTA|TRAVAVENDEDOR");
   EXPECT_EQ(lista(olho.indices()), "STATUSLISTA_IDX1");
 }
 

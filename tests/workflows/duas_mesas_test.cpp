@@ -1,0 +1,176 @@
+#include "core/EstadoTrabalho.h"
+#include "db/ModuloDados.h"
+#include "db/ModuloDados_LEntr.h"
+#include "db/salesperson_lock.h"
+#include "workflows/CarregamentoCompleto.h"
+#include "workflows/ProdutosCliente.h"
+#include "workflows/SelecaoVendedor.h"
+#include "workflows/TrocaVendedor.h"
+#include "workflows/fixture_listas.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+const QDate kQuarta{2024, 1, 3};
+const QDate kQuinta{2024, 1, 4};
+
+// Salesperson 7 (JOAO) with two sales of the day, one of them with an
+// invoice, and his list already shown once on this desk. A second module
+// set on the same delivery-list database plays the other desk.
+class DuasMesasTest : public FixtureListas {
+ protected:
+  void SetUp() override {
+    FixtureListas::SetUp();
+    Vendedor(7, "JOAO");
+    Vendedor(9, "PEDRO");
+    Cliente(1, "ANA");
+    Cliente(2, "BETO");
+    CriarTabelasDoVendedor(7);
+    Venda(101, 1, kQuinta, "JOAO");
+    Venda(102, 2, kQuinta, "JOAO");
+    ItemVenda(101, 1, "ARROZ", 2, 10, 20);
+    Executar(vendas,
+             "INSERT INTO ContasReceber (NumeroVenda, NumeroCli, NumeroFat, Emissao, "
+             "VencimentoFat, ValorFat, ValorPagto) VALUES (101, 1, 'F1', :Par0, :Par0, 50, 0)",
+             {kQuinta});
+    ASSERT_EQ(PrepararListaVendedor(7, "False").clientes.size(), 2);
+    outraMesa.ZConnection1.settings() = bancoLista->settings();
+  }
+
+  // What the other desk holds until the test lets go.
+  std::unique_ptr<SalespersonLock> TravarNaOutraMesa(int codigo) {
+    return std::make_unique<SalespersonLock>(codigo, outraMesa);
+  }
+
+  // Every row an action could write, on both sides.
+  QString Retrato() {
+    QStringList partes;
+    for (const char* sql :
+         {"SELECT LIST(IDVENDEDOR || ':' || DATASAIDA || ':' || HORAINICIO || ':' || "
+          "LISTAFINALIZADA) FROM StatusLista",
+          "SELECT LIST(id || ':' || numerovenda || ':' || liberado) FROM ListaLancamentos7",
+          "SELECT LIST(id || ':' || numerovenda) FROM ListaItens7",
+          "SELECT LIST(id || ':' || numerovenda) FROM PendenciasCli7"})
+      partes << Valor(lista, sql);
+    for (const char* sql : {"SELECT LIST(NUMEROVENDA || ':' || VENDEDOR) FROM VendasVendedor",
+                            "SELECT LIST(NUMEROVENDA) FROM GerarPDPend"})
+      partes << Valor(vendas, sql);
+    return partes.join(" | ");
+  }
+
+  TMD_LEntr outraMesa;
+};
+
+struct AcaoDaMesa {
+  const char* nome;
+  std::function<void()> executar;
+};
+
+const AcaoDaMesa kAcoes[] = {
+    {"Selecao", [] { PrepararListaVendedor(7, "False"); }},
+    {"Produtos", [] { LerProdutosVenda(101); }},
+    {"Carregamento",
+     [] {
+       comVendedorTravado(CodVendedorAtual, [] {
+         LiberarLista();
+         PublicarPendencias();
+       });
+     }},
+    {"Troca",
+     [] {
+       NumeroVendaAtual = "101";
+       VendedorTroca = "PEDRO";
+       comVendedorTravado(CodVendedorAtual, [] { TrocarVendedorDaVenda(); });
+     }},
+};
+
+// While the other desk works on the salesperson, every action of this desk
+// is told so and writes nothing; once the other desk is done, it runs.
+TEST_F(DuasMesasTest, AnotherDeskOnTheSalespersonStopsEveryActionBeforeItRuns) {
+  for (const AcaoDaMesa& acao : kAcoes) {
+    SCOPED_TRACE(acao.nome);
+    const QString antes = Retrato();
+    auto trava = TravarNaOutraMesa(7);
+    try {
+      acao.executar();
+      ADD_FAILURE() << "the action ran beside the other desk";
+    } catch (const OutraMesaTrabalhando& e) {
+      EXPECT_EQ(QString::fromStdString(e.what()),
+                "Outra mesa está trabalhando com este vendedor. Tente novamente em instantes.");
+    }
+    EXPECT_EQ(Retrato(), antes);
+    EXPECT_EQ(CodVendedorAtual, 7);
+
+    trava.reset();
+    EXPECT_NO_THROW(acao.executar());
+  }
+  EXPECT_EQ(Contar(vendas, "SELECT COUNT(*) FROM GerarPDPend"), 1) << "the completion ran once";
+  EXPECT_EQ(Valor(vendas, "SELECT TRIM(VENDEDOR) FROM VendasVendedor WHERE NUMEROVENDA = 101"),
+            "PEDRO");
+}
+
+// A short action of the other desk (a products read, a swap) is waited out.
+TEST_F(DuasMesasTest, ADeskThatLetsGoWithinTheWaitLetsTheOtherThrough) {
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez == 0 ? "lock row inserted by the other desk" : "lock row there already");
+    if (vez == 0) Executar(lista, "DELETE FROM TravaVendedor");
+    auto trava = TravarNaOutraMesa(7);
+    std::thread soltar([&trava] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      trava.reset();
+    });
+    EXPECT_NO_THROW(LerProdutosVenda(101));
+    soltar.join();
+  }
+}
+
+TEST_F(DuasMesasTest, AnotherSalespersonsDeskHoldsNothingUp) {
+  auto trava = TravarNaOutraMesa(9);
+  EXPECT_EQ(PrepararListaVendedor(7, "False").clientes.size(), 2);
+}
+
+TEST_F(DuasMesasTest, ADatabaseWithoutTheLockTableGetsIt) {
+  delete MD_LEntr;
+  MD_LEntr = new TMD_LEntr;
+  MD_LEntr->ZConnection1.settings() = bancoLista->settings();
+  Executar(lista, "DROP TABLE TravaVendedor");
+
+  EXPECT_EQ(PrepararListaVendedor(7, "False").clientes.size(), 2);
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM TravaVendedor WHERE IDVENDEDOR = 7"), 1);
+}
+
+// The rebuild drops the tables under every desk that shows the salesperson's
+// list: it happens on the first preparation of a Wednesday only, whichever
+// desk and dispatch date come later that day.
+TEST_F(DuasMesasTest, TheTablesAreRebuiltOncePerWednesday) {
+  relogio.hoje = kQuarta;
+  DataSaidaAtual = kQuarta;
+  const auto marcar = [this] {
+    Executar(lista, "INSERT INTO CadClientesComod7 (numerocli, numlancamento) VALUES (999, 1)");
+  };
+  const auto marcado = [this] {
+    return Contar(lista, "SELECT COUNT(*) FROM CadClientesComod7 WHERE numerocli = 999") == 1;
+  };
+
+  marcar();
+  PrepararListaVendedor(7, "False");
+  EXPECT_FALSE(marcado()) << "the first preparation of the Wednesday rebuilt the tables";
+  EXPECT_EQ(Valor(lista, "SELECT RECRIADAEM FROM TravaVendedor WHERE IDVENDEDOR = 7"),
+            "2024-01-03");
+
+  marcar();
+  DataSaidaAtual = kQuarta.addDays(7);
+  PrepararListaVendedor(7, "False");
+  EXPECT_TRUE(marcado()) << "another dispatch date the same Wednesday";
+
+  relogio.hoje = kQuarta.addDays(7);
+  DataSaidaAtual = kQuarta.addDays(14);
+  PrepararListaVendedor(7, "False");
+  EXPECT_FALSE(marcado()) << "the next Wednesday rebuilds again";
+}
+
+}  // namespace
