@@ -3,7 +3,6 @@
 #include "core/EstadoTrabalho.h"
 #include "core/application.h"
 #include "core/background_action.h"
-#include "db/ModuloDados.h"
 #include "db/salesperson_lock.h"
 #include "platform/services.h"
 #include "ui/AlterarData.h"
@@ -17,16 +16,15 @@
 #include "ui/hit_test.h"
 #include "ui/palette.h"
 #include "workflows/CarregamentoCompleto.h"
+#include "workflows/ListaVendedores.h"
 #include "workflows/TrocaVendedor.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <algorithm>
 #include <memory>
-#include <stdexcept>
 
 using ui::Align;
 using ui::dock;
@@ -92,18 +90,6 @@ QLabel* criarTitulo(QWidget* pai, const char* nome, const QString& texto) {
 
 void mostrarMensagem(const QString& texto) {
   platform::services().messageBox->show(texto);
-}
-
-// A code or sale number read as text and converted with the system's number
-// format. Only whole numbers are stored in the tags.
-qint64 numeroDoTexto(const QString& texto) {
-  const QLocale sistema;
-  bool ok = false;
-  const qint64 inteiro = sistema.toLongLong(texto, &ok);
-  if (ok) return inteiro;
-  const double numero = sistema.toDouble(texto, &ok);
-  if (!ok) throw std::runtime_error(("'" + texto + "' não é um número válido").toStdString());
-  return qRound64(numero);
 }
 
 // The screen but the taskbar, where the window ends up as a maximised one
@@ -360,16 +346,7 @@ void TMenuPrincipalForm1::FormCreate(QObject*) {
 }
 
 void TMenuPrincipalForm1::FormShow(QObject*) {
-  db::Query& vendedores = MD->QyCadVendedores;
-  vendedores.close();
-  vendedores.clearSql();
-  vendedores.addSql(QStringLiteral("SELECT *"));
-  vendedores.addSql(QStringLiteral("FROM CadVendedoresNuviTerra"));
-  vendedores.addSql(QStringLiteral("WHERE"));
-  vendedores.addSql(QStringLiteral("ExibirExpedicao = :Par0"));
-  vendedores.addSql(QStringLiteral("Order By vendedor"));
-  vendedores.param(0).setText(QStringLiteral("S"));
-  vendedores.open();
+  const QList<ItemVendedor> vendedores = VendedoresDaExpedicao();
 
   struct RedesenhoSuspenso {
     QList<QWidget*> listas;
@@ -383,11 +360,8 @@ void TMenuPrincipalForm1::FormShow(QObject*) {
   ListViewVendedores->clear();
   ListViewTrocaVendedor->clear();
 
-  for (; !vendedores.eof(); vendedores.next()) {
-    const ui::ListViewItem vendedor =
-        itemDeLista(vendedores.field(QStringLiteral("vendedor")).asText(),
-                    numeroDoTexto(vendedores.field(QStringLiteral("codvendedor")).asText()),
-                    vendedores.field(QStringLiteral("vendedorbras")).asText());
+  for (const ItemVendedor& v : vendedores) {
+    const ui::ListViewItem vendedor = itemDeLista(v.vendedor, v.codVendedor, v.vendedorBras);
     ListViewVendedores->appendItem(vendedor);
     ListViewTrocaVendedor->appendItem(vendedor);
   }
