@@ -17,7 +17,7 @@
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/query.h"
 #include "platform/services.h"
-#include "support/gerador_vendas.h"
+#include "sample_data/sales_generator.h"
 #include "support/test_server.h"
 #include "workflows/GerarLista.h"
 
@@ -618,14 +618,14 @@ double segundosDe(const std::function<void()>& trabalho) {
 
 struct Dia {
   std::unique_ptr<testsupport::ScratchDatabase> vendas;
-  testsupport::DiaVendasGerado gerado;
+  sampledata::DiaVendasGerado gerado;
 };
 
 Dia gerarDia(int escala) {
   Dia dia;
   dia.vendas = std::make_unique<testsupport::ScratchDatabase>(QStringList{"vendas.sql"});
   db::Connection conexao(dia.vendas->settings());
-  dia.gerado = testsupport::gerarDiaVendas(conexao, testsupport::diaPesado(kDataSaida, escala));
+  dia.gerado = sampledata::gerarDiaVendas(conexao, sampledata::diaPesado(kDataSaida, escala));
   return dia;
 }
 

@@ -9,8 +9,8 @@
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/connection.h"
 #include "firebird_access/query.h"
-#include "support/gerador_vendas.h"
-#include "support/test_server.h"
+#include "sample_data/sales_generator.h"
+#include "sample_data/sql_files.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -103,16 +103,16 @@ int main(int argc, char** argv) {
   try {
     db::Connection vendas(settingsFor(QString::fromLocal8Bit(argv[1]), host, user, password));
     recreate(vendas);
-    vendas.executeScript(testsupport::sqlFile("vendas.sql"));
+    vendas.executeScript(sampledata::sqlFile("vendas.sql"));
 
     const QDate hoje = QDate::currentDate();
-    testsupport::OpcoesDiaVendas opcoes;
+    sampledata::OpcoesDiaVendas opcoes;
     opcoes.dataSaida = hoje;
     opcoes.vendedores = 5;
     opcoes.vendas = 45;
     opcoes.itensPorVenda = 5;
     opcoes.vendasOutrasDatas = 30;
-    testsupport::gerarDiaVendas(vendas, opcoes);
+    sampledata::gerarDiaVendas(vendas, opcoes);
 
     // The next two days get copies of today's sales, so that the date dialog
     // has something to show.
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
 
     db::Connection lista(settingsFor(QString::fromLocal8Bit(argv[2]), host, user, password));
     recreate(lista);
-    lista.executeScript(testsupport::sqlFile("lista_entregas.sql"));
+    lista.executeScript(sampledata::sqlFile("lista_entregas.sql"));
     lista.disconnect();
     criarTabelasDosVendedores(lista.settings());
   } catch (const std::exception& e) {

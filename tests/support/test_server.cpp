@@ -1,6 +1,7 @@
 #include "support/test_server.h"
 
 #include "firebird_access/error.h"
+#include "sample_data/sql_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,15 +85,6 @@ db::ConnectionSettings serverSettings(const QString& databasePath) {
   return s;
 }
 
-QString sqlFile(const QString& name) {
-  QFile file(QStringLiteral(EXPEDICAO_SQL_DIR) + QLatin1Char('/') + name);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw std::runtime_error(
-        QStringLiteral("SQL file %1 not found").arg(file.fileName()).toStdString());
-  }
-  return QString::fromUtf8(file.readAll());
-}
-
 ScratchDatabase::ScratchDatabase(const QStringList& sqlScripts) : path_(uniqueDatabasePath()) {
   db::ConnectionSettings creation = settings();
   // Throwaway databases need no flush at every commit; it only slows tests.
@@ -100,7 +92,7 @@ ScratchDatabase::ScratchDatabase(const QStringList& sqlScripts) : path_(uniqueDa
   db::Connection connection(creation);
   connection.createDatabase();
   try {
-    for (const QString& script : sqlScripts) connection.executeScript(sqlFile(script));
+    for (const QString& script : sqlScripts) connection.executeScript(sampledata::sqlFile(script));
   } catch (...) {
     try {
       connection.dropDatabase();

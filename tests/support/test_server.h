@@ -25,9 +25,6 @@ const ServerCredentials& server();
 // WIN1252, the system's client library.
 db::ConnectionSettings serverSettings(const QString& databasePath);
 
-// The text of a file of sql/, read as UTF-8.
-QString sqlFile(const QString& name);
-
 // A database created on the local server for one test and dropped at the end.
 // The scripts (file names of sql/) are run on it in order.
 class ScratchDatabase {

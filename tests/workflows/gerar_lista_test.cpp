@@ -5,7 +5,7 @@
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/error.h"
 #include "firebird_access/query.h"
-#include "support/gerador_vendas.h"
+#include "sample_data/sales_generator.h"
 #include "workflows/fixture_listas.h"
 
 #include <gmock/gmock.h>
@@ -409,13 +409,13 @@ TEST_F(GerarListaTest, AnAddressLongerThanItsColumnIsToldAndStopsTheClientCopy) 
 // the product settings allow, the clients that have a delivery row with all
 // their loans; a second generation changes nothing.
 TEST_F(GerarListaTest, AGeneratedDay) {
-  testsupport::OpcoesDiaVendas opcoes;
+  sampledata::OpcoesDiaVendas opcoes;
   opcoes.dataSaida = DataSaidaAtual;
   opcoes.vendas = 60;
   opcoes.vendasOutrasDatas = 20;
   opcoes.primeiroCliente = 1000;
   opcoes.pctVendasSemVendedor = 10;
-  const testsupport::DiaVendasGerado dia = testsupport::gerarDiaVendas(vendas, opcoes);
+  const sampledata::DiaVendasGerado dia = sampledata::gerarDiaVendas(vendas, opcoes);
   CodVendedorAtual = 2;
   CriarTabelasDoVendedor(2);
   Executar(lista,
@@ -426,13 +426,13 @@ TEST_F(GerarListaTest, AGeneratedDay) {
   QStringList vendasEsperadas;
   int itens = 0;
   QSet<int> clientesDasVendas;
-  for (const testsupport::VendaGerada& venda : dia.vendasDoVendedor(2, DataSaidaAtual)) {
+  for (const sampledata::VendaGerada& venda : dia.vendasDoVendedor(2, DataSaidaAtual)) {
     vendasEsperadas << QString::number(venda.numero);
     itens += venda.itensListados;
     clientesDasVendas << venda.cliente;
   }
   int clientes = 0, comodatos = 0;
-  for (const testsupport::ClienteGerado& cliente : dia.clientes) {
+  for (const sampledata::ClienteGerado& cliente : dia.clientes) {
     if (!cliente.entrega || !clientesDasVendas.contains(cliente.codigo)) continue;
     ++clientes;
     comodatos += cliente.comodatos;

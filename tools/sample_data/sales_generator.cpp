@@ -1,4 +1,4 @@
-#include "support/gerador_vendas.h"
+#include "sample_data/sales_generator.h"
 
 #include "firebird_access/query.h"
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <random>
 
-namespace testsupport {
+namespace sampledata {
 
 namespace {
 
@@ -400,4 +400,4 @@ DiaVendasGerado gerarDiaVendas(db::Connection& conexao, const OpcoesDiaVendas& o
   }
 }
 
-}  // namespace testsupport
+}  // namespace sampledata

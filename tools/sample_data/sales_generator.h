@@ -12,7 +12,7 @@
 // details and loans, products with and without settings rows, the sales of a
 // date spread over the salespeople, their items and the clients' invoices.
 // The same options and seed always give the same rows.
-namespace testsupport {
+namespace sampledata {
 
 struct OpcoesDiaVendas {
   QDate dataSaida;
@@ -71,4 +71,4 @@ struct DiaVendasGerado {
 // Fills the database through the connection, in one transaction.
 DiaVendasGerado gerarDiaVendas(db::Connection& conexao, const OpcoesDiaVendas& opcoes);
 
-}  // namespace testsupport
+}  // namespace sampledata
