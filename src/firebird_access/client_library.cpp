@@ -96,12 +96,10 @@ void ClientLibrary::shutDown() {
   if (!dispatcher_) return;
   // Stops the library's worker threads and closes what is still attached, so
   // the process exits cleanly even when a connection was never closed.
-  Firebird::IStatus* status = master_->getStatus();
-  Firebird::CheckStatusWrapper wrapper(status);
+  Handle<Firebird::IStatus> status(master_->getStatus());
+  Firebird::CheckStatusWrapper wrapper(status.get());
   dispatcher_->shutdown(&wrapper, 0, fb_shutrsn_app_stopped);
-  dispatcher_->release();
-  dispatcher_ = nullptr;
-  status->dispose();
+  dispatcher_.reset();
 }
 
 }  // namespace db::detail

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firebird_access/handle.h"
+
 #include <firebird/Interface.h>
 
 #include <QString>
@@ -17,13 +19,13 @@ class ClientLibrary {
 
   Firebird::IMaster* master() const { return master_; }
   Firebird::IUtil* util() const { return util_; }
-  Firebird::IProvider* dispatcher() const { return dispatcher_; }
+  Firebird::IProvider* dispatcher() const { return dispatcher_.get(); }
   const QString& path() const { return path_; }
 
   // Shuts the dispatcher down; the library is unusable afterwards. Run at
   // process exit.
   void shutDown();
-  bool isShutDown() const { return dispatcher_ == nullptr; }
+  bool isShutDown() const { return !dispatcher_; }
 
   ClientLibrary(QString path, void* handle, Firebird::IMaster* master);
   ~ClientLibrary();
@@ -35,7 +37,7 @@ class ClientLibrary {
   void* handle_;
   Firebird::IMaster* master_;
   Firebird::IUtil* util_;
-  Firebird::IProvider* dispatcher_;
+  Handle<Firebird::IProvider> dispatcher_;
 };
 
 QString defaultClientLibrary();

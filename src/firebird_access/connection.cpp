@@ -70,6 +70,9 @@ Connection::Impl::~Impl() {
     // Destroyed during process exit after the library was shut down: its
     // handles are gone with it and must not be touched.
     statements.abandon();
+    transaction.giveUp();
+    attachment.giveUp();
+    statusObject.giveUp();
     return;
   }
   try {
@@ -77,7 +80,6 @@ Connection::Impl::~Impl() {
   } catch (...) {
     // The attachment goes away with the process or the server anyway.
   }
-  if (statusObject) statusObject->dispose();
 }
 
 QString Connection::Impl::format(Firebird::IStatus* failure) const {
@@ -128,14 +130,10 @@ void Connection::Impl::dropBroken() {
   statements.clear(nullptr);
   primaryKeys.clear();
   if (transaction) {
-    transaction->release();
-    transaction = nullptr;
+    transaction.abandon();
     transactionLost = true;
   }
-  if (attachment) {
-    attachment->release();
-    attachment = nullptr;
-  }
+  attachment.reset();
 }
 
 // Read committed, waiting for locks, but not for ever: background garbage
@@ -144,55 +142,42 @@ void Connection::Impl::dropBroken() {
 // held by another program, ends in the server's error instead of a hang.
 void Connection::Impl::buildTpb() {
   Status& st = *status;
-  Firebird::IXpbBuilder* builder =
-      library->util()->getXpbBuilder(&st, Firebird::IXpbBuilder::TPB, nullptr, 0);
-  try {
-    builder->insertTag(&st, isc_tpb_write);
-    builder->insertTag(&st, isc_tpb_read_committed);
-    builder->insertTag(&st, isc_tpb_rec_version);
-    builder->insertTag(&st, isc_tpb_wait);
-    builder->insertInt(&st, isc_tpb_lock_timeout, lockTimeout(settings.parameters));
-    const unsigned char* bytes = builder->getBuffer(&st);
-    tpb.assign(bytes, bytes + builder->getBufferLength(&st));
-  } catch (...) {
-    builder->dispose();
-    throw;
-  }
-  builder->dispose();
+  detail::Handle<Firebird::IXpbBuilder> builder(
+      library->util()->getXpbBuilder(&st, Firebird::IXpbBuilder::TPB, nullptr, 0));
+  builder->insertTag(&st, isc_tpb_write);
+  builder->insertTag(&st, isc_tpb_read_committed);
+  builder->insertTag(&st, isc_tpb_rec_version);
+  builder->insertTag(&st, isc_tpb_wait);
+  builder->insertInt(&st, isc_tpb_lock_timeout, lockTimeout(settings.parameters));
+  const unsigned char* bytes = builder->getBuffer(&st);
+  tpb.assign(bytes, bytes + builder->getBufferLength(&st));
 }
 
 std::vector<unsigned char> Connection::Impl::parameterBlock(bool forCreate, Firebird::IUtil* util) {
   Status& st = *status;
-  Firebird::IXpbBuilder* dpb = util->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
-  std::vector<unsigned char> bytes;
-  try {
-    dpb->insertTag(&st, isc_dpb_utf8_filename);
-    dpb->insertString(&st, isc_dpb_user_name, settings.user.toUtf8().constData());
-    dpb->insertString(&st, isc_dpb_password, settings.password.toUtf8().constData());
-    dpb->insertString(&st, isc_dpb_lc_ctype, charset->name().toUtf8().constData());
-    dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
-    const int timeout = connectTimeout(settings);
-    if (timeout > 0) dpb->insertInt(&st, isc_dpb_connect_timeout, timeout);
-    if (forCreate) {
-      dpb->insertInt(&st, isc_dpb_set_db_sql_dialect, 3);
-      dpb->insertString(&st, isc_dpb_set_db_charset, charset->name().toUtf8().constData());
-      if (forcedWritesOff(settings.parameters)) dpb->insertInt(&st, isc_dpb_force_write, 0);
-    }
-    const unsigned char* buffer = dpb->getBuffer(&st);
-    bytes.assign(buffer, buffer + dpb->getBufferLength(&st));
-  } catch (...) {
-    dpb->dispose();
-    throw;
+  detail::Handle<Firebird::IXpbBuilder> dpb(
+      util->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0));
+  dpb->insertTag(&st, isc_dpb_utf8_filename);
+  dpb->insertString(&st, isc_dpb_user_name, settings.user.toUtf8().constData());
+  dpb->insertString(&st, isc_dpb_password, settings.password.toUtf8().constData());
+  dpb->insertString(&st, isc_dpb_lc_ctype, charset->name().toUtf8().constData());
+  dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+  const int timeout = connectTimeout(settings);
+  if (timeout > 0) dpb->insertInt(&st, isc_dpb_connect_timeout, timeout);
+  if (forCreate) {
+    dpb->insertInt(&st, isc_dpb_set_db_sql_dialect, 3);
+    dpb->insertString(&st, isc_dpb_set_db_charset, charset->name().toUtf8().constData());
+    if (forcedWritesOff(settings.parameters)) dpb->insertInt(&st, isc_dpb_force_write, 0);
   }
-  dpb->dispose();
-  return bytes;
+  const unsigned char* buffer = dpb->getBuffer(&st);
+  return std::vector<unsigned char>(buffer, buffer + dpb->getBufferLength(&st));
 }
 
 void Connection::Impl::attach(bool createNew) {
   library = &detail::ClientLibrary::load(settings.clientLibrary);
   if (!statusObject) {
-    statusObject = library->master()->getStatus();
-    status = std::make_unique<Status>(statusObject);
+    statusObject.reset(library->master()->getStatus());
+    status = std::make_unique<Status>(statusObject.get());
   }
   charset = std::make_unique<detail::Charset>(settings.characterSet);
   locale = chosenLocale ? *chosenLocale : QLocale();
@@ -201,11 +186,11 @@ void Connection::Impl::attach(bool createNew) {
     const std::vector<unsigned char> dpb = parameterBlock(createNew, library->util());
     const QByteArray name = databaseString(settings).toUtf8();
     Firebird::IProvider* dispatcher = library->dispatcher();
-    attachment = createNew
-                     ? dispatcher->createDatabase(status.get(), name.constData(),
-                                                  static_cast<unsigned>(dpb.size()), dpb.data())
-                     : dispatcher->attachDatabase(status.get(), name.constData(),
-                                                  static_cast<unsigned>(dpb.size()), dpb.data());
+    attachment.reset(
+        createNew ? dispatcher->createDatabase(status.get(), name.constData(),
+                                               static_cast<unsigned>(dpb.size()), dpb.data())
+                  : dispatcher->attachDatabase(status.get(), name.constData(),
+                                               static_cast<unsigned>(dpb.size()), dpb.data()));
   } catch (const Firebird::FbException& e) {
     throw error(e.getStatus());
   }
@@ -244,27 +229,17 @@ void Connection::Impl::disconnect() {
   const detail::WatchedCall watched = watch(true);
   clearStatements();
   primaryKeys.clear();
-  Status& st = *status;
-  if (transaction) {
-    try {
-      transaction->rollback(&st);
-    } catch (const Firebird::FbException&) {
-      transaction->release();
-    }
-    transaction = nullptr;
-  }
+  transaction.reset();
   transactionLost = false;
   try {
-    attachment->detach(&st);
+    attachment->detach(status.get());
+    attachment.giveUp();
   } catch (const Firebird::FbException& e) {
-    attachment->release();
-    attachment = nullptr;
+    attachment.reset();
     // A connection that is already gone counts as closed.
     Error failure = error(e.getStatus());
     if (failure.category() != ErrorCategory::ConnectionLost) throw failure;
-    return;
   }
-  attachment = nullptr;
 }
 
 void Connection::Impl::ensureUsable() {
@@ -290,33 +265,27 @@ void Connection::Impl::run(const std::function<void(Firebird::ITransaction*)>& w
 void Connection::Impl::runWatched(const std::function<void(Firebird::ITransaction*)>& work) {
   if (transaction) {
     try {
-      work(transaction);
+      work(transaction.get());
     } catch (const Firebird::FbException& e) {
       fail(e);
     }
     return;
   }
-  Firebird::ITransaction* own = nullptr;
-  auto abandon = [&] {
-    if (!own) return;
-    Firebird::CheckStatusWrapper quiet(library->master()->getStatus());
-    own->rollback(&quiet);
-    if (quiet.getState() & Firebird::IStatus::STATE_ERRORS) own->release();
-    quiet.dispose();
-    own = nullptr;
-  };
   try {
-    own = attachment->startTransaction(status.get(), static_cast<unsigned>(tpb.size()), tpb.data());
-    work(own);
-    own->commit(status.get());
-    own = nullptr;
+    // Rolled back on the way out of this block when `work` or the commit
+    // fails.
+    detail::TransactionHandle own = startTransaction();
+    work(own.get());
+    own.commit(*status);
   } catch (const Firebird::FbException& e) {
-    abandon();
     fail(e);
-  } catch (...) {
-    abandon();
-    throw;
   }
+}
+
+detail::TransactionHandle Connection::Impl::startTransaction() {
+  return detail::TransactionHandle(
+      library->master(),
+      attachment->startTransaction(status.get(), static_cast<unsigned>(tpb.size()), tpb.data()));
 }
 
 detail::PreparedStatement& Connection::Impl::prepare(
@@ -328,7 +297,7 @@ detail::PreparedStatement& Connection::Impl::prepare(
         if (!parsed) {
           parsed = std::make_shared<const detail::ParameterizedSql>(detail::parseParameters(text));
         }
-        return detail::prepareStatement(attachment, tra, *status, *charset, text,
+        return detail::prepareStatement(attachment.get(), tra, *status, *charset, text,
                                         std::move(parsed));
       },
       *status);
@@ -378,8 +347,7 @@ void Connection::startTransaction() {
   d->ensureUsable();
   const detail::WatchedCall watched = d->watch();
   try {
-    d->transaction = d->attachment->startTransaction(
-        d->status.get(), static_cast<unsigned>(d->tpb.size()), d->tpb.data());
+    d->transaction = d->startTransaction();
   } catch (const Firebird::FbException& e) {
     d->fail(e, watched);
   }
@@ -395,8 +363,7 @@ void Connection::commit() {
   if (!d->transaction) throw Error(QStringLiteral("No transaction is active on this connection"));
   const detail::WatchedCall watched = d->watch();
   try {
-    d->transaction->commit(d->status.get());
-    d->transaction = nullptr;
+    d->transaction.commit(*d->status);
   } catch (const Firebird::FbException& e) {
     d->fail(e, watched);
   }
@@ -407,17 +374,14 @@ void Connection::rollback() {
   if (!d->transaction) return;
   const detail::WatchedCall watched = d->watch(true);
   try {
-    d->transaction->rollback(d->status.get());
-    d->transaction = nullptr;
+    d->transaction.rollback(*d->status);
   } catch (const Firebird::FbException& e) {
-    d->transaction->release();
-    d->transaction = nullptr;
     d->fail(e, watched);
   }
 }
 
 bool Connection::inTransaction() const {
-  return d->transaction != nullptr || d->transactionLost;
+  return static_cast<bool>(d->transaction) || d->transactionLost;
 }
 
 QLocale Connection::locale() const {
@@ -442,7 +406,7 @@ void Connection::dropDatabase() {
   if (d->transaction) rollback();
   try {
     d->attachment->dropDatabase(d->status.get());
-    d->attachment = nullptr;
+    d->attachment.giveUp();
   } catch (const Firebird::FbException& e) {
     d->fail(e);
   }

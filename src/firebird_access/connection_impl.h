@@ -5,6 +5,7 @@
 #include "firebird_access/client_library.h"
 #include "firebird_access/connection.h"
 #include "firebird_access/error.h"
+#include "firebird_access/handle.h"
 #include "firebird_access/query.h"
 #include "firebird_access/statement.h"
 #include "firebird_access/statement_cache.h"
@@ -28,10 +29,10 @@ struct Connection::Impl {
   QLocale locale;
 
   detail::ClientLibrary* library = nullptr;
-  Firebird::IStatus* statusObject = nullptr;
+  detail::Handle<Firebird::IStatus> statusObject;
   std::unique_ptr<detail::Status> status;
-  Firebird::IAttachment* attachment = nullptr;
-  Firebird::ITransaction* transaction = nullptr;  // the explicit one
+  detail::Handle<Firebird::IAttachment> attachment;
+  detail::TransactionHandle transaction;  // the explicit one
   bool transactionLost = false;
   std::unique_ptr<detail::Charset> charset;
   std::vector<unsigned char> tpb;
@@ -47,7 +48,9 @@ struct Connection::Impl {
   void connect();
   void create();
   void disconnect();
-  bool connected() const { return attachment != nullptr; }
+  bool connected() const { return static_cast<bool>(attachment); }
+  // A transaction of the attachment with the connection's parameters.
+  detail::TransactionHandle startTransaction();
 
   // Connects when closed; fails while a broken explicit transaction waits
   // for its rollback.
@@ -64,7 +67,7 @@ struct Connection::Impl {
 
   // Watches one call on the open attachment.
   detail::WatchedCall watch(bool closing = false) const {
-    return {library->master(), attachment, settings.callTimeout, closing};
+    return {library->master(), attachment.get(), settings.callTimeout, closing};
   }
 
   detail::ValueContext valueContext() const { return {*charset, locale}; }

@@ -62,39 +62,31 @@ void store(unsigned char* p, T v) {
 
 std::string readBlob(ISC_QUAD id, BlobAccess& access) {
   std::string bytes;
-  Firebird::IBlob* blob =
-      access.attachment->openBlob(&access.status, access.transaction, &id, 0, nullptr);
-  try {
-    char buffer[32768];
-    for (;;) {
-      unsigned length = 0;
-      const int result = blob->getSegment(&access.status, sizeof buffer, buffer, &length);
-      if (result == Firebird::IStatus::RESULT_NO_DATA) break;
-      bytes.append(buffer, length);
-    }
-    blob->close(&access.status);
-  } catch (...) {
-    blob->release();
-    throw;
+  Handle<Firebird::IBlob> blob(
+      access.attachment->openBlob(&access.status, access.transaction, &id, 0, nullptr));
+  char buffer[32768];
+  for (;;) {
+    unsigned length = 0;
+    const int result = blob->getSegment(&access.status, sizeof buffer, buffer, &length);
+    if (result == Firebird::IStatus::RESULT_NO_DATA) break;
+    bytes.append(buffer, length);
   }
+  blob->close(&access.status);
+  blob.giveUp();
   return bytes;
 }
 
 ISC_QUAD writeBlob(std::string_view bytes, BlobAccess& access) {
   ISC_QUAD id{};
-  Firebird::IBlob* blob =
-      access.attachment->createBlob(&access.status, access.transaction, &id, 0, nullptr);
-  try {
-    constexpr size_t kSegment = 32768;
-    for (size_t at = 0; at < bytes.size(); at += kSegment) {
-      const size_t n = std::min(kSegment, bytes.size() - at);
-      blob->putSegment(&access.status, static_cast<unsigned>(n), bytes.data() + at);
-    }
-    blob->close(&access.status);
-  } catch (...) {
-    blob->release();
-    throw;
+  Handle<Firebird::IBlob> blob(
+      access.attachment->createBlob(&access.status, access.transaction, &id, 0, nullptr));
+  constexpr size_t kSegment = 32768;
+  for (size_t at = 0; at < bytes.size(); at += kSegment) {
+    const size_t n = std::min(kSegment, bytes.size() - at);
+    blob->putSegment(&access.status, static_cast<unsigned>(n), bytes.data() + at);
   }
+  blob->close(&access.status);
+  blob.giveUp();
   return id;
 }
 

@@ -2,6 +2,7 @@
 
 #include "firebird_access/charset.h"
 #include "firebird_access/column.h"
+#include "firebird_access/handle.h"
 #include "firebird_access/row.h"
 
 #include <firebird/Interface.h>
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace db::detail {
-
-using Status = Firebird::ThrowStatusWrapper;
 
 // The columns of a message as the metadata describes them.
 std::vector<Column> describeMessage(Firebird::IMessageMetadata* meta, Status& status,

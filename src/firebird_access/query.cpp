@@ -112,31 +112,27 @@ void Query::Impl::fetch(detail::PreparedStatement& ps, Firebird::ITransaction* t
                         detail::InputMessage& in, std::vector<Row>& out) {
   Connection::Impl& c = conn();
   detail::Status& st = *c.status;
-  detail::BlobAccess blobs{c.attachment, tra, st};
+  detail::BlobAccess blobs{c.attachment.get(), tra, st};
   const std::vector<Column>& cols = *ps.outputs;
   const int n = static_cast<int>(cols.size());
   auto bytes = [&cols](int i) { return cols[static_cast<size_t>(i)].holdsBytes(); };
   std::vector<unsigned char> buffer(ps.outLength);
   RowBuilder b;
   if (ps.isSelect()) {
-    Firebird::IResultSet* rs =
-        ps.statement->openCursor(&st, tra, in.metadata(), in.data(), ps.outMeta, 0);
-    try {
-      while (rs->fetchNext(&st, buffer.data()) == Firebird::IStatus::RESULT_OK) {
-        b.reset(n);
-        for (int i = 0; i < n; ++i) {
-          detail::readCell(cols[static_cast<size_t>(i)], buffer.data(), b, i, blobs);
-        }
-        out.push_back(Row::from(b, bytes));
+    detail::Handle<Firebird::IResultSet> rs(
+        ps.statement->openCursor(&st, tra, in.metadata(), in.data(), ps.outMeta.get(), 0));
+    while (rs->fetchNext(&st, buffer.data()) == Firebird::IStatus::RESULT_OK) {
+      b.reset(n);
+      for (int i = 0; i < n; ++i) {
+        detail::readCell(cols[static_cast<size_t>(i)], buffer.data(), b, i, blobs);
       }
-      rs->close(&st);
-    } catch (...) {
-      rs->release();
-      throw;
+      out.push_back(Row::from(b, bytes));
     }
+    rs->close(&st);
+    rs.giveUp();
     return;
   }
-  ps.statement->execute(&st, tra, in.metadata(), in.data(), ps.outMeta, buffer.data());
+  ps.statement->execute(&st, tra, in.metadata(), in.data(), ps.outMeta.get(), buffer.data());
   b.reset(n);
   for (int i = 0; i < n; ++i) {
     detail::readCell(cols[static_cast<size_t>(i)], buffer.data(), b, i, blobs);
@@ -173,7 +169,7 @@ void Query::Impl::runOpen() {
     if (!ps.returnsRows()) {
       throw Error(QStringLiteral("The statement returns no rows; it cannot be opened"));
     }
-    detail::BlobAccess blobs{c.attachment, tra, *c.status};
+    detail::BlobAccess blobs{c.attachment.get(), tra, *c.status};
     detail::InputMessage in;
     buildInput(ps, blobs, in);
     fetch(ps, tra, in, fetched);
@@ -248,22 +244,18 @@ void Query::Impl::runExecute() {
       c.primaryKeys.clear();
       prepared = nullptr;
     }
-    detail::BlobAccess blobs{c.attachment, tra, *c.status};
+    detail::BlobAccess blobs{c.attachment.get(), tra, *c.status};
     detail::InputMessage in;
     buildInput(*ps, blobs, in);
     if (ps->isSelect()) {
-      Firebird::IResultSet* rs =
-          ps->statement->openCursor(c.status.get(), tra, in.metadata(), in.data(), ps->outMeta, 0);
-      try {
-        rs->close(c.status.get());
-      } catch (...) {
-        rs->release();
-        throw;
-      }
+      detail::Handle<Firebird::IResultSet> rs(ps->statement->openCursor(
+          c.status.get(), tra, in.metadata(), in.data(), ps->outMeta.get(), 0));
+      rs->close(c.status.get());
+      rs.giveUp();
     } else {
       std::vector<unsigned char> out(ps->outLength);
       ps->statement->execute(c.status.get(), tra, in.metadata(), in.data(),
-                             ps->returnsRows() ? ps->outMeta : nullptr,
+                             ps->returnsRows() ? ps->outMeta.get() : nullptr,
                              ps->returnsRows() ? out.data() : nullptr);
     }
     if (schemaChange) schemaChange->release(c.status.get());

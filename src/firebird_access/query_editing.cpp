@@ -212,12 +212,13 @@ void Query::Impl::postInsert() {
 
   c.run([&](Firebird::ITransaction* tra) {
     detail::PreparedStatement& ps = c.prepare(sql, tra);
-    detail::BlobAccess blobs{c.attachment, tra, *c.status};
+    detail::BlobAccess blobs{c.attachment.get(), tra, *c.status};
     const detail::ValueContext ctx = c.valueContext();
     detail::InputMessage in;
     buildEditInput(ps, blobs, in, inserted);
     std::vector<unsigned char> out(ps.outLength);
-    ps.statement->execute(c.status.get(), tra, in.metadata(), in.data(), ps.outMeta, out.data());
+    ps.statement->execute(c.status.get(), tra, in.metadata(), in.data(), ps.outMeta.get(),
+                          out.data());
     RowBuilder back;
     back.reset(static_cast<int>(returned.size()));
     for (size_t k = 0; k < returned.size(); ++k) {
@@ -271,7 +272,7 @@ void Query::Impl::postUpdate() {
                       where.join(QStringLiteral(" AND "));
   c.run([&](Firebird::ITransaction* tra) {
     detail::PreparedStatement& ps = c.prepare(sql, tra);
-    detail::BlobAccess blobs{c.attachment, tra, *c.status};
+    detail::BlobAccess blobs{c.attachment.get(), tra, *c.status};
     detail::InputMessage in;
     buildEditInput(ps, blobs, in, changed, &old, keyMarkers);
     ps.statement->execute(c.status.get(), tra, in.metadata(), in.data(), nullptr, nullptr);

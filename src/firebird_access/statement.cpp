@@ -4,10 +4,6 @@
 
 namespace db::detail {
 
-PreparedStatement::~PreparedStatement() {
-  release(nullptr);
-}
-
 bool PreparedStatement::isSelect() const {
   return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
 }
@@ -17,21 +13,18 @@ bool PreparedStatement::isDdl() const {
 }
 
 void PreparedStatement::release(Status* status) {
-  if (inMeta) inMeta->release();
-  if (outMeta) outMeta->release();
-  inMeta = outMeta = nullptr;
-  if (!statement) return;
-  if (status) {
+  inMeta.reset();
+  outMeta.reset();
+  if (status && statement) {
     try {
       statement->free(status);
-      statement = nullptr;
+      statement.giveUp();
       return;
     } catch (const Firebird::FbException&) {
       // The handle is let go below; the server frees it with the attachment.
     }
   }
-  statement->release();
-  statement = nullptr;
+  statement.reset();
 }
 
 std::unique_ptr<PreparedStatement> prepareStatement(Firebird::IAttachment* attachment,
@@ -44,12 +37,12 @@ std::unique_ptr<PreparedStatement> prepareStatement(Firebird::IAttachment* attac
   ps->sql = std::move(sql);
   // The server reads statement texts in the connection's character set.
   const std::string server = charset.encode(ps->sql->serverText);
-  ps->statement =
+  ps->statement.reset(
       attachment->prepare(&status, transaction, static_cast<unsigned>(server.size()), server.data(),
-                          SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+                          SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
   ps->type = ps->statement->getType(&status);
-  ps->inMeta = ps->statement->getInputMetadata(&status);
-  ps->inputs = describeMessage(ps->inMeta, status, charset);
+  ps->inMeta.reset(ps->statement->getInputMetadata(&status));
+  ps->inputs = describeMessage(ps->inMeta.get(), status, charset);
   const auto& names = ps->sql->names;
   const auto& markers = ps->sql->markers;
   for (size_t i = 0; i < ps->inputs.size(); ++i) {
@@ -61,21 +54,17 @@ std::unique_ptr<PreparedStatement> prepareStatement(Firebird::IAttachment* attac
     }
   }
   ps->inLength = ps->inMeta->getMessageLength(&status);
-  ps->outMeta = ps->statement->getOutputMetadata(&status);
-  ps->outputs =
-      std::make_shared<const std::vector<Column>>(describeMessage(ps->outMeta, status, charset));
+  ps->outMeta.reset(ps->statement->getOutputMetadata(&status));
+  ps->outputs = std::make_shared<const std::vector<Column>>(
+      describeMessage(ps->outMeta.get(), status, charset));
   ps->outLength = ps->outMeta->getMessageLength(&status);
   return ps;
-}
-
-InputMessage::~InputMessage() {
-  if (owned_) owned_->release();
 }
 
 void InputMessage::build(const PreparedStatement& ps, const FillParameter& fill, BlobAccess& blobs,
                          Status& status) {
   const int count = static_cast<int>(ps.inputs.size());
-  meta_ = ps.inMeta;
+  meta_ = ps.inMeta.get();
   if (count == 0) return;
   cells_.reset(count);
   std::vector<Column> targets;
@@ -107,28 +96,21 @@ void InputMessage::build(const PreparedStatement& ps, const FillParameter& fill,
   }
   const std::vector<Column>* layout = &ps.inputs;
   if (coerced) {
-    Firebird::IMetadataBuilder* builder = ps.inMeta->getBuilder(&status);
-    try {
-      for (int i = 0; i < count; ++i) {
-        const Column& t = targets[static_cast<size_t>(i)];
-        if (t.sqlType == SQL_VARYING && ps.inputs[static_cast<size_t>(i)].sqlType != SQL_VARYING) {
-          builder->setType(&status, static_cast<unsigned>(i), SQL_VARYING + 1);
-          builder->setScale(&status, static_cast<unsigned>(i), 0);
-          builder->setSubType(&status, static_cast<unsigned>(i), 0);
-          if (ps.inputs[static_cast<size_t>(i)].sqlType == SQL_NULL) {
-            builder->setCharSet(&status, static_cast<unsigned>(i), 127);  // CS_dynamic
-          }
+    Handle<Firebird::IMetadataBuilder> builder(ps.inMeta->getBuilder(&status));
+    for (int i = 0; i < count; ++i) {
+      const Column& t = targets[static_cast<size_t>(i)];
+      if (t.sqlType == SQL_VARYING && ps.inputs[static_cast<size_t>(i)].sqlType != SQL_VARYING) {
+        builder->setType(&status, static_cast<unsigned>(i), SQL_VARYING + 1);
+        builder->setScale(&status, static_cast<unsigned>(i), 0);
+        builder->setSubType(&status, static_cast<unsigned>(i), 0);
+        if (ps.inputs[static_cast<size_t>(i)].sqlType == SQL_NULL) {
+          builder->setCharSet(&status, static_cast<unsigned>(i), 127);  // CS_dynamic
         }
-        if (t.sqlType == SQL_VARYING)
-          builder->setLength(&status, static_cast<unsigned>(i), t.length);
       }
-      owned_ = builder->getMetadata(&status);
-      builder->release();
-    } catch (...) {
-      builder->release();
-      throw;
+      if (t.sqlType == SQL_VARYING) builder->setLength(&status, static_cast<unsigned>(i), t.length);
     }
-    meta_ = owned_;
+    owned_.reset(builder->getMetadata(&status));
+    meta_ = owned_.get();
     for (int i = 0; i < count; ++i) {
       Column& t = targets[static_cast<size_t>(i)];
       t.offset = owned_->getOffset(&status, static_cast<unsigned>(i));

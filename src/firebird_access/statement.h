@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firebird_access/column.h"
+#include "firebird_access/handle.h"
 #include "firebird_access/message.h"
 #include "firebird_access/sql_parameters.h"
 #include "firebird_access/values.h"
@@ -20,19 +21,14 @@ namespace db::detail {
 struct PreparedStatement {
   QString text;  // as the caller wrote it (the cache key)
   std::shared_ptr<const ParameterizedSql> sql;
-  Firebird::IStatement* statement = nullptr;
+  Handle<Firebird::IStatement> statement;
   unsigned type = 0;  // isc_info_sql_stmt_*
-  Firebird::IMessageMetadata* inMeta = nullptr;
+  Handle<Firebird::IMessageMetadata> inMeta;
   std::vector<Column> inputs;
   unsigned inLength = 0;
-  Firebird::IMessageMetadata* outMeta = nullptr;
+  Handle<Firebird::IMessageMetadata> outMeta;
   std::shared_ptr<const std::vector<Column>> outputs;
   unsigned outLength = 0;
-
-  PreparedStatement() = default;
-  PreparedStatement(const PreparedStatement&) = delete;
-  PreparedStatement& operator=(const PreparedStatement&) = delete;
-  ~PreparedStatement();
 
   bool returnsRows() const { return outputs && !outputs->empty(); }
   bool isSelect() const;
@@ -42,8 +38,9 @@ struct PreparedStatement {
   void release(Status* status);
   // Forgets the handles without calling the library (it is shut down).
   void abandon() {
-    statement = nullptr;
-    inMeta = outMeta = nullptr;
+    statement.giveUp();
+    inMeta.giveUp();
+    outMeta.giveUp();
   }
 };
 
@@ -67,7 +64,6 @@ class InputMessage {
   InputMessage() = default;
   InputMessage(const InputMessage&) = delete;
   InputMessage& operator=(const InputMessage&) = delete;
-  ~InputMessage();
 
   void build(const PreparedStatement& statement, const FillParameter& fill, BlobAccess& blobs,
              Status& status);
@@ -76,8 +72,8 @@ class InputMessage {
   unsigned char* data() { return buffer_.empty() ? nullptr : buffer_.data(); }
 
  private:
-  Firebird::IMessageMetadata* meta_ = nullptr;
-  Firebird::IMessageMetadata* owned_ = nullptr;
+  Firebird::IMessageMetadata* meta_ = nullptr;  // the statement's, or owned_
+  Handle<Firebird::IMessageMetadata> owned_;
   std::vector<unsigned char> buffer_;
   RowBuilder cells_;
 };
