@@ -4,6 +4,7 @@
 #include "db/installation_account.h"
 #include "firebird_access/error.h"
 #include "firebird_access/server_address.h"
+#include "firebird_access/transaction.h"
 #include "platform/fixed_paths.h"
 #include "platform/installation_settings.h"
 
@@ -424,7 +425,7 @@ void TMD_LEntr::DeletarTabelas() {
 
 void TMD_LEntr::LimparObjetosOrfaos() {
   try {
-    ZConnection1.startTransaction();
+    db::Transaction transacao(ZConnection1);
     // Only triggers of a table that is gone: database-level triggers (on
     // connect, transaction or DDL) belong to no table and are other programs'.
     ZQuery1.setSql(
@@ -462,18 +463,13 @@ void TMD_LEntr::LimparObjetosOrfaos() {
     }
     ZQuery1.close();
     QyGeral.close();
-    ZConnection1.commit();
+    transacao.commit();
   } catch (const db::Error&) {
-    // Nothing of a half-done run is kept, and the caller goes on as if there
-    // had been nothing to clean.
+    // Nothing of a half-done run is kept (the transaction rolled back on the
+    // way here), and the caller goes on as if there had been nothing to
+    // clean.
     ZQuery1.close();
     QyGeral.close();
-    if (ZConnection1.inTransaction()) {
-      try {
-        ZConnection1.rollback();
-      } catch (const db::Error&) {
-      }
-    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "firebird_access/connection.h"
 #include "firebird_access/error.h"
 #include "firebird_access/query.h"
+#include "firebird_access/transaction.h"
 #include "suite_database.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,33 @@ TEST_F(EditingTest, RolledBackTransactionLeavesNothingAndAutoCommitResumes) {
   q.setSql({"insert into entries (id, numerovenda) values (9, 3)"});
   q.execute();
   EXPECT_EQ(stored(), QStringList({"9:3::"}));
+}
+
+TEST_F(EditingTest, ScopedTransactionRollsBackUnlessCommitted) {
+  db::Query q(*connection_);
+  auto insert = [&q](int id) {
+    q.setSql({"insert into entries (id, numerovenda) values (:Id, 1)"});
+    q.param("Id").setInt(id);
+    q.execute();
+  };
+  try {
+    db::Transaction transaction(*connection_);
+    insert(1);
+    insert(1);  // the key is taken: the scope ends with the server's error
+    transaction.commit();
+    FAIL() << "committed";
+  } catch (const db::Error& e) {
+    EXPECT_EQ(e.category(), db::ErrorCategory::ValueRefused) << e.what();
+  }
+  EXPECT_FALSE(connection_->inTransaction());
+  EXPECT_EQ(stored(), QStringList());
+  {
+    db::Transaction transaction(*connection_);
+    insert(2);
+    transaction.commit();
+  }
+  EXPECT_FALSE(connection_->inTransaction());
+  EXPECT_EQ(stored(), QStringList({"2:1::"}));
 }
 
 TEST_F(EditingTest, TextFormCopyKeepsValuesInTheTargetType) {
