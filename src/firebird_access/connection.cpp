@@ -128,7 +128,7 @@ void Connection::Impl::fail(const Firebird::FbException& e, const detail::Watche
 
 void Connection::Impl::dropBroken() {
   statements.clear(nullptr);
-  primaryKeys.clear();
+  catalog.forget();
   if (transaction) {
     transaction.abandon();
     transactionLost = true;
@@ -227,8 +227,7 @@ void Connection::Impl::disconnect() {
     return;
   }
   const detail::WatchedCall watched = watch(true);
-  clearStatements();
-  primaryKeys.clear();
+  forgetSchema();
   transaction.reset();
   transactionLost = false;
   try {
@@ -303,8 +302,9 @@ detail::PreparedStatement& Connection::Impl::prepare(
       *status);
 }
 
-void Connection::Impl::clearStatements() {
+void Connection::Impl::forgetSchema() {
   statements.clear(attachment ? status.get() : nullptr);
+  catalog.forget();
 }
 
 // ---------------------------------------------------------------------------
@@ -401,8 +401,7 @@ void Connection::createDatabase() {
 void Connection::dropDatabase() {
   d->connect();
   d->closeQueries();
-  d->clearStatements();
-  d->primaryKeys.clear();
+  d->forgetSchema();
   if (d->transaction) rollback();
   try {
     d->attachment->dropDatabase(d->status.get());

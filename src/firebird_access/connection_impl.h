@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firebird_access/call_watchdog.h"
+#include "firebird_access/catalog.h"
 #include "firebird_access/charset.h"
 #include "firebird_access/client_library.h"
 #include "firebird_access/connection.h"
@@ -12,7 +13,6 @@
 
 #include <firebird/Interface.h>
 
-#include <QHash>
 #include <QLocale>
 #include <functional>
 #include <memory>
@@ -38,7 +38,7 @@ struct Connection::Impl {
   std::vector<unsigned char> tpb;
 
   detail::StatementCache statements;
-  QHash<QString, QStringList> primaryKeys;
+  detail::Catalog catalog;
 
   std::vector<Query::Impl*> queries;
 
@@ -62,8 +62,9 @@ struct Connection::Impl {
 
   detail::PreparedStatement& prepare(const QString& text, Firebird::ITransaction* transaction,
                                      std::shared_ptr<const detail::ParameterizedSql> parsed = {});
-  // Frees the cached statements: a schema change or a closing attachment.
-  void clearStatements();
+  // Frees the cached statements and forgets what was read of the schema: it
+  // changes, or the attachment closes.
+  void forgetSchema();
 
   // Watches one call on the open attachment.
   detail::WatchedCall watch(bool closing = false) const {

@@ -240,8 +240,7 @@ void Query::Impl::runExecute() {
     std::unique_ptr<detail::PreparedStatement> schemaChange;
     if (ps->isDdl()) {
       schemaChange = c.statements.take(ps->text);
-      c.clearStatements();
-      c.primaryKeys.clear();
+      c.forgetSchema();
       prepared = nullptr;
     }
     detail::BlobAccess blobs{c.attachment.get(), tra, *c.status};

@@ -122,21 +122,7 @@ std::vector<int> Query::Impl::keyColumns(const QString& table) {
     if (f >= 0) keys.push_back(visible[static_cast<size_t>(f)]);
   }
   if (!keys.empty()) return keys;
-  Connection::Impl& c = conn();
-  if (!c.primaryKeys.contains(table)) {
-    Query q(*owner);
-    q.setSql({QStringLiteral("select trim(s.rdb$field_name) from rdb$relation_constraints rc"),
-              QStringLiteral("join rdb$index_segments s on s.rdb$index_name = rc.rdb$index_name"),
-              QStringLiteral("where rc.rdb$constraint_type = 'PRIMARY KEY'"),
-              QStringLiteral("and rc.rdb$relation_name = ?"),
-              QStringLiteral("order by s.rdb$field_position")});
-    q.param(0).setText(table);
-    q.open();
-    QStringList names;
-    for (; !q.eof(); q.next()) names << q.field(0).asText().trimmed();
-    c.primaryKeys.insert(table, names);
-  }
-  for (const QString& name : c.primaryKeys.value(table)) {
+  for (const QString& name : conn().catalog.primaryKey(*owner, table)) {
     int found = -1;
     for (int i = 0; i < columnCount() && found < 0; ++i) {
       if (column(i).relation == table && column(i).field == name) found = i;

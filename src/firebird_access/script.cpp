@@ -116,8 +116,7 @@ void Connection::executeScript(const QString& script) {
   const QStringList statements = detail::splitScript(script);
   d->connect();
   // Scripts change the schema: no cached statement may hold its tables.
-  d->clearStatements();
-  d->primaryKeys.clear();
+  d->forgetSchema();
   for (const QString& statement : statements) {
     if (detail::isClientCommand(statement)) continue;
     if (detail::isCommit(statement)) {
@@ -134,36 +133,6 @@ void Connection::executeScript(const QString& script) {
                              SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
     });
   }
-}
-
-QStringList Connection::tableNames() {
-  Query q(*this);
-  q.setSql({QStringLiteral("select rdb$relation_name from rdb$relations"),
-            QStringLiteral("where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null"),
-            QStringLiteral("order by rdb$relation_name")});
-  q.open();
-  QStringList names;
-  for (; !q.eof(); q.next()) names << q.field(0).asText().trimmed();
-  return names;
-}
-
-QStringList Connection::columnNames(const QString& table) {
-  Query q(*this);
-  q.setSql({QStringLiteral("select rdb$field_name from rdb$relation_fields"),
-            QStringLiteral("where rdb$relation_name = ?"),
-            QStringLiteral("order by rdb$field_position")});
-  auto read = [&q](const QString& name) {
-    q.param(0).setText(name);
-    q.open();
-    QStringList names;
-    for (; !q.eof(); q.next()) names << q.field(0).asText().trimmed();
-    return names;
-  };
-  // Unquoted names are stored in upper case; a name that matches as written
-  // (a quoted one) comes first.
-  QStringList names = read(table);
-  if (names.isEmpty() && table != table.toUpper()) names = read(table.toUpper());
-  return names;
 }
 
 }  // namespace db

@@ -1,0 +1,69 @@
+#include "firebird_access/catalog.h"
+
+#include "firebird_access/connection.h"
+#include "firebird_access/query.h"
+
+namespace db {
+
+namespace detail {
+
+namespace {
+
+// The first column of every row of an open query, trimmed.
+QStringList firstColumn(Query& q) {
+  QStringList names;
+  for (; !q.eof(); q.next()) names << q.field(0).asText().trimmed();
+  return names;
+}
+
+}  // namespace
+
+QStringList Catalog::tableNames(Connection& connection) {
+  Query q(connection);
+  q.setSql({QStringLiteral("select rdb$relation_name from rdb$relations"),
+            QStringLiteral("where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null"),
+            QStringLiteral("order by rdb$relation_name")});
+  q.open();
+  return firstColumn(q);
+}
+
+QStringList Catalog::columnNames(Connection& connection, const QString& table) {
+  Query q(connection);
+  q.setSql({QStringLiteral("select rdb$field_name from rdb$relation_fields"),
+            QStringLiteral("where rdb$relation_name = ?"),
+            QStringLiteral("order by rdb$field_position")});
+  auto read = [&q](const QString& name) {
+    q.param(0).setText(name);
+    q.open();
+    return firstColumn(q);
+  };
+  QStringList names = read(table);
+  if (names.isEmpty() && table != table.toUpper()) names = read(table.toUpper());
+  return names;
+}
+
+QStringList Catalog::primaryKey(Connection& connection, const QString& table) {
+  auto found = primaryKeys_.find(table);
+  if (found != primaryKeys_.end()) return *found;
+  Query q(connection);
+  q.setSql({QStringLiteral("select trim(s.rdb$field_name) from rdb$relation_constraints rc"),
+            QStringLiteral("join rdb$index_segments s on s.rdb$index_name = rc.rdb$index_name"),
+            QStringLiteral("where rc.rdb$constraint_type = 'PRIMARY KEY'"),
+            QStringLiteral("and rc.rdb$relation_name = ?"),
+            QStringLiteral("order by s.rdb$field_position")});
+  q.param(0).setText(table);
+  q.open();
+  return *primaryKeys_.insert(table, firstColumn(q));
+}
+
+}  // namespace detail
+
+QStringList Connection::tableNames() {
+  return detail::Catalog::tableNames(*this);
+}
+
+QStringList Connection::columnNames(const QString& table) {
+  return detail::Catalog::columnNames(*this, table);
+}
+
+}  // namespace db

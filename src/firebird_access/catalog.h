@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+
+class Connection;
+
+namespace detail {
+
+// Every question the layer asks the database's system tables. Names come as
+// stored, trimmed. Primary keys are kept per connection until the schema may
+// have changed.
+class Catalog {
+ public:
+  // User tables (no system tables, no views), by name.
+  static QStringList tableNames(Connection& connection);
+  // A table's columns in column order; none for a table that does not exist.
+  // A name that matches as written (a quoted one) comes before its upper
+  // case form (how unquoted names are stored).
+  static QStringList columnNames(Connection& connection, const QString& table);
+
+  // The primary key columns of a table as stored, in key order; none when it
+  // has no primary key.
+  QStringList primaryKey(Connection& connection, const QString& table);
+  // The schema changed or the attachment ended.
+  void forget() { primaryKeys_.clear(); }
+
+ private:
+  QHash<QString, QStringList> primaryKeys_;
+};
+
+}  // namespace detail
+}  // namespace db
