@@ -1,6 +1,7 @@
 #include "firebird_access/call_watchdog.h"
 
 #include "firebird_access/error.h"
+#include "firebird_access/handle.h"
 
 #include <ibase.h>
 
@@ -22,7 +23,7 @@ using std::chrono::milliseconds;
 
 struct WatchedCall::Entry {
   Firebird::IMaster* master;
-  Firebird::IAttachment* attachment;  // holds a reference of its own
+  Handle<Firebird::IAttachment> attachment;  // a reference of its own
   milliseconds limit;
   Clock::time_point deadline;  // Clock::time_point::max(): nothing more to do
   enum class Stage { Waiting, Raised, Aborted } stage = Stage::Waiting;
@@ -157,11 +158,10 @@ class Watchdog {
   // What the library answers is of no use here: a call that ended meanwhile
   // has nothing to cancel, and a dead link is closed by the abort.
   static void cancel(WatchedCall::Entry& entry, int kind) {
-    if (entry.attachment == nullptr) return;
-    Firebird::IStatus* status = entry.master->getStatus();
-    Firebird::CheckStatusWrapper wrapper(status);
+    if (!entry.attachment) return;
+    Handle<Firebird::IStatus> status(entry.master->getStatus());
+    Firebird::CheckStatusWrapper wrapper(status.get());
     entry.attachment->cancelOperation(&wrapper, kind);
-    status->dispose();
   }
 
   std::mutex mutex_;
@@ -193,11 +193,9 @@ milliseconds abortGrace(milliseconds limit) {
 WatchedCall::WatchedCall(Firebird::IMaster* master, Firebird::IAttachment* attachment,
                          milliseconds limit, bool closing)
     : entry_(new Entry{
-          master, attachment, limit,
+          master, Handle<Firebird::IAttachment>::sharing(attachment), limit,
           limit > milliseconds::zero() ? Clock::now() + limit : Clock::time_point::max()}) {
-  if (attachment != nullptr) attachment->addRef();
   if (!watchdog().add(entry_, closing)) {
-    if (attachment != nullptr) attachment->release();
     delete entry_;
     throw Error(QStringLiteral("operation was cancelled: the program is ending"),
                 std::vector<Error::Code>{isc_cancelled});
@@ -206,7 +204,6 @@ WatchedCall::WatchedCall(Firebird::IMaster* master, Firebird::IAttachment* attac
 
 WatchedCall::~WatchedCall() {
   watchdog().remove(entry_);
-  if (entry_->attachment != nullptr) entry_->attachment->release();
   delete entry_;
 }
 

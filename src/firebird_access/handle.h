@@ -23,6 +23,11 @@ class Handle {
  public:
   Handle() = default;
   explicit Handle(T* interface) : p_(interface) {}  // takes over the reference
+  // A reference of its own to an interface that others hold too.
+  static Handle sharing(T* interface) {
+    if (interface) interface->addRef();
+    return Handle(interface);
+  }
   ~Handle() { reset(); }
   Handle(Handle&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
   Handle& operator=(Handle&& other) noexcept {

@@ -48,9 +48,11 @@ TEST(ErrorCategory, ServerFailuresAreSortedByTheirCodes) {
   EXPECT_TRUE(tooLong.hasCode(isc_arith_except));
   EXPECT_TRUE(tooLong.hasCode(isc_string_truncation));
 
-  // The second connection waits out the lock time-out on the row the first
+  // The second connection waits out its lock time-out on the row the first
   // one changed.
-  db::Connection second(database.settings());
+  db::ConnectionSettings shortWait = database.settings();
+  shortWait.parameters << "lock_timeout=1";
+  db::Connection second(shortWait);
   first.startTransaction();
   run(first, "update t set name = 'b' where id = 1");
   const db::Error locked = failureOf([&] { run(second, "update t set name = 'c' where id = 1"); });
