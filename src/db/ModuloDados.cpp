@@ -84,7 +84,8 @@ void TMD::DataModuleCreate() {
     s.port = servidor.port;
     ZConnection1.connect();
   } catch (const std::exception& erro) {
-    throw db::Error(QStringLiteral("Erro de conexão com o banco de dados! ") + s.database +
-                    QStringLiteral(" - ") + mensagemDe(erro));
+    throw db::Error::withContext(QStringLiteral("Erro de conexão com o banco de dados! ") +
+                                     s.database + QStringLiteral(" - ") + mensagemDe(erro),
+                                 erro);
   }
 }

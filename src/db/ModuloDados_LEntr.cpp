@@ -343,8 +343,10 @@ void TMD_LEntr::DataModuleCreate() {
     if (ZConnection1.connected()) ZConnection1.disconnect();
     ZConnection1.connect();
   } catch (const std::exception& e) {
-    throw db::Error("Erro de conexão com o banco de dados! " + ZConnection1.settings().database +
-                    " - " + QString::fromUtf8(e.what()));
+    throw db::Error::withContext("Erro de conexão com o banco de dados! " +
+                                     ZConnection1.settings().database + " - " +
+                                     QString::fromUtf8(e.what()),
+                                 e);
   }
 }
 

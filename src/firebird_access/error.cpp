@@ -82,6 +82,15 @@ Error::Error(const QString& message, std::vector<Code> codes)
       category_(categoryOf(codes)),
       codes_(std::move(codes)) {}
 
+Error Error::withContext(const QString& message, const std::exception& cause) {
+  Error wrapped(message);
+  if (const auto* error = dynamic_cast<const Error*>(&cause)) {
+    wrapped.category_ = error->category_;
+    wrapped.codes_ = error->codes_;
+  }
+  return wrapped;
+}
+
 bool Error::hasCode(Code code) const {
   return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
 }

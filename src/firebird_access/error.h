@@ -36,6 +36,9 @@ class Error : public std::runtime_error {
       : std::runtime_error(message.toStdString()), category_(category) {}
   // The category follows from the codes.
   Error(const QString& message, std::vector<Code> codes);
+  // A message of its own over `cause`, whose category and codes it keeps
+  // when `cause` is an Error (other failures count as Other).
+  static Error withContext(const QString& message, const std::exception& cause);
 
   QString message() const { return QString::fromUtf8(what()); }
   ErrorCategory category() const { return category_; }

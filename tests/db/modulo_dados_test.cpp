@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <ibase.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -192,6 +193,23 @@ TEST_F(ModuloDadosTest, ConnectionErrorNamesTheDatabaseAndCarriesTheMessage) {
     const QString esperada = kPrefixo + caso.banco + " - " + FalhaDe(md.ZConnection1.settings());
     EXPECT_EQ(str(mensagem), str(esperada));
     EXPECT_FALSE(md.ZConnection1.connected());
+  }
+}
+
+// The module's own text over the server's failure keeps what callers tell
+// failures apart by.
+TEST_F(ModuloDadosTest, ConnectionErrorKeepsTheServerErrorCodes) {
+  EscreverCredenciais();
+  EscreverIni("[FireBird]\nDatabase=" + platform::salesDatabasePath().toUtf8() +
+              "\nHostName=127.0.0.1/3059\n");
+  TMD md;
+  try {
+    md.DataModuleCreate();
+    FAIL() << "connected";
+  } catch (const db::Error& erro) {
+    EXPECT_THAT(str(erro.message()), StartsWith(str(kPrefixo)));
+    EXPECT_EQ(erro.category(), db::ErrorCategory::ConnectionLost);
+    EXPECT_TRUE(erro.hasCode(isc_network_error));
   }
 }
 
