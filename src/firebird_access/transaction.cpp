@@ -5,12 +5,13 @@
 
 namespace db {
 
-Transaction::Transaction(Connection& connection) : connection_(connection) {
-  connection_.startTransaction();
+Transaction::Transaction(Connection& connection)
+    : connection_(connection), open_(!connection.inTransaction()) {
+  if (open_) connection_.startTransaction();
 }
 
 Transaction::~Transaction() {
-  if (committed_ || !connection_.inTransaction()) return;
+  if (!open_) return;
   try {
     connection_.rollback();
   } catch (const Error&) {
@@ -18,8 +19,11 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
+  if (!open_) return;
+  // A commit that fails leaves the rollback to the destructor, which also
+  // clears a transaction that a lost connection took with it.
   connection_.commit();
-  committed_ = true;
+  open_ = false;
 }
 
 }  // namespace db

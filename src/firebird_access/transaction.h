@@ -5,9 +5,11 @@ namespace db {
 class Connection;
 
 // The explicit transaction of a connection for one scope: started by the
-// constructor, rolled back when the scope ends without commit(). A rollback
-// that fails there is not reported: the transaction is over either way (the
-// server rolls back what a broken connection left open).
+// constructor, rolled back when the scope is left without commit(), by a
+// failure included. A rollback that fails there is not reported: the
+// transaction is over either way (the server rolls back what a broken
+// connection left open). Made while a transaction is already running, it
+// takes part in that one and leaves commit and rollback to its owner.
 //
 //   db::Transaction transaction(connection);
 //   ...statements...
@@ -23,7 +25,7 @@ class Transaction {
 
  private:
   Connection& connection_;
-  bool committed_ = false;
+  bool open_;  // this scope started the transaction and has not ended it
 };
 
 }  // namespace db

@@ -200,6 +200,17 @@ TEST_F(EditingTest, ScopedTransactionRollsBackUnlessCommitted) {
   }
   EXPECT_FALSE(connection_->inTransaction());
   EXPECT_EQ(stored(), QStringList({"2:1::"}));
+
+  // Inside a running transaction the scope takes part in it.
+  connection_->startTransaction();
+  {
+    db::Transaction transaction(*connection_);
+    insert(3);
+    transaction.commit();
+  }
+  EXPECT_TRUE(connection_->inTransaction());
+  connection_->rollback();
+  EXPECT_EQ(stored(), QStringList({"2:1::"}));
 }
 
 TEST_F(EditingTest, TextFormCopyKeepsValuesInTheTargetType) {
