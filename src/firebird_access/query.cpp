@@ -257,7 +257,7 @@ void Query::Impl::runExecute() {
                              ps->returnsRows() ? ps->outMeta.get() : nullptr,
                              ps->returnsRows() ? out.data() : nullptr);
     }
-    if (schemaChange) schemaChange->release(c.status.get());
+    if (schemaChange) schemaChange->free(c.status.get());
   });
   if (type == isc_info_sql_stmt_commit && c.transaction) owner->commit();
   if (type == isc_info_sql_stmt_rollback && c.transaction) owner->rollback();

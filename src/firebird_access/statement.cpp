@@ -12,7 +12,7 @@ bool PreparedStatement::isDdl() const {
   return type == isc_info_sql_stmt_ddl;
 }
 
-void PreparedStatement::release(Status* status) {
+void PreparedStatement::free(Status* status) {
   inMeta.reset();
   outMeta.reset();
   if (status && statement) {

@@ -33,9 +33,9 @@ struct PreparedStatement {
   bool returnsRows() const { return outputs && !outputs->empty(); }
   bool isSelect() const;
   bool isDdl() const;
-  // Frees the statement on the server when the attachment is still usable;
-  // otherwise only lets go of the client's handles.
-  void release(Status* status);
+  // Frees the statement on the server when a status is given (the
+  // attachment is usable); otherwise only lets go of the client's handles.
+  void free(Status* status);
   // Forgets the handles without calling the library (it is shut down).
   void abandon() {
     statement.giveUp();

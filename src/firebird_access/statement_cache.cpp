@@ -31,7 +31,7 @@ std::unique_ptr<PreparedStatement> StatementCache::take(const QString& text) {
 }
 
 void StatementCache::clear(Status* status) {
-  for (auto& entry : statements_) entry.second->release(status);
+  for (auto& entry : statements_) entry.second->free(status);
   statements_.clear();
   ++generation_;
 }
