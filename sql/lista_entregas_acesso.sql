@@ -1,0 +1,20 @@
+-- The rights of the dispatch desk's account EXPEDICAO in the delivery-list
+-- database. Run by SYSDBA (or the database's owner) after lista_entregas.sql,
+-- once the account exists on the server:
+--
+--   isql-fb -ch UTF8 -i lista_entregas_acesso.sql servidor:ListaEntregas.FDB
+--
+-- The desk creates each salesperson's five tables itself, with their
+-- indices, generators and triggers, and so owns them: it may alter, empty and
+-- drop them. It needs only the right to create tables and generators.
+GRANT CREATE TABLE TO USER EXPEDICAO;
+GRANT CREATE SEQUENCE TO USER EXPEDICAO;
+
+-- The shared status table: every list preparation deletes, reads, inserts
+-- and closes its salesperson's row.
+GRANT SELECT, INSERT, UPDATE, DELETE ON StatusLista TO USER EXPEDICAO;
+-- The trigger that numbers an inserted row draws from this generator on
+-- behalf of the inserting account.
+GRANT USAGE ON SEQUENCE gen_StatusLista_id TO USER EXPEDICAO;
+
+COMMIT;
