@@ -17,4 +17,8 @@ GRANT SELECT, INSERT, UPDATE, DELETE ON StatusLista TO USER EXPEDICAO;
 -- behalf of the inserting account.
 GRANT USAGE ON SEQUENCE gen_StatusLista_id TO USER EXPEDICAO;
 
+-- One desk at a time per salesperson: the desk adds the salesperson's row of
+-- the lock table, locks it while it works and records the weekly rebuild.
+GRANT SELECT, INSERT, UPDATE ON TravaVendedor TO USER EXPEDICAO;
+
 COMMIT;
