@@ -1,12 +1,22 @@
 #include "app/program.h"
 
+#include "app/termination_signals.h"
 #include "core/application.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
 #include "ui/MenuPrincipal.h"
 
 int runProgram() {
-  return runStartUp({
+  return runProgram(programObjects());
+}
+
+int runProgram(const std::vector<StartUpObject>& objects) {
+  const TerminationSignals endedCleanlyBySignals;
+  return runStartUp(objects);
+}
+
+std::vector<StartUpObject> programObjects() {
+  return {
       {
           .create = [] { new TMenuPrincipalForm1(); },
           .destroy = [] { delete MenuPrincipalForm1; },
@@ -41,5 +51,5 @@ int runProgram() {
               },
           .show = {},
       },
-  });
+  };
 }

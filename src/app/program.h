@@ -1,7 +1,17 @@
 #pragma once
 
+#include "core/application.h"
+
+#include <vector>
+
 // The program's start-up: the main screen, the sales database module and the
 // delivery-list database module, created in that order, then the main screen
-// shown and the event loop run. Needs the application object. Returns the
-// exit code.
+// shown and the event loop run; SIGTERM and SIGINT end it cleanly
+// (termination_signals.h). Needs the application object. Returns the exit
+// code.
 int runProgram();
+
+// The objects runProgram() starts, in order, and the same run on objects a
+// test has adjusted.
+std::vector<StartUpObject> programObjects();
+int runProgram(const std::vector<StartUpObject>& objects);

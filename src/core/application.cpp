@@ -1,6 +1,7 @@
 #include "core/application.h"
 
 #include "core/background_action.h"
+#include "core/termination.h"
 #include "platform/services.h"
 
 #include <QString>
@@ -19,6 +20,8 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void Application::handleException(const std::exception& error) {
+  // Failures caused by the end itself (cancelled calls) wait for nobody.
+  if (terminationRequested()) return;
   platform::services().messageBox->show(QString::fromUtf8(error.what()));
 }
 
@@ -69,19 +72,24 @@ const StartUpObject* mainWindowOf(const std::vector<StartUpObject>& objects) {
 int runStartUp(const std::vector<StartUpObject>& objects) {
   CreatedObjects created(objects);
   created.createAll();
+  // Asked to end during the start-up: the loop would not see the request.
+  if (terminationRequested()) return 0;
 
   if (const StartUpObject* mainWindow = mainWindowOf(objects)) {
     try {
       mainWindow->show();
     } catch (const std::exception& error) {
+      if (terminationRequested()) return 0;
       Application::handleException(error);
       return 1;
     }
   }
+  if (terminationRequested()) return 0;
 
   const int exitCode = QCoreApplication::exec();
   // A worker still running hands its procedure to this thread; the objects it
-  // uses must outlive it.
-  if (BackgroundAction::running()) BackgroundAction::waitUntilIdle();
+  // uses must outlive it, and no thread of the program may still be ending
+  // when the process does.
+  BackgroundAction::waitUntilIdle();
   return exitCode;
 }

@@ -1,5 +1,7 @@
 #include "core/background_action.h"
 
+#include "core/termination.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -81,7 +83,8 @@ void handOver(QObject* context, const std::function<void()>& procedure) {
               postDrain();
           }
         } finish;
-        procedure();
+        // The screen is about to go: nothing is filled or shown any more.
+        if (!terminationRequested()) procedure();
       },
       Qt::BlockingQueuedConnection);
 }

@@ -106,7 +106,13 @@ bool Files::exists(const QString& path) const {
 
 namespace {
 
+QString& replacedRoot() {
+  static QString root;
+  return root;
+}
+
 QString fixedRoot() {
+  if (!replacedRoot().isEmpty()) return replacedRoot();
 #ifdef Q_OS_WIN
   return QStringLiteral("C:\\ZER_OZ");
 #else
@@ -132,6 +138,11 @@ Services& services() {
 
 void resetServices() {
   services() = defaultServices();
+}
+
+void replaceInstalledRoot(const QString& root) {
+  replacedRoot() = root;
+  services().root = root;
 }
 
 }  // namespace platform

@@ -68,4 +68,9 @@ struct Services {
 Services& services();
 void resetServices();
 
+// Tests and benchmarks: the root that services() starts with and
+// resetServices() goes back to, in place of the installation's, so that
+// nothing they run reads (or writes) the machine's installed desk.
+void replaceInstalledRoot(const QString& root);
+
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 namespace {
 
 TEST(Services, ResetRestoresTheBuiltInRootAndServices) {
@@ -16,6 +18,14 @@ TEST(Services, ResetRestoresTheBuiltInRootAndServices) {
   EXPECT_EQ(platform::services().root, defaults.root);
   EXPECT_EQ(platform::services().files, defaults.files);
   EXPECT_EQ(platform::iniFilePath(), defaults.root + "/ConnectionDefs_ZER_OZ.ini");
+}
+
+// Test programs never see the machine's installed desk: their root is an
+// empty directory of their own.
+TEST(Services, TestProgramsStartOnAnEmptyRootOfTheirOwn) {
+  const QString root = platform::services().root;
+  EXPECT_TRUE(root.startsWith(QDir::tempPath())) << root.toStdString();
+  EXPECT_TRUE(QDir(root).isEmpty()) << root.toStdString();
 }
 
 struct TaskbarCase {

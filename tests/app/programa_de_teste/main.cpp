@@ -1,0 +1,94 @@
+// The program as the operator runs it, for tests that need a process of its
+// own (signals, exit codes): on an installation root given as the first
+// argument, with the delivery-list database given as the second (the
+// designed alias and client library do not exist on a test machine), and the
+// message boxes
+// written to standard output instead of waiting for a click. It prints
+// "JANELA" once its event loop runs; a line "selecionar NOME" on standard input
+// clicks that salesperson, prints "SELECIONANDO", and once the action has
+// ended prints "CLIENTES n" and ends the program.
+#include "app/program.h"
+#include "core/application.h"
+#include "core/background_action.h"
+#include "db/ModuloDados_LEntr.h"
+#include "platform/services.h"
+#include "ui/MenuPrincipal.h"
+
+#include <unistd.h>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+void imprimir(const QString& linha) {
+  std::printf("%s\n", linha.toUtf8().constData());
+  std::fflush(stdout);
+}
+
+class MensagensImpressas : public platform::MessageBox {
+ public:
+  void show(const QString& text) override {
+    imprimir(QStringLiteral("MENSAGEM ") + QString(text).replace(QLatin1Char('\r'), ' '));
+  }
+};
+
+void aoTerminarAcao() {
+  if (BackgroundAction::running()) {
+    QTimer::singleShot(50, aoTerminarAcao);
+    return;
+  }
+  imprimir(QStringLiteral("CLIENTES %1").arg(MenuPrincipalForm1->ListViewClientes->count()));
+  QCoreApplication::quit();
+}
+
+void selecionar(const QString& nome) {
+  ui::ListView* lista = MenuPrincipalForm1->ListViewVendedores;
+  for (int i = 0; i < lista->count(); ++i) {
+    if (lista->entry(i).text1.trimmed() != nome) continue;
+    lista->clickItem(i);
+    imprimir(QStringLiteral("SELECIONANDO"));
+    aoTerminarAcao();
+    return;
+  }
+  imprimir(QStringLiteral("SEM VENDEDOR ") + nome);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  int argcDoFramework = 1;
+  char* soONome[] = {argv[0], nullptr};
+  Application aplicacao(argcDoFramework, soONome);
+  platform::services().root = QString::fromLocal8Bit(argv[1]);
+  MensagensImpressas mensagens;
+  platform::services().messageBox = &mensagens;
+
+  std::vector<StartUpObject> objetos = programObjects();
+  const QString bancoLista = QString::fromLocal8Bit(argv[2]);
+  objetos[2].create = [bancoLista] {
+    MD_LEntr = new TMD_LEntr();
+    MD_LEntr->ZConnection1.settings().database = bancoLista;
+    MD_LEntr->ZConnection1.settings().clientLibrary.clear();  // the system's own
+    MD_LEntr->DataModuleCreate();
+  };
+
+  QSocketNotifier entrada(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(&entrada, &QSocketNotifier::activated, [&entrada] {
+    char linha[256] = {};
+    const ssize_t n = read(STDIN_FILENO, linha, sizeof linha - 1);
+    if (n <= 0) {
+      entrada.setEnabled(false);
+      return;
+    }
+    const QString comando = QString::fromUtf8(linha, n).trimmed();
+    if (comando.startsWith(QLatin1String("selecionar ")))
+      selecionar(comando.mid(QStringLiteral("selecionar ").size()));
+  });
+  QTimer::singleShot(0, [] { imprimir(QStringLiteral("JANELA")); });
+
+  const int codigo = runProgram(objetos);
+  imprimir(QStringLiteral("FIM %1").arg(codigo));
+  return codigo;
+}
