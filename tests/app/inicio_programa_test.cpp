@@ -5,6 +5,7 @@
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/connection.h"
 #include "firebird_access/query.h"
+#include "support/tcp_proxy.h"
 #include "support/test_server.h"
 #include "ui/MenuPrincipal.h"
 #include "ui/servicos_teste.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -115,6 +117,67 @@ TEST_F(InicioProgramaTest, UnreachableDeliveryListDatabaseStillShowsTheSalespeop
   EXPECT_TRUE(servicos.mensagens.textos[0].startsWith(
       "Erro de conexão com o banco de dados! ListaEntregas.FDB - "));
   EXPECT_EQ(MenuPrincipalForm1, nullptr);
+}
+
+// A server that accepts the connection and never answers, while the program
+// starts, with a time limit of one second in the settings file: the
+// connection error comes within the limit, and a stalled delivery-list server
+// still lets the window show the salespeople.
+TEST_F(InicioProgramaTest, StalledServerAtStartUpGivesTheConnectionErrorInTime) {
+  testsupport::ScratchDatabase vendas({"vendas.sql"});
+  {
+    db::Connection conexao(vendas.settings());
+    db::Query q(conexao);
+    q.addSql("INSERT INTO CadVendedoresNuviTerra (CodVendedor, Vendedor) VALUES (5, 'BEATRIZ')");
+    q.execute();
+  }
+  const testsupport::ServerCredentials& servidor = testsupport::server();
+  const struct {
+    const char* nome;
+    bool vendasParado;
+  } casos[] = {{"delivery-list server stalled", false}, {"sales server stalled", true}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    TcpProxy parado("127.0.0.1", servidor.port);
+    parado.pause();
+    const QString enderecoParado = "127.0.0.1/" + QString::number(parado.port());
+    escrever("Expedicao.conf", "[Vendas]\nUsuario=" + servidor.user +
+                                   "\nSenha=" + servidor.password + "\n[ListaEntregas]\nServidor=" +
+                                   (caso.vendasParado ? servidor.host : enderecoParado) +
+                                   "\nUsuario=" + servidor.user + "\nSenha=" + servidor.password +
+                                   "\n[Conexao]\nTempoLimite=1\n");
+    escrever("ConnectionDefs_ZER_OZ.ini",
+             "[FireBird]\r\nDatabase=" + vendas.path() +
+                 "\r\nHostName=" + (caso.vendasParado ? enderecoParado : servidor.host) + "\r\n");
+    servicos.mensagens.textos.clear();
+    entrouNoLaco = false;
+
+    QElapsedTimer decorrido;
+    decorrido.start();
+    int vendedores = 0;
+    const int codigo =
+        executar([&] { vendedores = MenuPrincipalForm1->ListViewVendedores->count(); });
+    const qint64 duracao = decorrido.elapsed();
+
+    ASSERT_FALSE(servicos.mensagens.textos.isEmpty());
+    EXPECT_TRUE(servicos.mensagens.textos[0].startsWith("Erro de conexão com o banco de dados! "))
+        << servicos.mensagens.textos[0].toStdString();
+    // The whole start-up: one second of connect time-out per attempt (two for
+    // the sales server: the creation and the salesperson query), on a loaded
+    // machine.
+    EXPECT_LT(duracao, caso.vendasParado ? 8000 : 5000);
+    if (caso.vendasParado) {
+      EXPECT_EQ(codigo, 1);
+      EXPECT_FALSE(entrouNoLaco);
+    } else {
+      EXPECT_EQ(codigo, 0);
+      EXPECT_TRUE(entrouNoLaco);
+      EXPECT_EQ(vendedores, 1);
+      ASSERT_EQ(servicos.mensagens.textos.size(), 1);
+      EXPECT_TRUE(servicos.mensagens.textos[0].startsWith(
+          "Erro de conexão com o banco de dados! ListaEntregas.FDB - "));
+    }
+  }
 }
 
 // What escapes an event handler is shown, and the program goes on.

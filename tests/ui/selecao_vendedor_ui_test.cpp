@@ -1,11 +1,17 @@
 #include "core/EstadoTrabalho.h"
+#include "db/ModuloDados.h"
+#include "db/ModuloDados_LEntr.h"
 #include "firebird_access/error.h"
+#include "support/tcp_proxy.h"
 #include "tela_listas.h"
 #include "ui/busy_indicator.h"
 #include "ui/hit_test.h"
 #include "workflows/SelecaoVendedor.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <chrono>
 #include <functional>
 
 namespace {
@@ -173,6 +179,56 @@ TEST_F(SelecaoVendedorUiTest, DateConfirmedDuringTheRunWaitsForItsEnd) {
       Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE datasaida <> :Par0", {hoje}), 0);
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM StatusLista WHERE DATASAIDA = :Par0", {hoje}), 1);
   EXPECT_EQ(DataSaidaAtual, amanha);
+}
+
+}  // namespace
+
+namespace {
+
+// The sales database behind a proxy the test pauses: the list generation's
+// first sales query meets a link that does not answer.
+class SelecaoLigacaoParadaUiTest : public SelecaoVendedorUiTest {
+ protected:
+  static constexpr std::chrono::milliseconds kLimite{1000};
+
+  void SetUp() override {
+    SelecaoVendedorUiTest::SetUp();
+    db::ConnectionSettings& s = MD->ZConnection1.settings();
+    s.host = "127.0.0.1";
+    s.port = proxy.port();
+    s.callTimeout = kLimite;
+    MD_LEntr->ZConnection1.settings().callTimeout = kLimite;
+  }
+  void TearDown() override {
+    proxy.resume();
+    SelecaoVendedorUiTest::TearDown();
+  }
+
+  TcpProxy proxy{"127.0.0.1", testsupport::server().port};
+};
+
+TEST_F(SelecaoLigacaoParadaUiTest, StalledLinkMidGenerationFailsInTimeAndTheNextSelectionWorks) {
+  AbrirTela();
+  proxy.pause();
+
+  QElapsedTimer relogioDeParede;
+  relogioDeParede.start();
+  Selecionar("JOAO");
+
+  // The limit, the grace before the link is closed, and a loaded machine.
+  EXPECT_LT(relogioDeParede.elapsed(), 5000);
+  ASSERT_EQ(mensagens.textos.size(), 1);
+  EXPECT_TRUE(mensagens.textos[0].startsWith(kFalha)) << mensagens.textos[0].toStdString();
+  EXPECT_TRUE(mensagens.textos[0].contains("operation was cancelled"))
+      << mensagens.textos[0].toStdString();
+  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
+  EXPECT_TRUE(ui::hitTest(tela->SpeedButton1));
+
+  proxy.resume();
+  mensagens.textos.clear();
+  Selecionar("JOAO");
+  EXPECT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
+  EXPECT_EQ(Textos(tela->ListViewClientes), (QStringList{"1 - ANA", "2 - BETO"}));
 }
 
 }  // namespace
