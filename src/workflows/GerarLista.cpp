@@ -3,10 +3,14 @@
 #include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
+#include "firebird_access/batch_writer.h"
+#include "firebird_access/transaction_scope.h"
 #include "platform/services.h"
 #include "workflows/statements.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QVariantList>
 #include <exception>
 
@@ -22,14 +26,32 @@ QDateTime horaInicio() {
   return QDateTime(QDate(1899, 12, 30), HoraInicioLista);
 }
 
-void copiarTexto(db::Query& destino, db::Query& origem, const QString& campo) {
-  destino.field(campo).setText(origem.field(campo).asText());
+QVariant texto(db::Query& origem, const QString& campo) {
+  return origem.field(campo).asText();
 }
 
-void copiarTextos(db::Query& destino, db::Query& origem,
-                  std::initializer_list<const char*> campos) {
-  for (const char* campo : campos) copiarTexto(destino, origem, campo);
+QList<db::ColumnValue> textos(db::Query& origem, std::initializer_list<const char*> campos) {
+  QList<db::ColumnValue> valores;
+  for (const char* campo : campos) valores.append({campo, texto(origem, campo)});
+  return valores;
 }
+
+// Every step is one transaction on each connection: the list's rows of a
+// step are written together or not at all, and its statements cost no
+// transaction of their own. A step that fails leaves what the steps before
+// it wrote.
+class Passo {
+ public:
+  Passo() : lista_(MD_LEntr->ZConnection1), vendas_(MD->ZConnection1) {}
+  void concluir() {
+    vendas_.commit();
+    lista_.commit();
+  }
+
+ private:
+  db::TransactionScope lista_;
+  db::TransactionScope vendas_;
+};
 
 // Step 1: what is not yet released for the date goes, with its items; the
 // rest of the salesperson's entries and items stay open for the searches.
@@ -40,17 +62,19 @@ void RemoverNaoLiberados() {
 
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
   db::Query& itens = MD_LEntr->QyListaItens;
-  prepareStatement(lancamentos, {"SELECT * FROM ListaLancamentos" + tableSuffix(),
-                                 "WHERE datasaida = :Par0 and liberado = :Par1"});
-  lancamentos.param(0).setDateTime(dispatchDateParameter());
-  lancamentos.param(1).setText("N");
-  lancamentos.open();
-  for (; !lancamentos.eof(); lancamentos.next()) {
-    prepareStatement(itens,
-                     {"DELETE", "FROM ListaItens" + tableSuffix(), "WHERE numerovenda = :Par0"});
-    itens.param(0).setInt(lancamentos.field("NumeroVenda").asInt());
-    itens.execute();
-  }
+  // The items of every entry about to go, in one request instead of one
+  // per entry.
+  const QString lancamentosTabela = "ListaLancamentos" + tableSuffix();
+  prepareStatement(
+      itens,
+      {"EXECUTE BLOCK (", "data TYPE OF COLUMN " + lancamentosTabela + ".datasaida = :Par0,",
+       "liberado TYPE OF COLUMN " + lancamentosTabela + ".liberado = :Par1)",
+       "AS DECLARE numerovenda INTEGER; BEGIN", "FOR SELECT numerovenda FROM " + lancamentosTabela,
+       "WHERE datasaida = :data and liberado = :liberado INTO :numerovenda DO",
+       "DELETE FROM ListaItens" + tableSuffix() + " WHERE numerovenda = :numerovenda;", "END"});
+  itens.param(0).setDateTime(dispatchDateParameter());
+  itens.param(1).setText("N");
+  itens.execute();
 
   prepareStatement(lancamentos, {"DELETE FROM ListaLancamentos" + tableSuffix(),
                                  "WHERE datasaida = :Par0 and liberado = :Par1"});
@@ -85,12 +109,11 @@ bool VendaDoVendedor(int numeroVenda, const QString& nomeVendedor) {
   return !vendasVendedor.eof();
 }
 
-void IncluirLancamento(db::Query& venda) {
-  db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  lancamentos.insert();
-  copiarTextos(lancamentos, venda, {"NumeroCli", "NumeroVenda", "DataEmissao", "DataSaida"});
-  lancamentos.field("Liberado").setText("N");
-  lancamentos.post();
+void IncluirLancamento(db::BatchWriter& gravacao, db::Query& venda) {
+  QList<db::ColumnValue> valores =
+      textos(venda, {"NumeroCli", "NumeroVenda", "DataEmissao", "DataSaida"});
+  valores.append(db::ColumnValue{"Liberado", "N"});
+  gravacao.insert("ListaLancamentos" + tableSuffix(), valores);
 }
 
 void FecharConsultasVendas() {
@@ -110,12 +133,17 @@ void IncluirVendasDoVendedor() {
   vendas.open();
 
   const QString nomeVendedor = NomeDoVendedor();
+  db::BatchWriter gravacao(MD_LEntr->ZConnection1);
+  QSet<int> incluidas;
   for (; !vendas.eof(); vendas.next()) {
     const int numeroVenda = vendas.field("NumeroVenda").asInt();
     if (!VendaDoVendedor(numeroVenda, nomeVendedor)) continue;
     if (MD_LEntr->QyListaLancamentos.locate("NumeroVenda", {numeroVenda})) continue;
-    IncluirLancamento(vendas);
+    if (incluidas.contains(numeroVenda)) continue;
+    incluidas.insert(numeroVenda);
+    IncluirLancamento(gravacao, vendas);
   }
+  gravacao.flush();
   FecharConsultasVendas();
 }
 
@@ -140,18 +168,20 @@ void CopiarDetalhesClientes() {
   lancamentos.execute();
   AbrirLancamentos();
 
+  db::BatchWriter gravacao(MD_LEntr->ZConnection1);
   for (; !lancamentos.eof(); lancamentos.next()) {
     if (!detalhes.locate("CodCliente", {lancamentos.field("NumeroCli").asInt()})) continue;
     const QString contato = detalhes.field("Contato").asText();
     const QString observacoes = detalhes.field("Observacoes").asText();
     const QString formaPagto = detalhes.field("FormaPagto").asText();
     if (contato.isEmpty() && observacoes.isEmpty() && formaPagto.isEmpty()) continue;
-    lancamentos.edit();
-    lancamentos.field("Contato").setText(contato);
-    lancamentos.field("Observacoes").setText(observacoes.left(kLarguraObservacoes));
-    lancamentos.field("FormaPagto").setText(formaPagto);
-    lancamentos.post();
+    gravacao.update("ListaLancamentos" + tableSuffix(),
+                    {{"Contato", contato},
+                     {"Observacoes", observacoes.left(kLarguraObservacoes)},
+                     {"FormaPagto", formaPagto}},
+                    {{"ID", lancamentos.field("ID").asInt()}});
   }
+  gravacao.flush();
   detalhes.close();
 }
 
@@ -171,16 +201,17 @@ QString DescricaoDoItem(const QString& descricao) {
   return descricao;
 }
 
-void IncluirItem(db::Query& item) {
-  db::Query& itens = MD_LEntr->QyListaItens;
-  itens.insert();
-  copiarTextos(itens, item, {"NumeroVenda", "NumeroLanc", "Emissao", "CodGrupo", "CodProduto"});
-  itens.field("Descricao").setText(DescricaoDoItem(item.field("Descricao").asText()));
-  copiarTextos(itens, item, {"Quantidade", "ValorUnitItem", "ValorTotalItem"});
-  itens.post();
+void IncluirItem(db::BatchWriter& gravacao, db::Query& item) {
+  QList<db::ColumnValue> valores =
+      textos(item, {"NumeroVenda", "NumeroLanc", "Emissao", "CodGrupo", "CodProduto"});
+  valores.append(db::ColumnValue{"Descricao", DescricaoDoItem(item.field("Descricao").asText())});
+  valores.append(textos(item, {"Quantidade", "ValorUnitItem", "ValorTotalItem"}));
+  gravacao.insert("ListaItens" + tableSuffix(), valores);
 }
 
-void IncluirItensDaVenda(int numeroVenda) {
+using ParDeItem = QPair<int, int>;
+
+void IncluirItensDaVenda(db::BatchWriter& gravacao, QSet<ParDeItem>& incluidos, int numeroVenda) {
   db::Query& itensVenda = MD->Query1;
   prepareStatement(itensVenda,
                    {"SELECT NumeroVenda,NumeroLanc,Emissao,CodGrupo,CodProduto,Descricao,"
@@ -190,10 +221,12 @@ void IncluirItensDaVenda(int numeroVenda) {
   itensVenda.open();
   for (; !itensVenda.eof(); itensVenda.next()) {
     if (!ItemExibido(itensVenda)) continue;
-    const QVariantList chave = {itensVenda.field("NumeroVenda").asInt(),
-                                itensVenda.field("NumeroLanc").asInt()};
-    if (MD_LEntr->QyListaItens.locate("NumeroVenda;NumeroLanc", chave)) continue;
-    IncluirItem(itensVenda);
+    const ParDeItem par{itensVenda.field("NumeroVenda").asInt(),
+                        itensVenda.field("NumeroLanc").asInt()};
+    if (MD_LEntr->QyListaItens.locate("NumeroVenda;NumeroLanc", {par.first, par.second})) continue;
+    if (incluidos.contains(par)) continue;
+    incluidos.insert(par);
+    IncluirItem(gravacao, itensVenda);
   }
 }
 
@@ -202,79 +235,117 @@ void IncluirItensDaVenda(int numeroVenda) {
 void IncluirItens() {
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
   AbrirLancamentos();
+  db::BatchWriter gravacao(MD_LEntr->ZConnection1);
+  QSet<ParDeItem> incluidos;
   for (; !lancamentos.eof(); lancamentos.next())
-    IncluirItensDaVenda(lancamentos.field("NumeroVenda").asInt());
+    IncluirItensDaVenda(gravacao, incluidos, lancamentos.field("NumeroVenda").asInt());
+  gravacao.flush();
   FecharConsultasVendas();
 }
 
-// The row `destino` found is edited; without one, a new row for the client
-// is inserted.
-void EditarOuIncluir(db::Query& destino, int codCliente) {
-  destino.open();
-  if (!destino.eof()) {
-    destino.edit();
-  } else {
-    destino.insert();
-    destino.field("NumeroCli").setInt(codCliente);
+// The client and loan rows the salesperson's tables hold are read whole
+// once and searched in memory. A row found is updated, by its key; a missing
+// one is inserted. A row written earlier in the step is written again with
+// the new values, as editing it anew would.
+class CopiaClientes {
+ public:
+  CopiaClientes() : gravacao_(MD_LEntr->ZConnection1) {
+    MD_LEntr->QyCadClientes.close();
+    MD_LEntr->QyCadClientesComod.close();
   }
-}
 
-void GravarCliente(db::Query& endereco, db::Query& cliente) {
-  const int codCliente = cliente.field("CodCliente").asInt();
-  db::Query& destino = MD_LEntr->QyCadClientes;
-  prepareStatement(destino,
-                   {"SELECT * FROM CadClientesEnt" + tableSuffix(), "WHERE", "NumeroCli = :Par0"});
-  destino.param(0).setInt(codCliente);
-  EditarOuIncluir(destino, codCliente);
+  void copiarCliente(int numeroCli) {
+    db::Query& endereco = MD->QyCadClientesEnt;
+    prepareStatement(endereco, {"SELECT * FROM CadClientesEnt", "WHERE", "CodCliente = :Par0"});
+    endereco.param(0).setInt(numeroCli);
+    endereco.open();
+    if (endereco.eof()) return;
 
-  const QString fantasia = cliente.field("Fantasia").asText();
-  destino.field("Nome").setText(fantasia.trimmed().isEmpty() ? cliente.field("Nome").asText()
-                                                             : fantasia);
-  copiarTexto(destino, cliente, "CPF_CNPJ");
-  copiarTextos(destino, endereco,
-               {"UF", "CEP", "Endereco", "Numero", "Complemento", "Bairro", "Cidade", "DDD1",
-                "Fone1", "DDD2", "Fone2"});
-  destino.post();
-}
+    db::Query& cliente = MD->QyCadClientes;
+    prepareStatement(cliente, {"SELECT * FROM CadClientes", "WHERE", "CodCliente = :Par0"});
+    cliente.param(0).setInt(numeroCli);
+    cliente.open();
 
-// Every loan of the client has its own row, found again by its entry number,
-// so that a later generation updates the rows instead of adding copies.
-void GravarComodato(db::Query& comodato) {
-  const int codCliente = comodato.field("CodCliente").asInt();
-  db::Query& destino = MD_LEntr->QyCadClientesComod;
-  prepareStatement(destino, {"SELECT * FROM CadClientesComod" + tableSuffix(), "WHERE",
-                             "NumeroCli = :Par0 and", "NumLancamento = :Par1"});
-  destino.param(0).setInt(codCliente);
-  destino.param(1).setInt(comodato.field("NumLancamento").asInt());
-  EditarOuIncluir(destino, codCliente);
-  copiarTextos(destino, comodato, {"NumLancamento", "Quantidade", "Produto", "Marca", "Voltagem"});
-  destino.post();
-}
+    gravarCliente(endereco, cliente);
+    copiarComodatos(numeroCli);
+  }
 
-void CopiarComodatos(int numeroCli) {
-  db::Query& comodatos = MD->Query3;
-  prepareStatement(comodatos,
-                   {"SELECT * FROM CadClientesComodNuviTerra ", "WHERE", "CodCliente = :Par0"});
-  comodatos.param(0).setInt(numeroCli);
-  comodatos.open();
-  for (; !comodatos.eof(); comodatos.next()) GravarComodato(comodatos);
-}
+  // What was queued before a failure is written: those rows stay, as they
+  // would have one by one.
+  void gravar() { gravacao_.flush(); }
 
-void CopiarCliente(int numeroCli) {
-  db::Query& endereco = MD->QyCadClientesEnt;
-  prepareStatement(endereco, {"SELECT * FROM CadClientesEnt", "WHERE", "CodCliente = :Par0"});
-  endereco.param(0).setInt(numeroCli);
-  endereco.open();
-  if (endereco.eof()) return;
+ private:
+  // Read when first needed, where a query per row would first have read it,
+  // so that a table that cannot be read fails at the same row.
+  static void AbrirInteira(db::Query& consulta, const QString& tabela) {
+    if (consulta.isOpen()) return;
+    prepareStatement(consulta, {"SELECT * FROM " + tabela});
+    consulta.open();
+  }
 
-  db::Query& cliente = MD->QyCadClientes;
-  prepareStatement(cliente, {"SELECT * FROM CadClientes", "WHERE", "CodCliente = :Par0"});
-  cliente.param(0).setInt(numeroCli);
-  cliente.open();
+  void gravar(db::Query& destino, QHash<QString, QPair<int, bool>>& gravadas, const QString& tabela,
+              const QString& chave, const QVariantList& valoresChave,
+              const db::ColumnValue& numeroCli, const QList<db::ColumnValue>& valores) {
+    const auto anterior = gravadas.constFind(chave);
+    if (anterior != gravadas.constEnd()) {
+      gravacao_.replace(anterior->first, anterior->second ? QList{numeroCli} + valores : valores);
+      return;
+    }
+    AbrirInteira(destino, tabela);
+    int lugar;
+    bool incluida = false;
+    if (destino.locate(chaveDaBusca(tabela), valoresChave)) {
+      lugar = gravacao_.update(tabela, valores, {{"ID", destino.field("ID").asInt()}});
+    } else {
+      lugar = gravacao_.insert(tabela, QList{numeroCli} + valores);
+      incluida = true;
+    }
+    gravadas.insert(chave, {lugar, incluida});
+  }
 
-  GravarCliente(endereco, cliente);
-  CopiarComodatos(numeroCli);
-}
+  void gravarCliente(db::Query& endereco, db::Query& cliente) {
+    const int codCliente = cliente.field("CodCliente").asInt();
+    const QString fantasia = cliente.field("Fantasia").asText();
+    QList<db::ColumnValue> valores = {
+        {"Nome", fantasia.trimmed().isEmpty() ? cliente.field("Nome").asText() : fantasia},
+        {"CPF_CNPJ", texto(cliente, "CPF_CNPJ")}};
+    valores.append(textos(endereco, {"UF", "CEP", "Endereco", "Numero", "Complemento", "Bairro",
+                                     "Cidade", "DDD1", "Fone1", "DDD2", "Fone2"}));
+    gravar(MD_LEntr->QyCadClientes, clientes_, "CadClientesEnt" + tableSuffix(),
+           QString::number(codCliente), {codCliente}, {"NumeroCli", codCliente}, valores);
+  }
+
+  // Every loan of the client has its own row, found again by its entry
+  // number, so that a later generation updates the rows instead of adding
+  // copies.
+  void gravarComodato(db::Query& comodato) {
+    const int codCliente = comodato.field("CodCliente").asInt();
+    const int lancamento = comodato.field("NumLancamento").asInt();
+    gravar(MD_LEntr->QyCadClientesComod, comodatos_, "CadClientesComod" + tableSuffix(),
+           QStringLiteral("%1;%2").arg(codCliente).arg(lancamento), {codCliente, lancamento},
+           {"NumeroCli", codCliente},
+           textos(comodato, {"NumLancamento", "Quantidade", "Produto", "Marca", "Voltagem"}));
+  }
+
+  void copiarComodatos(int numeroCli) {
+    db::Query& comodatos = MD->Query3;
+    prepareStatement(comodatos,
+                     {"SELECT * FROM CadClientesComodNuviTerra ", "WHERE", "CodCliente = :Par0"});
+    comodatos.param(0).setInt(numeroCli);
+    comodatos.open();
+    for (; !comodatos.eof(); comodatos.next()) gravarComodato(comodatos);
+  }
+
+  static QString chaveDaBusca(const QString& tabela) {
+    return tabela.startsWith("CadClientesComod") ? "NumeroCli;NumLancamento" : "NumeroCli";
+  }
+
+  db::BatchWriter gravacao_;
+  // Rows written in this step, by client (and loan): their place among the
+  // writes, and whether that write inserts them.
+  QHash<QString, QPair<int, bool>> clientes_;
+  QHash<QString, QPair<int, bool>> comodatos_;
+};
 
 void FecharConsultasClientes() {
   MD->QyCadClientes.close();
@@ -294,9 +365,25 @@ void FecharConsultasClientes() {
 // Step 6: name, document and address of every client on the list, and the
 // equipment the client holds on loan.
 void CopiarClientes() {
+  Passo passo;
+  CopiaClientes copia;
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  for (lancamentos.first(); !lancamentos.eof(); lancamentos.next())
-    CopiarCliente(lancamentos.field("NumeroCli").asInt());
+  try {
+    for (lancamentos.first(); !lancamentos.eof(); lancamentos.next())
+      copia.copiarCliente(lancamentos.field("NumeroCli").asInt());
+    copia.gravar();
+  } catch (const std::exception&) {
+    // The rows before the one that failed stay, as they did when each row
+    // took effect on its own.
+    try {
+      copia.gravar();
+      passo.concluir();
+    } catch (const std::exception&) {
+      // The first failure is the one told.
+    }
+    throw;
+  }
+  passo.concluir();
   FecharConsultasClientes();
 }
 
@@ -337,13 +424,19 @@ void FecharStatus() {
   status.close();
 }
 
+void EmUmPasso(void (*trabalho)()) {
+  Passo passo;
+  trabalho();
+  passo.concluir();
+}
+
 }  // namespace
 
 AvisosDaLista GerarLista() {
-  RemoverNaoLiberados();
-  IncluirVendasDoVendedor();
-  CopiarDetalhesClientes();
-  IncluirItens();
+  EmUmPasso(RemoverNaoLiberados);
+  EmUmPasso(IncluirVendasDoVendedor);
+  EmUmPasso(CopiarDetalhesClientes);
+  EmUmPasso(IncluirItens);
 
   AvisosDaLista avisos;
   if (VendedorBrasAtual == "True") return avisos;
@@ -353,7 +446,7 @@ AvisosDaLista GerarLista() {
   // clients without addresses unawares.
   try {
     CopiarClientes();
-    FecharStatus();
+    EmUmPasso(FecharStatus);
   } catch (const std::exception& erro) {
     FecharConsultasClientes();
     avisos.falhaDadosClientes = QString::fromUtf8(erro.what());

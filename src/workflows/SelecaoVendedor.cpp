@@ -88,18 +88,17 @@ void AbrirStatusDaLista() {
   HoraInicioLista = q.field("HoraInicio").asTime();
 }
 
+// The client's row comes with its entry: the first row the client table
+// holds for the entry's client, as a query per entry would find it, but in
+// one request for the whole list.
 ItemCliente ItemDoLancamento(db::Query& lancamentos) {
-  db::Query& clientes = MD_LEntr->QyCadClientes;
-  prepareStatement(clientes,
-                   {"SELECT *", "FROM cadclientesent" + tableSuffix(), "WHERE numerocli = :Par0"});
-  clientes.param(0).setInt(lancamentos.field("numerocli").asInt());
-  clientes.open();
-
   ItemCliente item;
-  if (clientes.eof()) {
+  // A client found has a number, since it was found by it.
+  if (lancamentos.field("cliente_numerocli").asText().isEmpty()) {
     item.texto = " - ";
   } else {
-    item.texto = clientes.field("numerocli").asText() + " - " + clientes.field("nome").asText();
+    item.texto = lancamentos.field("cliente_numerocli").asText() + " - " +
+                 lancamentos.field("cliente_nome").asText();
   }
   item.numeroVenda = lancamentos.field("numerovenda").asInt64();
   return item;
@@ -108,9 +107,15 @@ ItemCliente ItemDoLancamento(db::Query& lancamentos) {
 }  // namespace
 
 QList<ItemCliente> ClientesAServir() {
-  db::Query& q = MD_LEntr->QyListaLancamentos;
+  // The entries' designed query has no place for the client's columns.
+  db::Query& q = MD_LEntr->QyGeral;
+  const QString clientes = "cadclientesent" + tableSuffix();
+  const QString doCliente = "FROM " + clientes + " c WHERE c.numerocli = l.numerocli";
   prepareStatement(
-      q, {"SELECT *", "FROM listalancamentos" + tableSuffix(), "WHERE", "datasaida = :Par0"});
+      q, {"SELECT l.numerovenda, l.liberado,",
+          "(SELECT FIRST 1 c.numerocli " + doCliente + ") AS cliente_numerocli,",
+          "(SELECT FIRST 1 c.nome " + doCliente + ") AS cliente_nome",
+          "FROM listalancamentos" + tableSuffix() + " l", "WHERE", "l.datasaida = :Par0"});
   q.param(0).setDate(DataSaidaAtual);
   q.open();
 
@@ -118,7 +123,6 @@ QList<ItemCliente> ClientesAServir() {
   for (q.first(); !q.eof(); q.next()) {
     if (q.field("liberado").asText() != "S") itens.append(ItemDoLancamento(q));
   }
-  MD_LEntr->QyCadClientes.close();
   return itens;
 }
 

@@ -6,8 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <stdexcept>
+#include <string>
 
 TcpProxy::TcpProxy(const char* targetHost, int targetPort)
     : targetHost_(targetHost), targetPort_(targetPort) {
@@ -75,29 +78,80 @@ void TcpProxy::acceptLoop() {
   }
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Data read from one side, waiting for its time to reach the other.
+struct Pending {
+  Clock::time_point due;
+  std::string bytes;
+};
+
+bool sendAll(int to, const std::string& bytes) {
+  for (size_t sent = 0; sent < bytes.size();) {
+    const ssize_t k = send(to, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (k <= 0) return false;
+    sent += static_cast<size_t>(k);
+  }
+  return true;
+}
+
+}  // namespace
+
+// The first data from the server after the client spoke answers one request.
+bool TcpProxy::countAnswer(bool& clientSpoke) {
+  if (!clientSpoke) return false;
+  clientSpoke = false;
+  const long n = ++exchanges_;
+  const long at = cutAt_;
+  if (at > 0 && n >= at) {
+    cutAt_ = 0;
+    cut_ = true;
+    cutConnections();
+    return true;
+  }
+  return false;
+}
+
 void TcpProxy::pump(int client, int server) {
   char buffer[65536];
-  pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+  const int sides[2] = {client, server};
+  std::deque<Pending> waiting[2];  // by the side they were read from
+  bool clientSpoke = false;
   for (;;) {
     if (paused_) {
       if (stopping_) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       continue;
     }
-    if (poll(fds, 2, 200) < 0) return;
+    const Clock::time_point now = Clock::now();
+    int timeout = 200;
+    for (const auto& q : waiting) {
+      if (q.empty()) continue;
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(q.front().due - now);
+      timeout = std::min(timeout, std::max(0, static_cast<int>(wait.count())));
+    }
+    pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+    if (poll(fds, 2, timeout) < 0) return;
     for (int i = 0; i < 2; ++i) {
       if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      const ssize_t n = recv(fds[i].fd, buffer, sizeof buffer, 0);
+      const ssize_t n = recv(sides[i], buffer, sizeof buffer, 0);
       if (n <= 0) {
         shutdown(client, SHUT_RDWR);
         shutdown(server, SHUT_RDWR);
         return;
       }
-      const int to = fds[1 - i].fd;
-      for (ssize_t sent = 0; sent < n;) {
-        const ssize_t k = send(to, buffer + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
-        if (k <= 0) return;
-        sent += k;
+      if (i == 0) clientSpoke = true;
+      if (i == 1 && countAnswer(clientSpoke)) return;
+      const auto due = Clock::now() + std::chrono::microseconds(halfTrip_.load());
+      waiting[i].push_back({due, std::string(buffer, static_cast<size_t>(n))});
+    }
+    const Clock::time_point after = Clock::now();
+    for (int i = 0; i < 2; ++i) {
+      while (!waiting[i].empty() && waiting[i].front().due <= after) {
+        if (!sendAll(sides[1 - i], waiting[i].front().bytes)) return;
+        waiting[i].pop_front();
       }
     }
   }

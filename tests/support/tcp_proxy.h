@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -10,6 +11,11 @@
 // failure does, or pause them, as a stalled link or a hung server does:
 // while paused nothing passes either way (new connections are accepted but
 // get no answer), and after resume() everything held back goes on.
+//
+// It can also stand for a server far away: every piece of data waits half
+// the round-trip time in each direction. It counts the request/response
+// exchanges it carries (an answer from the server after the client spoke),
+// and can cut the connections when a given exchange is about to be answered.
 class TcpProxy {
  public:
   TcpProxy(const char* targetHost, int targetPort);
@@ -22,9 +28,21 @@ class TcpProxy {
   void pause();
   void resume();
 
+  void setRoundTrip(std::chrono::microseconds roundTrip) { halfTrip_ = roundTrip.count() / 2; }
+  long exchanges() const { return exchanges_; }
+  void resetExchanges() { exchanges_ = 0; }
+  // Cuts every connection instead of passing on the answer to the
+  // `exchange`-th request from now on (1: the next one); 0 switches it off.
+  void cutAtExchange(long exchange) {
+    cut_ = false;
+    cutAt_ = exchange > 0 ? exchanges_ + exchange : 0;
+  }
+  bool wasCut() const { return cut_; }
+
  private:
   void acceptLoop();
   void pump(int client, int server);
+  bool countAnswer(bool& clientSpoke);  // true: cut here
 
   const char* targetHost_;
   int targetPort_;
@@ -32,6 +50,10 @@ class TcpProxy {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> paused_{false};
+  std::atomic<long> halfTrip_{0};  // microseconds
+  std::atomic<long> exchanges_{0};
+  std::atomic<long> cutAt_{0};
+  std::atomic<bool> cut_{false};
   std::mutex mutex_;
   std::vector<int> sockets_;
   std::vector<std::thread> pumps_;
