@@ -524,12 +524,8 @@ void TMenuPrincipalForm1::SpeedButton2Click(QObject*) {
   Label8->setText(kProcessandoCarregamento);
 
   BackgroundAction::start(
-      [this] {
-        comVendedorTravado(CodVendedorAtual, [this] {
-          LiberarLista();
-          PendeciasCli();
-        });
-      },
+      // The release is part of the publication: both take effect together.
+      [this] { comVendedorTravado(CodVendedorAtual, [this] { PendeciasCli(); }); },
       [this] { CarregamentoConcluido(); },
       [this](const QString& mensagem) { CarregamentoFalhou(mensagem); });
 }

@@ -3,9 +3,14 @@
 #include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
+#include "firebird_access/batch_writer.h"
+#include "firebird_access/transaction_scope.h"
 #include "workflows/statements.h"
 
+#include <QDate>
+#include <QList>
 #include <QLocale>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -57,53 +62,79 @@ double Saldo(double valorFat, double valorPagto) {
   return valorPagto - valorFat;
 }
 
-// The searches for the later invoices must see this row. The query keeps a
-// posted row among its rows and in its locate index, so it is not read again
-// whole after every insert: that re-read made the run grow with the square of
-// the invoices, and nothing else looks at the rows before the query closes.
-void GravarPendencia(db::Query& titulos, int numeroVenda, double qtdeItens) {
-  const double valorFat = titulos.field("ValorFat").asDouble();
-  const double valorPagto = titulos.field("ValorPagto").asDouble();
-  db::Query& pendencias = MD_LEntr->QyPendenciasCli;
-  pendencias.append();
-  pendencias.field("NumeroVenda").setInt(numeroVenda);
-  pendencias.field("NumeroCli").setInt(titulos.field("NumeroCli").asInt());
-  pendencias.field("DataEmissao").setDate(titulos.field("Emissao").asDateTime().date());
-  pendencias.field("QtdeItens").setDouble(qtdeItens);
-  pendencias.field("ValorFat").setText(DuasCasas(valorFat));
-  pendencias.field("ValorPagto").setText(DuasCasas(valorPagto));
-  pendencias.field("Saldo").setText(DuasCasas(Saldo(valorFat, valorPagto)));
-  pendencias.field("NumeroFat").setText(titulos.field("NumeroFat").asText());
-  pendencias.post();
-}
+// An open invoice to record, with what its pending row needs.
+struct TituloNovo {
+  int numeroVenda = 0;
+  int numeroCli = 0;
+  QDate emissao;
+  double qtdeItens = 0;
+  double valorFat = 0;
+  double valorPagto = 0;
+  QString numeroFat;
+};
 
-void EnfileirarVenda(int numeroVenda) {
-  db::Query& fila = MD->ZQGerarPDPend;
-  prepareStatement(
-      fila, {"INSERT INTO GerarPDPend", "(NumeroVenda, IDVendedor)", "VALUES", "(:Par0, :Par1)"});
-  fila.param(0).setInt(numeroVenda);
-  fila.param(1).setInt(CodVendedorAtual);
-  fila.execute();
-  fila.close();
-  fila.clearSql();
-}
-
-void PublicarTitulo(db::Query& titulos) {
-  const int numeroVenda = titulos.field("NumeroVenda").asInt();
-  if (MD_LEntr->QyPendenciasCli.locate("NumeroVenda", {numeroVenda})) return;
-  const double qtdeItens = QuantidadeItens(numeroVenda);
-  // Queued first: a pending row keeps its sale from being recorded again, so
-  // a queue insert that failed after it would never be retried. The other
-  // way round a failure can queue a sale twice, which the queue already
-  // receives after every list generation.
-  EnfileirarVenda(numeroVenda);
-  GravarPendencia(titulos, numeroVenda, qtdeItens);
-}
-
-void PublicarTitulosCliente(int numeroCli) {
-  AbrirTitulosPendentes(numeroCli);
+// The invoices of the clients on the list whose sale the pending table does
+// not hold yet: of several invoices of one sale, the first in the
+// procedure's order. A client with several entries gives nothing new after
+// its first, so it is asked once.
+QList<TituloNovo> TitulosNovos() {
+  AbrirLancamentos();
+  AbrirPendencias();
+  db::Query& lancamentos = MD_LEntr->QyGeral;
   db::Query& titulos = MD->Query3;
-  for (; !titulos.eof(); titulos.next()) PublicarTitulo(titulos);
+  QSet<int> perguntados;
+  QSet<int> registradas;
+  QList<TituloNovo> novos;
+  for (; !lancamentos.eof(); lancamentos.next()) {
+    const int numeroCli = lancamentos.field("NumeroCli").asInt();
+    if (perguntados.contains(numeroCli)) continue;
+    perguntados.insert(numeroCli);
+    AbrirTitulosPendentes(numeroCli);
+    for (; !titulos.eof(); titulos.next()) {
+      const int numeroVenda = titulos.field("NumeroVenda").asInt();
+      if (registradas.contains(numeroVenda)) continue;
+      if (MD_LEntr->QyPendenciasCli.locate("NumeroVenda", {numeroVenda})) continue;
+      registradas.insert(numeroVenda);
+      TituloNovo novo;
+      novo.numeroVenda = numeroVenda;
+      novo.numeroCli = titulos.field("NumeroCli").asInt();
+      novo.emissao = titulos.field("Emissao").asDateTime().date();
+      novo.qtdeItens = QuantidadeItens(numeroVenda);
+      novo.valorFat = titulos.field("ValorFat").asDouble();
+      novo.valorPagto = titulos.field("ValorPagto").asDouble();
+      novo.numeroFat = titulos.field("NumeroFat").asText();
+      novos.append(novo);
+    }
+  }
+  return novos;
+}
+
+// A duplicate in the queue is harmless, a sale missing from it is not: the
+// queue rows are committed before the pending rows that keep their sales
+// from being recorded again.
+void Enfileirar(const QList<TituloNovo>& novos) {
+  db::BatchWriter fila(MD->ZConnection1);
+  for (const TituloNovo& titulo : novos) {
+    fila.insert("GerarPDPend",
+                {{"NumeroVenda", titulo.numeroVenda}, {"IDVendedor", CodVendedorAtual}});
+  }
+  fila.flush();
+}
+
+void GravarPendencias(const QList<TituloNovo>& novos) {
+  db::BatchWriter pendencias(MD_LEntr->ZConnection1);
+  for (const TituloNovo& titulo : novos) {
+    pendencias.insert("PendenciasCli" + tableSuffix(),
+                      {{"NumeroVenda", titulo.numeroVenda},
+                       {"NumeroCli", titulo.numeroCli},
+                       {"DataEmissao", titulo.emissao},
+                       {"QtdeItens", titulo.qtdeItens},
+                       {"ValorFat", DuasCasas(titulo.valorFat)},
+                       {"ValorPagto", DuasCasas(titulo.valorPagto)},
+                       {"Saldo", DuasCasas(Saldo(titulo.valorFat, titulo.valorPagto))},
+                       {"NumeroFat", titulo.numeroFat}});
+  }
+  pendencias.flush();
 }
 
 void FecharEEsvaziar(db::Query& consulta) {
@@ -131,11 +162,21 @@ void LiberarLista() {
   geral.execute();
 }
 
+// The release and the pending rows are one transaction of the list: a
+// completion cut short leaves the list as it was, its button still offered,
+// and the next run publishes; one that got through is never repeated, since
+// its pending rows keep their sales from being recorded again.
 void PublicarPendencias() {
-  AbrirLancamentos();
-  AbrirPendencias();
-  db::Query& lancamentos = MD_LEntr->QyGeral;
-  for (; !lancamentos.eof(); lancamentos.next())
-    PublicarTitulosCliente(lancamentos.field("NumeroCli").asInt());
+  db::TransactionScope lista(MD_LEntr->ZConnection1);
+  QList<TituloNovo> novos;
+  {
+    db::TransactionScope vendas(MD->ZConnection1);
+    novos = TitulosNovos();
+    Enfileirar(novos);
+    vendas.commit();
+  }
+  LiberarLista();
+  GravarPendencias(novos);
+  lista.commit();
   FecharConsultas();
 }

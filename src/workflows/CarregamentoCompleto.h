@@ -3,6 +3,8 @@
 // Releases every unreleased entry of the salesperson's list.
 void LiberarLista();
 
-// Publishes the open invoices of every client on the salesperson's list into
-// the pending-invoices table and queues their sales in GerarPDPend.
+// Completes the loading of the salesperson's list: queues in GerarPDPend the
+// sales of the open invoices of every client on the list not yet recorded,
+// then, in one transaction of the delivery-list connection, releases the
+// list and records those invoices in the pending-invoices table.
 void PublicarPendencias();

@@ -127,8 +127,8 @@ TEST_P(FalhaCarregamentoUiTest, ShowsTheMessageAndKeepsTheClientsList) {
   EXPECT_EQ(tela->ListViewClientes->count(), 1);
   EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
   EXPECT_FALSE(tela->Image1->isHidden());
-  // Nothing is undone: the release stays.
-  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 1);
+  // Nothing is released: the next run does it all.
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 0);
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM PendenciasCli7"), 0);
 }
 

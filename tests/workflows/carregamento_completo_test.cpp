@@ -72,10 +72,8 @@ class CarregamentoCompletoTest : public FixtureListas {
     ItemVenda(venda, lanc, "ARROZ", quantidade, 1, quantidade);
   }
 
-  static void Completar() {
-    LiberarLista();
-    PublicarPendencias();
-  }
+  // What the worker of the loading button runs.
+  static void Completar() { PublicarPendencias(); }
 
   QStringList Liberados() {
     db::Query q(lista);
@@ -192,7 +190,7 @@ TEST_F(CarregamentoCompletoTest, RepeatsNothingUntilTheNextListGeneration) {
   EXPECT_EQ(Fila(), (QList<QPair<int, int>>{{100, 7}, {100, 7}}));
 }
 
-TEST_F(CarregamentoCompletoTest, MissingProcedureFailsWithTheDatabaseMessageAndKeepsTheRelease) {
+TEST_F(CarregamentoCompletoTest, MissingProcedureFailsWithTheDatabaseMessageAndReleasesNothing) {
   Entrada(100, 1);
   Titulo(100, 1, "100/1", {2024, 2, 1}, 80, 0);
   Executar(vendas, "DROP PROCEDURE SP_TITULOS_PENDENTES_CLIENTE");
@@ -204,15 +202,15 @@ TEST_F(CarregamentoCompletoTest, MissingProcedureFailsWithTheDatabaseMessageAndK
     EXPECT_THAT(e.message().toStdString(), HasSubstr("SP_TITULOS_PENDENTES_CLIENTE"));
     EXPECT_THAT(e.message().toStdString(), HasSubstr("Procedure unknown"));
   }
-  EXPECT_EQ(Liberados(), QStringList{"S"});
+  EXPECT_EQ(Liberados(), QStringList{"N"});
   EXPECT_TRUE(Pendencias().isEmpty());
 }
 
-// A queue insert that fails leaves its sale unrecorded, so that the next run,
-// once the cause is gone, queues it; what went before stays.
-TEST_F(CarregamentoCompletoTest, ASaleWhoseQueueInsertFailedIsQueuedByTheNextRun) {
-  Entrada(100, 1);
-  Entrada(200, 2);
+// A queue insert that fails leaves nothing queued, released or recorded:
+// the next run, once the cause is gone, does it all.
+TEST_F(CarregamentoCompletoTest, AFailedQueueInsertLeavesTheWholeCompletionToTheNextRun) {
+  Entrada(100, 1, "N");
+  Entrada(200, 2, "N");
   Titulo(100, 1, "100/1", {2024, 2, 1}, 80, 0);
   Titulo(200, 2, "200/1", {2024, 2, 1}, 90, 0);
   // The queue refuses the sales listed in a table of its own, so that the
@@ -224,15 +222,16 @@ TEST_F(CarregamentoCompletoTest, ASaleWhoseQueueInsertFailedIsQueuedByTheNextRun
   Executar(vendas, "INSERT INTO FilaRecusada VALUES (200)");
 
   EXPECT_THROW(Completar(), db::Error);
-  EXPECT_EQ(Fila(), (QList<QPair<int, int>>{{100, 7}}));
-  ASSERT_EQ(Pendencias().size(), 1);
-  EXPECT_EQ(Pendencias().first().venda, 100);
+  EXPECT_EQ(Fila(), (QList<QPair<int, int>>{}));
+  EXPECT_TRUE(Pendencias().isEmpty());
+  EXPECT_EQ(Liberados(), (QStringList{"N", "N"}));
 
   Executar(vendas, "DELETE FROM FilaRecusada");
   Completar();
 
   EXPECT_EQ(Fila(), (QList<QPair<int, int>>{{100, 7}, {200, 7}}));
   EXPECT_EQ(Pendencias().size(), 2);
+  EXPECT_EQ(Liberados(), (QStringList{"S", "S"}));
 }
 
 }  // namespace
