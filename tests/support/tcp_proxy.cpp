@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,6 +72,11 @@ void TcpProxy::acceptLoop() {
       close(server);
       continue;
     }
+    // Small requests and answers go at once, as the client library's own
+    // sockets send them; without this every exchange can wait for an ack.
+    const int on = 1;
+    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     std::lock_guard lock(mutex_);
     sockets_.push_back(client);
     sockets_.push_back(server);
