@@ -21,9 +21,9 @@
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/query.h"
+#include "sample_data/sales_generator.h"
 #include "shared/raw_firebird.h"
 #include "shared/timer.h"
-#include "support/gerador_vendas.h"
 #include "support/tcp_proxy.h"
 #include "support/test_server.h"
 #include "workflows/CarregamentoCompleto.h"
@@ -672,14 +672,14 @@ struct Medida {
 
 struct Dia {
   std::unique_ptr<testsupport::ScratchDatabase> vendas;
-  testsupport::DiaVendasGerado gerado;
+  sampledata::DiaVendasGerado gerado;
 };
 
 Dia gerarDia(int escala) {
   Dia dia;
   dia.vendas = std::make_unique<testsupport::ScratchDatabase>(QStringList{"vendas.sql"});
   db::Connection conexao(dia.vendas->settings());
-  dia.gerado = testsupport::gerarDiaVendas(conexao, testsupport::diaPesado(kDataSaida, escala));
+  dia.gerado = sampledata::gerarDiaVendas(conexao, sampledata::diaPesado(kDataSaida, escala));
   return dia;
 }
 

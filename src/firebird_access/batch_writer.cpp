@@ -179,7 +179,7 @@ void BatchWriter::Impl::sendSingle(const Queued& q) {
   c.run([&](Firebird::ITransaction* tra) {
     detail::PreparedStatement& ps = c.prepare(shape.singleSql, tra);
     const detail::ValueContext ctx = c.valueContext();
-    detail::BlobAccess blobs{c.attachment, tra, *c.status};
+    detail::BlobAccess blobs{c.attachment.get(), tra, *c.status};
     detail::InputMessage in;
     in.build(
         ps,
@@ -233,7 +233,7 @@ void BatchWriter::Impl::sendBlock(const std::vector<Queued>::const_iterator& fir
     c.run([&](Firebird::ITransaction* tra) {
       detail::PreparedStatement& ps = c.prepare(text, tra);
       const detail::ValueContext ctx = c.valueContext();
-      detail::BlobAccess blobs{c.attachment, tra, *c.status};
+      detail::BlobAccess blobs{c.attachment.get(), tra, *c.status};
       detail::InputMessage in;
       in.build(
           ps,

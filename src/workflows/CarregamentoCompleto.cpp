@@ -4,7 +4,7 @@
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/batch_writer.h"
-#include "firebird_access/transaction_scope.h"
+#include "firebird_access/transaction.h"
 #include "workflows/statements.h"
 
 #include <QDate>
@@ -167,10 +167,10 @@ void LiberarLista() {
 // and the next run publishes; one that got through is never repeated, since
 // its pending rows keep their sales from being recorded again.
 void PublicarPendencias() {
-  db::TransactionScope lista(MD_LEntr->ZConnection1);
+  db::Transaction lista(MD_LEntr->ZConnection1);
   QList<TituloNovo> novos;
   {
-    db::TransactionScope vendas(MD->ZConnection1);
+    db::Transaction vendas(MD->ZConnection1);
     novos = TitulosNovos();
     Enfileirar(novos);
     vendas.commit();

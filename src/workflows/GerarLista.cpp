@@ -4,7 +4,7 @@
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/batch_writer.h"
-#include "firebird_access/transaction_scope.h"
+#include "firebird_access/transaction.h"
 #include "platform/services.h"
 #include "workflows/statements.h"
 
@@ -49,8 +49,8 @@ class Passo {
   }
 
  private:
-  db::TransactionScope lista_;
-  db::TransactionScope vendas_;
+  db::Transaction lista_;
+  db::Transaction vendas_;
 };
 
 // Step 1: what is not yet released for the date goes, with its items; the
