@@ -46,6 +46,22 @@ const QString kDadosClientesIncompletos =
 const QString kFalhaCarregamento = QStringLiteral("Falha ao processar o carregamento!");
 const QString kFalhaTroca = QStringLiteral("Não foi possível fazer a troca do vendedor!");
 const QString kTresRetornos = QStringLiteral("\r\r\r");
+const QString kTextosAjustados = QStringLiteral(
+    "A lista foi montada, mas alguns textos não cabiam nas colunas da lista e foram ajustados "
+    "(somente na lista):");
+// More lines than this would push the box past the screen; the log has them
+// all.
+constexpr int kMaximoLinhasAjustes = 15;
+
+QString linhasDosAjustes(const QList<TextAdjustment>& ajustes) {
+  QStringList linhas = describeAdjustments(ajustes);
+  if (linhas.size() > kMaximoLinhasAjustes) {
+    const qsizetype resto = linhas.size() - kMaximoLinhasAjustes;
+    linhas.resize(kMaximoLinhasAjustes);
+    linhas << QStringLiteral("... e mais %1 (ver o registro do programa)").arg(resto);
+  }
+  return linhas.join(QLatin1Char('\r'));
+}
 
 template <class T>
 T* nomeado(T* controle, const char* nome) {
@@ -458,9 +474,15 @@ void TMenuPrincipalForm1::ListagemConcluida(const ListaPreparada& lista) {
 }
 
 // Told once the list is on screen, so the operator sees what it lacks.
+// One box, whatever there is to tell: the failed client copy first, then the
+// texts adjusted to fit.
 void TMenuPrincipalForm1::AvisarSobreALista(const AvisosDaLista& avisos) {
+  QStringList partes;
   if (avisos.falhaDadosClientes)
-    mostrarMensagem(kDadosClientesIncompletos + kTresRetornos + *avisos.falhaDadosClientes);
+    partes << kDadosClientesIncompletos + kTresRetornos + *avisos.falhaDadosClientes;
+  if (!avisos.textosAjustados.isEmpty())
+    partes << kTextosAjustados + kTresRetornos + linhasDosAjustes(avisos.textosAjustados);
+  if (!partes.isEmpty()) mostrarMensagem(partes.join(kTresRetornos));
 }
 
 void TMenuPrincipalForm1::ListagemFalhou(const QString& mensagem) {

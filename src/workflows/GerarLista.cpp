@@ -4,8 +4,11 @@
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/batch_writer.h"
+#include "firebird_access/error.h"
 #include "firebird_access/transaction.h"
+#include "platform/log.h"
 #include "platform/services.h"
+#include "workflows/list_text_fit.h"
 #include "workflows/statements.h"
 
 #include <QDateTime>
@@ -33,6 +36,27 @@ QVariant texto(db::Query& origem, const QString& campo) {
 QList<db::ColumnValue> textos(db::Query& origem, std::initializer_list<const char*> campos) {
   QList<db::ColumnValue> valores;
   for (const char* campo : campos) valores.append({campo, texto(origem, campo)});
+  return valores;
+}
+
+QString tabelaDoVendedor(const QString& base) {
+  return base + tableSuffix();
+}
+
+// The list tables whose columns receive copied texts.
+QStringList tabelasCopiadas() {
+  return {tabelaDoVendedor("ListaLancamentos"), tabelaDoVendedor("ListaItens"),
+          tabelaDoVendedor("CadClientesEnt"), tabelaDoVendedor("CadClientesComod")};
+}
+
+// The texts among `valores` as the columns of `tabela` take them; `onde`
+// names whose row it is. Every row on its way into the list passes here.
+QList<db::ColumnValue> Ajustados(ListTextFit& ajuste, const QString& tabela,
+                                 QList<db::ColumnValue> valores, const QString& onde) {
+  for (db::ColumnValue& valor : valores) {
+    if (valor.value.typeId() == QMetaType::QString)
+      valor.value = ajuste.fit(tabela, valor.column, valor.value.toString(), onde);
+  }
   return valores;
 }
 
@@ -109,11 +133,13 @@ bool VendaDoVendedor(int numeroVenda, const QString& nomeVendedor) {
   return !vendasVendedor.eof();
 }
 
-void IncluirLancamento(db::BatchWriter& gravacao, db::Query& venda) {
+void IncluirLancamento(ListTextFit& ajuste, db::BatchWriter& gravacao, db::Query& venda) {
   QList<db::ColumnValue> valores =
       textos(venda, {"NumeroCli", "NumeroVenda", "DataEmissao", "DataSaida"});
   valores.append(db::ColumnValue{"Liberado", "N"});
-  gravacao.insert("ListaLancamentos" + tableSuffix(), valores);
+  const QString tabela = tabelaDoVendedor("ListaLancamentos");
+  gravacao.insert(
+      tabela, Ajustados(ajuste, tabela, valores, "venda " + venda.field("NumeroVenda").asText()));
 }
 
 void FecharConsultasVendas() {
@@ -125,7 +151,7 @@ void FecharConsultasVendas() {
 
 // Step 2: one entry per sale of the date whose salesperson row carries the
 // salesperson's name. An existing entry is never refreshed.
-void IncluirVendasDoVendedor() {
+void IncluirVendasDoVendedor(ListTextFit& ajuste) {
   db::Query& vendas = MD->Query1;
   prepareStatement(vendas, {"SELECT NumeroCli,NumeroVenda,Nome,DataEmissao,DataSaida,Situacao from "
                             "vendas where datasaida = :Par0"});
@@ -141,7 +167,7 @@ void IncluirVendasDoVendedor() {
     if (MD_LEntr->QyListaLancamentos.locate("NumeroVenda", {numeroVenda})) continue;
     if (incluidas.contains(numeroVenda)) continue;
     incluidas.insert(numeroVenda);
-    IncluirLancamento(gravacao, vendas);
+    IncluirLancamento(ajuste, gravacao, vendas);
   }
   gravacao.flush();
   FecharConsultasVendas();
@@ -156,7 +182,7 @@ void AbrirLancamentos() {
 
 // Step 3: contact, notes and payment method from the client details, read
 // once and searched per entry.
-void CopiarDetalhesClientes() {
+void CopiarDetalhesClientes(ListTextFit& ajuste) {
   db::Query& detalhes = MD->Query1;
   prepareStatement(
       detalhes, {"SELECT CodCliente,Contato,Observacoes,FormaPagto FROM CadClientesDetNuviTerra"});
@@ -175,10 +201,15 @@ void CopiarDetalhesClientes() {
     const QString observacoes = detalhes.field("Observacoes").asText();
     const QString formaPagto = detalhes.field("FormaPagto").asText();
     if (contato.isEmpty() && observacoes.isEmpty() && formaPagto.isEmpty()) continue;
-    gravacao.update("ListaLancamentos" + tableSuffix(),
-                    {{"Contato", contato},
-                     {"Observacoes", observacoes.left(kLarguraObservacoes)},
-                     {"FormaPagto", formaPagto}},
+    const QString tabela = tabelaDoVendedor("ListaLancamentos");
+    const QString onde = "cliente " + lancamentos.field("NumeroCli").asText() + " (venda " +
+                         lancamentos.field("NumeroVenda").asText() + ")";
+    gravacao.update(tabela,
+                    Ajustados(ajuste, tabela,
+                              {{"Contato", contato},
+                               {"Observacoes", observacoes.left(kLarguraObservacoes)},
+                               {"FormaPagto", formaPagto}},
+                              onde),
                     {{"ID", lancamentos.field("ID").asInt()}});
   }
   gravacao.flush();
@@ -201,17 +232,21 @@ QString DescricaoDoItem(const QString& descricao) {
   return descricao;
 }
 
-void IncluirItem(db::BatchWriter& gravacao, db::Query& item) {
+void IncluirItem(ListTextFit& ajuste, db::BatchWriter& gravacao, db::Query& item) {
   QList<db::ColumnValue> valores =
       textos(item, {"NumeroVenda", "NumeroLanc", "Emissao", "CodGrupo", "CodProduto"});
   valores.append(db::ColumnValue{"Descricao", DescricaoDoItem(item.field("Descricao").asText())});
   valores.append(textos(item, {"Quantidade", "ValorUnitItem", "ValorTotalItem"}));
-  gravacao.insert("ListaItens" + tableSuffix(), valores);
+  const QString tabela = tabelaDoVendedor("ListaItens");
+  gravacao.insert(tabela, Ajustados(ajuste, tabela, valores,
+                                    "venda " + item.field("NumeroVenda").asText() + ", item " +
+                                        item.field("NumeroLanc").asText()));
 }
 
 using ParDeItem = QPair<int, int>;
 
-void IncluirItensDaVenda(db::BatchWriter& gravacao, QSet<ParDeItem>& incluidos, int numeroVenda) {
+void IncluirItensDaVenda(ListTextFit& ajuste, db::BatchWriter& gravacao, QSet<ParDeItem>& incluidos,
+                         int numeroVenda) {
   db::Query& itensVenda = MD->Query1;
   prepareStatement(itensVenda,
                    {"SELECT NumeroVenda,NumeroLanc,Emissao,CodGrupo,CodProduto,Descricao,"
@@ -226,19 +261,19 @@ void IncluirItensDaVenda(db::BatchWriter& gravacao, QSet<ParDeItem>& incluidos, 
     if (MD_LEntr->QyListaItens.locate("NumeroVenda;NumeroLanc", {par.first, par.second})) continue;
     if (incluidos.contains(par)) continue;
     incluidos.insert(par);
-    IncluirItem(gravacao, itensVenda);
+    IncluirItem(ajuste, gravacao, itensVenda);
   }
 }
 
 // Step 4: the item lines of every entry, released or not; a line already on
 // the list is left as it is.
-void IncluirItens() {
+void IncluirItens(ListTextFit& ajuste) {
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
   AbrirLancamentos();
   db::BatchWriter gravacao(MD_LEntr->ZConnection1);
   QSet<ParDeItem> incluidos;
   for (; !lancamentos.eof(); lancamentos.next())
-    IncluirItensDaVenda(gravacao, incluidos, lancamentos.field("NumeroVenda").asInt());
+    IncluirItensDaVenda(ajuste, gravacao, incluidos, lancamentos.field("NumeroVenda").asInt());
   gravacao.flush();
   FecharConsultasVendas();
 }
@@ -249,7 +284,7 @@ void IncluirItens() {
 // the new values, as editing it anew would.
 class CopiaClientes {
  public:
-  CopiaClientes() : gravacao_(MD_LEntr->ZConnection1) {
+  explicit CopiaClientes(ListTextFit& ajuste) : ajuste_(ajuste), gravacao_(MD_LEntr->ZConnection1) {
     MD_LEntr->QyCadClientes.close();
     MD_LEntr->QyCadClientesComod.close();
   }
@@ -311,8 +346,10 @@ class CopiaClientes {
         {"CPF_CNPJ", texto(cliente, "CPF_CNPJ")}};
     valores.append(textos(endereco, {"UF", "CEP", "Endereco", "Numero", "Complemento", "Bairro",
                                      "Cidade", "DDD1", "Fone1", "DDD2", "Fone2"}));
-    gravar(MD_LEntr->QyCadClientes, clientes_, "CadClientesEnt" + tableSuffix(),
-           QString::number(codCliente), {codCliente}, {"NumeroCli", codCliente}, valores);
+    const QString tabela = tabelaDoVendedor("CadClientesEnt");
+    gravar(MD_LEntr->QyCadClientes, clientes_, tabela, QString::number(codCliente), {codCliente},
+           {"NumeroCli", codCliente},
+           Ajustados(ajuste_, tabela, valores, "cliente " + QString::number(codCliente)));
   }
 
   // Every loan of the client has its own row, found again by its entry
@@ -321,10 +358,14 @@ class CopiaClientes {
   void gravarComodato(db::Query& comodato) {
     const int codCliente = comodato.field("CodCliente").asInt();
     const int lancamento = comodato.field("NumLancamento").asInt();
-    gravar(MD_LEntr->QyCadClientesComod, comodatos_, "CadClientesComod" + tableSuffix(),
-           QStringLiteral("%1;%2").arg(codCliente).arg(lancamento), {codCliente, lancamento},
-           {"NumeroCli", codCliente},
-           textos(comodato, {"NumLancamento", "Quantidade", "Produto", "Marca", "Voltagem"}));
+    const QString tabela = tabelaDoVendedor("CadClientesComod");
+    gravar(
+        MD_LEntr->QyCadClientesComod, comodatos_, tabela,
+        QStringLiteral("%1;%2").arg(codCliente).arg(lancamento), {codCliente, lancamento},
+        {"NumeroCli", codCliente},
+        Ajustados(ajuste_, tabela,
+                  textos(comodato, {"NumLancamento", "Quantidade", "Produto", "Marca", "Voltagem"}),
+                  QStringLiteral("cliente %1, comodato %2").arg(codCliente).arg(lancamento)));
   }
 
   void copiarComodatos(int numeroCli) {
@@ -340,6 +381,7 @@ class CopiaClientes {
     return tabela.startsWith("CadClientesComod") ? "NumeroCli;NumLancamento" : "NumeroCli";
   }
 
+  ListTextFit& ajuste_;
   db::BatchWriter gravacao_;
   // Rows written in this step, by client (and loan): their place among the
   // writes, and whether that write inserts them.
@@ -362,15 +404,31 @@ void FecharConsultasClientes() {
   MD->Query3.clearSql();
 }
 
+// A client whose data the server refuses to pass (a character that cannot
+// travel in the connection's character set) or that a column cannot take is
+// left out and named; the other clients are still copied. Any other failure
+// (a lost connection, a missing table) stops the copy as a whole.
+void CopiarCliente(CopiaClientes& copia, int numeroCli, QStringList& recusados) {
+  try {
+    copia.copiarCliente(numeroCli);
+  } catch (const db::Error& erro) {
+    if (erro.category() != db::ErrorCategory::ValueRefused) throw;
+    qCWarning(lcAction).noquote() << "Dados do cliente" << numeroCli
+                                  << "não copiados:" << erro.message();
+    recusados << QStringLiteral("cliente %1: %2").arg(numeroCli).arg(erro.message());
+  }
+}
+
 // Step 6: name, document and address of every client on the list, and the
-// equipment the client holds on loan.
-void CopiarClientes() {
+// equipment the client holds on loan. Returns the clients left out.
+QStringList CopiarClientes(ListTextFit& ajuste) {
   Passo passo;
-  CopiaClientes copia;
+  CopiaClientes copia(ajuste);
+  QStringList recusados;
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
   try {
     for (lancamentos.first(); !lancamentos.eof(); lancamentos.next())
-      copia.copiarCliente(lancamentos.field("NumeroCli").asInt());
+      CopiarCliente(copia, lancamentos.field("NumeroCli").asInt(), recusados);
     copia.gravar();
   } catch (const std::exception&) {
     // The rows before the one that failed stay, as they did when each row
@@ -385,6 +443,7 @@ void CopiarClientes() {
   }
   passo.concluir();
   FecharConsultasClientes();
+  return recusados;
 }
 
 void PrepararStatus(db::Query& status, const QString& comando) {
@@ -424,7 +483,8 @@ void FecharStatus() {
   status.close();
 }
 
-void EmUmPasso(void (*trabalho)()) {
+template <class Trabalho>
+void EmUmPasso(Trabalho trabalho) {
   Passo passo;
   trabalho();
   passo.concluir();
@@ -433,23 +493,30 @@ void EmUmPasso(void (*trabalho)()) {
 }  // namespace
 
 AvisosDaLista GerarLista() {
+  ListTextFit ajuste;
+  ajuste.readWidths(MD_LEntr->ZConnection1, tabelasCopiadas());
   EmUmPasso(RemoverNaoLiberados);
-  EmUmPasso(IncluirVendasDoVendedor);
-  EmUmPasso(CopiarDetalhesClientes);
-  EmUmPasso(IncluirItens);
+  EmUmPasso([&] { IncluirVendasDoVendedor(ajuste); });
+  EmUmPasso([&] { CopiarDetalhesClientes(ajuste); });
+  EmUmPasso([&] { IncluirItens(ajuste); });
 
   AvisosDaLista avisos;
-  if (VendedorBrasAtual == "True") return avisos;
+  if (VendedorBrasAtual == "True") {
+    avisos.textosAjustados = ajuste.adjustments();
+    return avisos;
+  }
 
   // The list itself is complete by now and is shown whatever happens here;
   // a failure is told beside it, since the drivers would otherwise get
   // clients without addresses unawares.
   try {
-    CopiarClientes();
+    const QStringList recusados = CopiarClientes(ajuste);
     EmUmPasso(FecharStatus);
+    if (!recusados.isEmpty()) avisos.falhaDadosClientes = recusados.join(QLatin1Char('\r'));
   } catch (const std::exception& erro) {
     FecharConsultasClientes();
     avisos.falhaDadosClientes = QString::fromUtf8(erro.what());
   }
+  avisos.textosAjustados = ajuste.adjustments();
   return avisos;
 }

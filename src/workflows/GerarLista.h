@@ -1,5 +1,8 @@
 #pragma once
 
+#include "workflows/list_text_fit.h"
+
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -9,6 +12,8 @@ struct AvisosDaLista {
   // The database's message when the copy of the clients' data or the closing
   // of the status row stopped; none when both went through.
   std::optional<QString> falhaDadosClientes;
+  // The texts cut or with characters replaced to fit the list's columns.
+  QList<TextAdjustment> textosAjustados;
 };
 
 // Builds the delivery list of CodVendedorAtual for DataSaidaAtual: copies the

@@ -106,11 +106,13 @@ class MensagemObservada : public platform::MessageBox {
   void show(const QString& text) override { aoMostrar(text); }
 };
 
-// A client whose address does not fit stops the copy of the clients' data;
-// the list is shown all the same, and the message follows it.
+// A client whose data cannot be read is left out of the copy of the clients'
+// data; the list is shown all the same, and one message follows it, with the
+// texts adjusted to fit the list.
 TEST_F(SelecaoVendedorUiTest, ClientDataThatFailedIsToldOnceTheListIsOnScreen) {
+  ComodatoForaDoWin1252(1);
   Executar(vendas, "ALTER TABLE CadClientesEnt ALTER COLUMN Endereco TYPE VARCHAR(80)");
-  Executar(vendas, "UPDATE CadClientesEnt SET Endereco = :Par0 WHERE CodCliente = 1",
+  Executar(vendas, "UPDATE CadClientesEnt SET Endereco = :Par0 WHERE CodCliente = 2",
            {QString(60, QLatin1Char('R'))});
   AbrirTela();
   QStringList textos;
@@ -131,10 +133,14 @@ TEST_F(SelecaoVendedorUiTest, ClientDataThatFailedIsToldOnceTheListIsOnScreen) {
   const QString aviso = QStringLiteral(
       "A lista foi montada, mas os dados de clientes não foram todos copiados!\r\r\r");
   EXPECT_TRUE(textos[0].startsWith(aviso)) << textos[0].toStdString();
-  EXPECT_TRUE(textos[0].mid(aviso.size()).contains("truncation")) << textos[0].toStdString();
+  EXPECT_TRUE(textos[0].mid(aviso.size()).startsWith("cliente 1: ")) << textos[0].toStdString();
+  EXPECT_TRUE(
+      textos[0].contains("\r\r\rA lista foi montada, mas alguns textos não cabiam nas "
+                         "colunas da lista e foram ajustados (somente na lista):\r\r\r"
+                         "cliente 2, endereco: cortado em 54 caracteres"))
+      << textos[0].toStdString();
   EXPECT_TRUE(listaVisivel);
-  // Sale 16777216 (BETO) comes first in the copy; ANA's address stops it.
-  EXPECT_EQ(clientesNaTela, (QStringList{"-", "2 - BETO"}));
+  EXPECT_EQ(clientesNaTela, (QStringList{"1 - ANA", "2 - BETO"}));
   EXPECT_EQ(tela->Label6->text(), "Total de Pedidos: 2");
 }
 

@@ -136,6 +136,21 @@ void FixtureListas::ItemVenda(qint64 venda, int lanc, const QString& descricao, 
            {venda, lanc, descricao, quantidade, unitario, total});
 }
 
+void FixtureListas::ComodatoForaDoWin1252(int cliente) {
+  Executar(vendas, "DROP TABLE CadClientesComodNuviTerra");
+  Executar(vendas,
+           "CREATE TABLE CadClientesComodNuviTerra (CodCliente INTEGER NOT NULL, "
+           "NumLancamento INTEGER NOT NULL, Quantidade NUMERIC(15,3), "
+           "Produto VARCHAR(54) CHARACTER SET UTF8, Marca VARCHAR(24), Voltagem VARCHAR(8), "
+           "DataLancamento DATE, PRIMARY KEY (CodCliente, NumLancamento))");
+  db::Connection unicode(bancoVendas->settings());
+  unicode.settings().characterSet = "UTF8";
+  Executar(unicode,
+           "INSERT INTO CadClientesComodNuviTerra (CodCliente, NumLancamento, Produto) "
+           "VALUES (:Par0, 1, :Par1)",
+           {cliente, QStringLiteral("ŁÓDŹ")});
+}
+
 void FixtureListas::CriarTabelasDoVendedor(int codigo) {
   const qint32 anterior = CodVendedorAtual;
   CodVendedorAtual = codigo;

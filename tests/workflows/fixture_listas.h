@@ -49,6 +49,11 @@ class FixtureListas : public ::testing::Test {
   void ItemVenda(qint64 venda, int lanc, const QString& descricao, double quantidade,
                  double unitario, double total);
 
+  // The client's loan names its product in a character that the connections'
+  // WIN1252 cannot carry: the sales table is made again with that column in
+  // UTF8, as a sales system may have it, so reading the loan fails.
+  void ComodatoForaDoWin1252(int cliente);
+
   // The five tables of a salesperson, as the weekly rebuild creates them.
   void CriarTabelasDoVendedor(int codigo);
 

@@ -383,26 +383,24 @@ TEST_F(GerarListaTest, FailuresInTheClientDataAreAbsorbed) {
 
 // The sales system's address column is wider than the list's: the copy stops
 // at the client whose address does not fit and the list still stands.
-TEST_F(GerarListaTest, AnAddressLongerThanItsColumnIsToldAndStopsTheClientCopy) {
-  Executar(vendas, "ALTER TABLE CadClientesEnt ALTER COLUMN Endereco TYPE VARCHAR(80)");
+TEST_F(GerarListaTest, AClientWhoseDataCannotBeReadIsToldAndTheOthersCopied) {
   for (int cliente = 1; cliente <= 3; ++cliente) {
     ClienteCompleto(cliente, "CLIENTE " + QString::number(cliente));
     Venda(cliente, cliente, DataSaidaAtual, "MARIA");
   }
-  Executar(vendas, "UPDATE CadClientesEnt SET Endereco = :Par0 WHERE CodCliente = 2",
-           {QString(60, QLatin1Char('R'))});
+  ComodatoForaDoWin1252(2);
 
   const AvisosDaLista avisos = GerarLista();
 
   ASSERT_TRUE(avisos.falhaDadosClientes);
-  EXPECT_THAT(avisos.falhaDadosClientes->toStdString(), HasSubstr("truncation"));
+  EXPECT_THAT(avisos.falhaDadosClientes->toStdString(), HasSubstr("cliente 2: "));
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos5"), 3);
-  EXPECT_EQ(Lista("SELECT numerocli FROM CadClientesEnt5"), S(QStringList{"1"}));
-  EXPECT_EQ(Status(), "N|");
+  EXPECT_EQ(Lista("SELECT numerocli FROM CadClientesEnt5 ORDER BY numerocli"),
+            S(QStringList{"1", "2", "3"}));
+  EXPECT_EQ(Status().left(2), "S|");
 
-  Executar(vendas, "UPDATE CadClientesEnt SET Endereco = 'Rua A' WHERE CodCliente = 2");
-  EXPECT_FALSE(GerarLista().falhaDadosClientes) << "nothing to tell once the address fits";
-  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM CadClientesEnt5"), 3);
+  Executar(vendas, "DELETE FROM CadClientesComodNuviTerra");
+  EXPECT_FALSE(GerarLista().falhaDadosClientes) << "nothing to tell once the loan is readable";
 }
 
 // A whole generated day: only the salesperson's sales of the date, every item

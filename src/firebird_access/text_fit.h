@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+
+class Connection;
+
+// A text as a CHAR or VARCHAR column of a given width and character set can
+// take it, and what had to change for that.
+struct FittedText {
+  QString text;
+  bool cut = false;       // characters past the width were dropped (blanks alone do not count)
+  bool replaced = false;  // characters the set cannot hold became the replacement
+};
+
+// Every character `characterSet` (a Firebird name, "WIN1252") cannot hold
+// becomes `replacement`; then the text is cut to `width` characters. A width
+// of 0 or less leaves the length alone.
+FittedText fitText(const QString& text, int width, const QString& characterSet,
+                   QChar replacement = QLatin1Char('?'));
+
+// The width in characters of every CHAR and VARCHAR column of `tables`, read
+// from the catalog in one statement, keyed "TABLE.COLUMN" in upper case.
+QHash<QString, int> textColumnWidths(Connection& connection, const QStringList& tables);
+
+}  // namespace db
