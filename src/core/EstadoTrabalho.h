@@ -6,7 +6,8 @@
 #include <QTime>
 
 // The working state: the operator's current choices, shared by the screens,
-// the database modules and the workflows. Process-wide, never stored.
+// the database modules and the workflows. Process-wide, never stored. Who may
+// write it and when: the threading rule in core/background_action.h.
 inline QDate DataSaidaAtual;         // dispatch date; today from FormCreate
 inline qint32 CodVendedorAtual = 0;  // chosen salesperson's code
 inline QString VendedorBrasAtual;    // that salesperson's vendedorbras text

@@ -87,9 +87,10 @@ int runStartUp(const std::vector<StartUpObject>& objects) {
   if (terminationRequested()) return 0;
 
   const int exitCode = QCoreApplication::exec();
-  // A worker still running hands its procedure to this thread; the objects it
-  // uses must outlive it, and no thread of the program may still be ending
-  // when the process does.
+  // What a running action's worker uses (the modules) must outlive it
+  // (core/background_action.h), and no thread of the program may still be
+  // ending when the process does; the procedure it hands over is dropped if
+  // its form is gone. So the order the objects go in below is free.
   BackgroundAction::waitUntilIdle();
   return exitCode;
 }

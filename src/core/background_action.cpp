@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <atomic>
 #include <deque>
@@ -66,23 +67,30 @@ void drainIdleQueue() {
   }
 }
 
+// Opens the gate when it goes out of scope, even by an exception. What waited
+// for the idle state (a dispatch date confirmed during the run) takes effect
+// then, before any later event can start an action; after an exception, from
+// the event loop.
+struct GateRelease {
+  GateRelease() = default;
+  GateRelease(const GateRelease&) = delete;
+  GateRelease& operator=(const GateRelease&) = delete;
+  ~GateRelease() {
+    state().running = false;
+    if (std::uncaught_exceptions() == 0)
+      drainIdleQueue();
+    else
+      postDrain();
+  }
+};
+
 // On the worker: runs the procedure on the UI thread and returns once it has
 // run. The action counts as running until then, even if the procedure throws.
 void handOver(QObject* context, const std::function<void()>& procedure) {
   QMetaObject::invokeMethod(
       context,
       [&procedure] {
-        // What waited for the idle state (a dispatch date confirmed during
-        // the run) takes effect before any later event can start an action.
-        struct Finish {
-          ~Finish() {
-            state().running = false;
-            if (std::uncaught_exceptions() == 0)
-              drainIdleQueue();
-            else
-              postDrain();
-          }
-        } finish;
+        GateRelease release;
         // The screen is about to go: nothing is filled or shown any more.
         if (!terminationRequested()) procedure();
       },
@@ -102,23 +110,26 @@ std::optional<QString> runCatching(const BackgroundAction::Work& work) {
 
 }  // namespace
 
-bool BackgroundAction::start(Work work, Done done, Failed failed) {
+bool BackgroundAction::start(QObject* owner, Work work, Done done, Failed failed) {
+  if (owner == nullptr) throw std::logic_error("BackgroundAction::start needs the owner");
   State& s = state();
   if (s.running) return false;
   QCoreApplication* const context = uiContext();
   s.running = true;
-  QThread* thread = QThread::create(
-      [context, work = std::move(work), done = std::move(done), failed = std::move(failed)] {
-        const std::optional<QString> failure = runCatching(work);
-        if (failure)
-          handOver(context, [&] {
-            if (failed) failed(*failure);
-          });
-        else
-          handOver(context, [&] {
-            if (done) done();
-          });
+  // Read on the UI thread only, inside the handed-over procedure.
+  QPointer<QObject> alive(owner);
+  QThread* thread = QThread::create([context, alive = std::move(alive), work = std::move(work),
+                                     done = std::move(done), failed = std::move(failed)] {
+    const std::optional<QString> failure = runCatching(work);
+    if (failure)
+      handOver(context, [&] {
+        if (alive && failed) failed(*failure);
       });
+    else
+      handOver(context, [&] {
+        if (alive && done) done();
+      });
+  });
   ++s.liveThreads;
   // The thread has all but returned when it reports finished, so waiting for
   // it here does not hold the UI up.
@@ -131,6 +142,15 @@ bool BackgroundAction::start(Work work, Done done, Failed failed) {
       },
       Qt::QueuedConnection);
   thread->start();
+  return true;
+}
+
+bool BackgroundAction::runInline(const Work& work) {
+  State& s = state();
+  if (s.running) return false;
+  s.running = true;
+  GateRelease release;
+  if (work) work();
   return true;
 }
 

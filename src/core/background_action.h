@@ -3,26 +3,70 @@
 #include <QString>
 #include <functional>
 
-// Runs a long action's database work on a new worker thread. The worker never
-// touches a widget: it ends by handing exactly one procedure to the UI thread
-// (done, or failed with the error's message) and waiting until it has run.
-// At most one action runs in the whole program at a time.
+class QObject;
+
+// The program's threading rule; nothing else in the program makes threads.
+//
+// Two threads, never on the same data at once:
+//  - The UI thread, the application object's, runs every event handler and
+//    every widget, and every procedure a worker hands over. Short database
+//    work a handler needs finished before it returns (the salesperson swap)
+//    also runs here, through the gate: runInline().
+//  - A worker thread runs the database work of one long action (a list, a
+//    client's products, the loading completion): the workflows and the
+//    database modules' queries. It never touches a widget or any other object
+//    of the UI thread; what it has for the screen it leaves in values the
+//    procedures captured, and it ends by handing exactly one procedure (done,
+//    or failed with the error's message) to the UI thread, waiting until that
+//    has run.
+//
+// The gate: at most one database action runs in the whole program, because
+// the modules' connections are used by one thread at a time. start() and
+// runInline() are the gate: while an action runs they start nothing and
+// return false, and the event that asked is ignored. The gate opens again
+// once the action's procedure has run; an action that fails opens it too.
+//
+// The working state (core/EstadoTrabalho.h) belongs to whoever holds the
+// gate. While an action runs, only its worker writes it, and the UI thread
+// reads it only inside the handed-over procedure, while the worker waits.
+// While none runs, the UI thread reads and writes it. A write on the UI thread
+// that may come during a run (a date confirmed in the date dialog, a swap
+// target picked while a list is built) goes through whenIdle(), which makes it
+// as soon as the gate opens and before any later event can start an action.
+//
+// Lifetimes: the handed-over procedure belongs to the object that started the
+// action (the owner given to start(), the form): an owner destroyed by then
+// gets nothing, the procedure is dropped and the action ends all the same; so
+// is every procedure once the program is asked to end (core/termination.h).
+// What the work itself uses (the database modules) must outlive the worker:
+// the program's end waits with waitUntilIdle() before destroying anything.
 class BackgroundAction {
  public:
   using Work = std::function<void()>;
   using Done = std::function<void()>;
   using Failed = std::function<void(const QString& message)>;
 
-  // Starts the action unless one is running already (then returns false and
-  // starts nothing). Call on the UI thread.
-  static bool start(Work work, Done done, Failed failed);
+  // Starts `work` on a new worker unless an action runs already (then returns
+  // false and starts nothing). `done` or `failed` runs on the UI thread
+  // afterwards if `owner` still exists. Call on the UI thread.
+  static bool start(QObject* owner, Work work, Done done, Failed failed);
 
-  // True from start() until the handed-over procedure has run.
+  // Runs `work` on the UI thread at once, holding the gate, unless an action
+  // runs (then returns false and runs nothing). What `work` throws goes to
+  // the caller, and the gate is open again. Call on the UI thread.
+  static bool runInline(const Work& work);
+
+  // True from start() until the handed-over procedure has run, and during
+  // runInline().
   static bool running();
 
-  // Runs fn on the UI thread once no action is running (at once when idle).
+  // Runs fn on the UI thread once no action runs (at once when none does).
+  // Callable from any thread.
   static void whenIdle(std::function<void()> fn);
 
-  // Tests: processes UI events until no action runs.
+  // Processes the UI thread's events until no action runs, every worker
+  // thread has ended and what waited for the idle state has run. The
+  // program's end calls it before destroying what an action uses; tests call
+  // it to wait for an action's outcome. Call on the UI thread.
   static void waitUntilIdle();
 };

@@ -411,11 +411,20 @@ void TMenuPrincipalForm1::SpeedButton1Click(QObject*) {
 }
 
 void TMenuPrincipalForm1::ListViewVendedoresItemClickEx(QObject*, int) {
-  // One database action at a time in the whole program.
-  if (BackgroundAction::running()) return;
   const int selecionado = ListViewVendedores->selectedIndex();
   if (selecionado < 0) return;
   const ui::ListViewItem vendedor = ListViewVendedores->entry(selecionado);
+
+  // The worker fills `lista`; the procedures read it once the worker waits.
+  auto lista = std::make_shared<ListaPreparada>();
+  const bool iniciada = BackgroundAction::start(
+      this,
+      [lista, codigo = vendedor.tag, bras = vendedor.tagString] {
+        *lista = PrepararListaVendedor(codigo, bras);
+      },
+      [this, lista] { ListagemConcluida(*lista); },
+      [this](const QString& mensagem) { ListagemFalhou(mensagem); });
+  if (!iniciada) return;
 
   ui::setHitTest(SpeedButton1, false);
   ui::setHitTest(Image1, false);
@@ -424,14 +433,6 @@ void TMenuPrincipalForm1::ListViewVendedoresItemClickEx(QObject*, int) {
   AniIndicator1->show();
   Label6->clear();
   Label8->setText(kMontandoListagem);
-
-  auto lista = std::make_shared<ListaPreparada>();
-  BackgroundAction::start(
-      [lista, codigo = vendedor.tag, bras = vendedor.tagString] {
-        *lista = PrepararListaVendedor(codigo, bras);
-      },
-      [this, lista] { ListagemConcluida(*lista); },
-      [this](const QString& mensagem) { ListagemFalhou(mensagem); });
 }
 
 void TMenuPrincipalForm1::AdicionarClientes(const QList<ItemCliente>& clientes) {
@@ -497,20 +498,21 @@ void TMenuPrincipalForm1::ListagemFalhou(const QString& mensagem) {
 }
 
 void TMenuPrincipalForm1::ListViewClientesItemClickEx(QObject*, int) {
-  if (BackgroundAction::running()) return;
   const int selecionado = ListViewClientes->selectedIndex();
   if (selecionado < 0) return;
   const qint64 numeroVenda = ListViewClientes->entry(selecionado).tag;
+
+  auto produtos = std::make_shared<QList<ItemProduto>>();
+  const bool iniciada = BackgroundAction::start(
+      this, [produtos, numeroVenda] { *produtos = LerProdutosVenda(numeroVenda); },
+      [this, produtos] { ProdutosLidos(*produtos); },
+      [this](const QString& mensagem) { LeituraProdutosFalhou(mensagem); });
+  if (!iniciada) return;
 
   ui::setHitTest(SpeedButton1, false);
   ui::setHitTest(Image1, false);
   ListViewClientes->setEnabled(false);
   ListViewProdutos->clear();
-
-  auto produtos = std::make_shared<QList<ItemProduto>>();
-  BackgroundAction::start([produtos, numeroVenda] { *produtos = LerProdutosVenda(numeroVenda); },
-                          [this, produtos] { ProdutosLidos(*produtos); },
-                          [this](const QString& mensagem) { LeituraProdutosFalhou(mensagem); });
 }
 
 void TMenuPrincipalForm1::ProdutosLidos(const QList<ItemProduto>& produtos) {
@@ -536,7 +538,14 @@ void TMenuPrincipalForm1::LeituraProdutosFalhou(const QString& mensagem) {
 }
 
 void TMenuPrincipalForm1::SpeedButton2Click(QObject*) {
-  if (BackgroundAction::running()) return;
+  const bool iniciada = BackgroundAction::start(
+      this,
+      // The release is part of the publication: both take effect together.
+      [] { comVendedorTravado(CodVendedorAtual, [] { PendeciasCli(); }); },
+      [this] { CarregamentoConcluido(); },
+      [this](const QString& mensagem) { CarregamentoFalhou(mensagem); });
+  if (!iniciada) return;
+
   ui::setHitTest(SpeedButton1, false);
   ui::setHitTest(SpeedButton2, false);
   ListViewVendedores->setEnabled(false);
@@ -544,12 +553,6 @@ void TMenuPrincipalForm1::SpeedButton2Click(QObject*) {
   AniIndicator1->setEnabled(true);
   AniIndicator1->show();
   Label8->setText(kProcessandoCarregamento);
-
-  BackgroundAction::start(
-      // The release is part of the publication: both take effect together.
-      [this] { comVendedorTravado(CodVendedorAtual, [this] { PendeciasCli(); }); },
-      [this] { CarregamentoConcluido(); },
-      [this](const QString& mensagem) { CarregamentoFalhou(mensagem); });
 }
 
 void TMenuPrincipalForm1::PendeciasCli() {
@@ -590,20 +593,25 @@ void TMenuPrincipalForm1::SpeedButton3Click(QObject*) {
 void TMenuPrincipalForm1::ListViewTrocaVendedorItemClickEx(QObject*, int) {
   const int selecionado = ListViewTrocaVendedor->selectedIndex();
   if (selecionado < 0) return;
-  VendedorTroca = ListViewTrocaVendedor->entry(selecionado).text1;
+  // A list may be being built for a salesperson chosen meanwhile: the working
+  // state changes once the gate opens, before the swap can run.
+  BackgroundAction::whenIdle(
+      [nome = ListViewTrocaVendedor->entry(selecionado).text1] { VendedorTroca = nome; });
   Layout6->show();
 }
 
 void TMenuPrincipalForm1::SpeedButton4Click(QObject*) {
   // A salesperson chosen while the products were open may be building its
   // list: the swap waits its turn like any other database action.
-  if (BackgroundAction::running()) return;
   bool trocou = false;
   QList<ItemCliente> clientes;
-  comVendedorTravado(CodVendedorAtual, [&] {
-    trocou = TrocarVendedorDaVenda();
-    if (trocou) clientes = ClientesAServir();
+  const bool feita = BackgroundAction::runInline([&] {
+    comVendedorTravado(CodVendedorAtual, [&] {
+      trocou = TrocarVendedorDaVenda();
+      if (trocou) clientes = ClientesAServir();
+    });
   });
+  if (!feita) return;
   if (!trocou) {
     mostrarMensagem(kFalhaTroca);
     return;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QObject>
 #include <QThread>
 #include <QTimer>
 #include <future>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -25,8 +27,9 @@ struct Outcome {
   bool runningDuringProcedure = false;
 };
 
-bool startRecording(Outcome& outcome, std::function<void()> work) {
+bool startRecording(QObject* owner, Outcome& outcome, std::function<void()> work) {
   return BackgroundAction::start(
+      owner,
       [&outcome, work] {
         outcome.workOnUiThread = onUiThread();
         work();
@@ -57,9 +60,10 @@ TEST(BackgroundAction, HandsDoneOrFailedToTheUiThreadOnce) {
        QStringLiteral("Conexão recusada: 127.0.0.1")},
       {"anything else", [] { throw 42; }, true, QStringLiteral("Ocorreu um erro desconhecido.")},
   };
+  QObject form;
   for (const Case& c : cases) {
     Outcome outcome;
-    ASSERT_TRUE(startRecording(outcome, c.work)) << c.what;
+    ASSERT_TRUE(startRecording(&form, outcome, c.work)) << c.what;
     EXPECT_TRUE(BackgroundAction::running()) << c.what;
     BackgroundAction::waitUntilIdle();
     EXPECT_FALSE(BackgroundAction::running()) << c.what;
@@ -77,20 +81,21 @@ TEST(BackgroundAction, HandsDoneOrFailedToTheUiThreadOnce) {
 TEST(BackgroundAction, RefusesASecondStartWhileTheUiKeepsRunning) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
+  QObject form;
   Outcome first;
-  ASSERT_TRUE(startRecording(first, [released] { released.wait(); }));
+  ASSERT_TRUE(startRecording(&form, first, [released] { released.wait(); }));
 
   bool secondRan = false;
-  EXPECT_FALSE(BackgroundAction::start([&secondRan] { secondRan = true; },
-                                       [&secondRan] { secondRan = true; },
-                                       [&secondRan](const QString&) { secondRan = true; }));
+  EXPECT_FALSE(BackgroundAction::start(
+      &form, [&secondRan] { secondRan = true; }, [&secondRan] { secondRan = true; },
+      [&secondRan](const QString&) { secondRan = true; }));
   QTimer::singleShot(0, [&release] { release.set_value(); });
   BackgroundAction::waitUntilIdle();
   EXPECT_EQ(first.done, 1);
   EXPECT_FALSE(secondRan);
 
   Outcome afterwards;
-  EXPECT_TRUE(startRecording(afterwards, [] {}));
+  EXPECT_TRUE(startRecording(&form, afterwards, [] {}));
   BackgroundAction::waitUntilIdle();
   EXPECT_EQ(afterwards.done, 1);
 }
@@ -101,7 +106,9 @@ TEST(ConfirmarDataSaida, WaitsForTheRunningActionAndTheLastDateWins) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   QDate antes, depois, naConclusao, proximoEvento;
+  QObject form;
   ASSERT_TRUE(BackgroundAction::start(
+      &form,
       [&, released] {
         antes = DataSaidaAtual;
         released.wait();
@@ -129,6 +136,61 @@ TEST(ConfirmarDataSaida, WaitsForTheRunningActionAndTheLastDateWins) {
 
   ConfirmarDataSaida(outra);  // no action running: at once
   EXPECT_EQ(DataSaidaAtual, outra);
+}
+
+// A form closed while its action runs: the worker still ends, the procedure
+// is dropped instead of reaching a destroyed form, and the gate opens.
+TEST(BackgroundAction, AFormDestroyedDuringTheRunGetsNoProcedure) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto form = std::make_unique<QObject>();
+  Outcome outcome;
+  bool workEnded = false;
+  ASSERT_TRUE(startRecording(form.get(), outcome, [&workEnded, released] {
+    released.wait();
+    workEnded = true;
+  }));
+  form.reset();
+  release.set_value();
+  BackgroundAction::waitUntilIdle();
+  EXPECT_TRUE(workEnded);
+  EXPECT_EQ(outcome.done + outcome.failed, 0);
+  EXPECT_FALSE(BackgroundAction::running());
+
+  QObject next;
+  Outcome afterwards;
+  EXPECT_TRUE(startRecording(&next, afterwards, [] {}));
+  BackgroundAction::waitUntilIdle();
+  EXPECT_EQ(afterwards.done, 1);
+}
+
+// The swap runs on the UI thread through the same gate: refused while an
+// action runs, holding the gate while it works, and leaving it open even when
+// it throws.
+TEST(BackgroundAction, RunInlineGoesThroughTheGate) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  QObject form;
+  Outcome outcome;
+  ASSERT_TRUE(startRecording(&form, outcome, [released] { released.wait(); }));
+  bool ranInline = false;
+  EXPECT_FALSE(BackgroundAction::runInline([&ranInline] { ranInline = true; }));
+  EXPECT_FALSE(ranInline);
+  release.set_value();
+  BackgroundAction::waitUntilIdle();
+
+  bool startedInside = true, runningInside = false;
+  EXPECT_TRUE(BackgroundAction::runInline([&] {
+    runningInside = BackgroundAction::running();
+    startedInside = BackgroundAction::start(&form, [] {}, {}, {});
+  }));
+  EXPECT_TRUE(runningInside);
+  EXPECT_FALSE(startedInside);
+
+  EXPECT_THROW(BackgroundAction::runInline([] { throw std::runtime_error("lock conflict"); }),
+               std::runtime_error);
+  EXPECT_FALSE(BackgroundAction::running());
+  BackgroundAction::waitUntilIdle();
 }
 
 }  // namespace

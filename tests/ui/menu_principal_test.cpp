@@ -286,7 +286,7 @@ TEST_F(MenuPrincipalTest, NoControlStartsDatabaseWorkWhileAnActionRuns) {
   ui::setAlign(tela->LayoutFinaliza, ui::Align::Client);
 
   QSemaphore liberar;
-  ASSERT_TRUE(BackgroundAction::start([&] { liberar.acquire(); }, {}, {}));
+  ASSERT_TRUE(BackgroundAction::start(tela.get(), [&] { liberar.acquire(); }, {}, {}));
   tela->ListViewVendedores->clickItem(0);
   tela->ListViewClientes->clickItem(0);
   clicar(tela->SpeedButton2);
