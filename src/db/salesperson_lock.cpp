@@ -40,8 +40,7 @@ bool tabelaExiste(db::Connection& conexao) {
 
 // Databases made before the lock table existed get it on first use. Two
 // desks may try at once: the one that loses finds the table made.
-void criarTabelaSeFaltar(db::Connection& trava) {
-  if (tabelaExiste(trava)) return;
+void criarTabela(db::Connection& trava) {
   try {
     db::Query q(trava);
     q.setSql({"CREATE TABLE TravaVendedor", "(IDVENDEDOR INTEGER NOT NULL PRIMARY KEY",
@@ -65,7 +64,12 @@ bool linhaExiste(db::Connection& trava, int codVendedor) {
 // of a duplicate instead of a busy salesperson. Two desks may insert it at
 // once: the one that loses finds it made.
 void garantirLinha(db::Connection& trava, int codVendedor) {
-  if (linhaExiste(trava, codVendedor)) return;
+  try {
+    if (linhaExiste(trava, codVendedor)) return;
+  } catch (const db::Error& e) {
+    if (e.category() != db::ErrorCategory::ObjectMissing) throw;
+    criarTabela(trava);
+  }
   try {
     db::Query q(trava);
     q.setSql({"INSERT INTO TravaVendedor (IDVENDEDOR) VALUES (:Par0)"});
@@ -105,7 +109,6 @@ SalespersonLock::SalespersonLock(int codVendedor, TMD_LEntr& modulo)
   bool outraFalha = false;
   for (int tentativa = 0;; ++tentativa) {
     try {
-      criarTabelaSeFaltar(conexao_);
       garantirLinha(conexao_, codVendedor_);
       conexao_.startTransaction();
       recriadaEm_ = travarLinha(conexao_, codVendedor_);
