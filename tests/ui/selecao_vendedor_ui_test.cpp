@@ -1,6 +1,7 @@
 #include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
+#include "db/salesperson_lock.h"
 #include "firebird_access/error.h"
 #include "support/tcp_proxy.h"
 #include "tela_listas.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -76,6 +78,31 @@ TEST_F(SelecaoVendedorUiTest, NothingToServeShowsTheNotice) {
   EXPECT_TRUE(tela->LayoutFinaliza->isHidden());
   EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
   EXPECT_EQ(tela->Label6->text(), "Total de Pedidos: 0");
+}
+
+// Another desk working on the salesperson: the operator is told to try again,
+// and the salesperson list is free for it.
+TEST_F(SelecaoVendedorUiTest, AnotherDeskOnTheSalespersonIsToldAndTheListFreed) {
+  AbrirTela();
+  TMD_LEntr outraMesa;
+  outraMesa.ZConnection1.settings() = bancoLista->settings();
+  auto trava = std::make_unique<SalespersonLock>(7, outraMesa);
+  Clicar("JOAO");
+  EsperarMontandoListagem();
+
+  EXPECT_EQ(
+      mensagens.textos,
+      QStringList{kFalha + "Outra mesa está trabalhando com este vendedor. Tente novamente em "
+                           "instantes."});
+  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
+  EXPECT_TRUE(tela->RectClientes->isHidden());
+
+  trava.reset();
+  mensagens.textos.clear();
+  Clicar("JOAO");
+  EsperarMontandoListagem();
+  EXPECT_TRUE(mensagens.textos.isEmpty());
+  EXPECT_EQ(tela->ListViewClientes->count(), 2);
 }
 
 TEST_F(SelecaoVendedorUiTest, FailureShowsTheDatabaseMessageAndFreesTheSalespersonList) {
