@@ -30,6 +30,17 @@ size_t messageBytes(const Column& column, size_t valueBytes) {
   return std::max<size_t>(column.length, valueBytes) + 2 + 2 + 8;
 }
 
+bool batchWritesOff(const ConnectionSettings& settings) {
+  for (const QString& p : settings.parameters) {
+    const QStringList parts = p.split(QLatin1Char('='));
+    if (parts.size() == 2 &&
+        parts[0].trimmed().compare(QLatin1String("batch_writes"), Qt::CaseInsensitive) == 0) {
+      return parts[1].trimmed().compare(QLatin1String("off"), Qt::CaseInsensitive) == 0;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // One kind of statement: the table, the columns it sets and the key columns
@@ -61,10 +72,10 @@ struct BatchWriter::Impl {
   Connection& owner;
   std::map<QString, std::unique_ptr<Shape>> shapes;
   std::vector<Queued> queue;
-  bool rowByRow = false;
+  bool rowByRow;
   int requests = 0;
 
-  explicit Impl(Connection& c) : owner(c) {}
+  explicit Impl(Connection& c) : owner(c), rowByRow(batchWritesOff(c.settings())) {}
   Connection::Impl& conn() { return owner.impl(); }
 
   const Shape& shapeOf(const QString& table, bool isUpdate, const QList<ColumnValue>& values,

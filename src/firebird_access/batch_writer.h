@@ -61,7 +61,8 @@ class BatchWriter {
   void discard();
 
   // Each statement as a request of its own, as a query posts a row: the
-  // reference the blocks are measured and compared against.
+  // reference the blocks are measured and compared against. The connection's
+  // parameter "batch_writes=off" sets it for every writer.
   void setRowByRow(bool rowByRow);
 
   // Requests sent since the writer was made (blocks and single statements).

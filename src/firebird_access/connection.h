@@ -28,7 +28,9 @@ struct ConnectionSettings {
   // and is held as QString. "lock_timeout=N" makes a statement wait N seconds
   // for a lock instead of ten. "forced_writes=off" makes createDatabase() create
   // a database whose writes are not flushed at every commit (for throwaway
-  // test databases only).
+  // test databases only). "batch_writes=off" makes every BatchWriter send each
+  // row as a statement of its own (the reference its blocks are compared
+  // with).
   QStringList parameters;
   // How long one call may wait for the server's answer before it is
   // cancelled (see detail::WatchedCall); it also bounds the connect time-out.
