@@ -159,7 +159,9 @@ TEST_P(SementesTest, BlocksLeaveTheRowsOfOneStatementPerRow) {
     const QStringList estado = Estado();
     ASSERT_GT(estado.size(), 40);
     if (!emBlocos) porLinha = estado;
-    if (emBlocos) EXPECT_EQ(Texto(estado), Texto(porLinha));
+    if (emBlocos) {
+      EXPECT_EQ(Texto(estado), Texto(porLinha));
+    }
   }
 }
 
@@ -192,7 +194,9 @@ TEST_F(ListaRemotaTest, ASelectionCutAnywhereLeavesNoMoreAndTheNextOneFinishes) 
     try {
       const ListaPreparada lista = PrepararListaVendedor(kVendedor, "False");
       // A cut in the client data or the status row is told beside the list.
-      if (proxy.wasCut()) EXPECT_TRUE(lista.avisos.falhaDadosClientes.has_value());
+      if (proxy.wasCut()) {
+        EXPECT_TRUE(lista.avisos.falhaDadosClientes.has_value());
+      }
     } catch (const db::Error& e) {
       EXPECT_EQ(e.category(), db::ErrorCategory::ConnectionLost) << e.what();
     }
@@ -281,7 +285,9 @@ TEST_F(ListaRemotaTest, ACompletionCutAnywhereIsFinishedByTheNextRun) {
     const QStringList gravadas = pendencias();
     EXPECT_TRUE(gravadas.isEmpty() || gravadas == pendenciasEsperadas);
     EXPECT_EQ(liberados(), gravadas.isEmpty() ? 0 : lancamentos);
-    if (!gravadas.isEmpty()) EXPECT_EQ(fila(), vendasEsperadas);
+    if (!gravadas.isEmpty()) {
+      EXPECT_EQ(fila(), vendasEsperadas);
+    }
 
     Completar();
     EXPECT_EQ(pendencias(), pendenciasEsperadas);
@@ -325,7 +331,9 @@ TEST_F(ListaRemotaTest, AClientRowRefusedKeepsTheRowsBeforeIt) {
     const QStringList estado = Estado(false);
     EXPECT_GT(Contar(lista, "SELECT COUNT(*) FROM CadClientesEnt" + QString::number(kVendedor)), 0);
     if (!emBlocos) porLinha = estado;
-    if (emBlocos) EXPECT_EQ(Texto(estado), Texto(porLinha));
+    if (emBlocos) {
+      EXPECT_EQ(Texto(estado), Texto(porLinha));
+    }
   }
 }
 
