@@ -30,5 +30,8 @@ QString DiaDaSemana(const QDateTime& momento) {
 
 void ConfirmarDataSaida(const QDate& data) {
   // Queued behind any date confirmed earlier, so the one confirmed last holds.
-  BackgroundAction::whenIdle([data] { DataSaidaAtual = data; });
+  BackgroundAction::whenIdle([data] {
+    DataSaidaAtual = data;
+    if (AoMudarDataSaida) AoMudarDataSaida();
+  });
 }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QTime>
+#include <functional>
 
 // The working state: the operator's current choices, shared by the screens,
 // the database modules and the workflows. Process-wide, never stored. Who may
@@ -27,3 +28,7 @@ QString DiaDaSemana(const QDateTime& momento);
 // with: a date confirmed while a background action runs takes effect when
 // that action has ended.
 void ConfirmarDataSaida(const QDate& data);
+
+// Run on the UI thread each time a confirmed date has taken effect; the main
+// screen shows the date in its header.
+inline std::function<void()> AoMudarDataSaida;

@@ -1,7 +1,9 @@
 #include "core/application.h"
 
 #include "core/background_action.h"
+#include "core/failure_explanation.h"
 #include "core/termination.h"
+#include "platform/log.h"
 #include "platform/services.h"
 
 #include <QString>
@@ -22,7 +24,11 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 void Application::handleException(const std::exception& error) {
   // Failures caused by the end itself (cancelled calls) wait for nobody.
   if (terminationRequested()) return;
-  platform::services().messageBox->show(QString::fromUtf8(error.what()));
+  const QString text = explainedMessage(error);
+  qCWarning(lcScreen).noquote() << QStringLiteral("Erro mostrado ao operador: %1")
+                                       .arg(QString(text).replace(QLatin1Char('\r'),
+                                                                  QLatin1Char(' ')));
+  platform::services().messageBox->show(text);
 }
 
 void runHandler(const std::function<void()>& handler) {

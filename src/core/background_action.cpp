@@ -1,5 +1,7 @@
 #include "core/background_action.h"
 
+#include "core/action_log.h"
+#include "core/failure_explanation.h"
 #include "core/termination.h"
 
 #include <QCoreApplication>
@@ -97,12 +99,14 @@ void handOver(QObject* context, const std::function<void()>& procedure) {
       Qt::BlockingQueuedConnection);
 }
 
-std::optional<QString> runCatching(const BackgroundAction::Work& work) {
+// The failure's message as the operator reads it, its line in the log
+// written.
+std::optional<QString> runCatching(const QString& action, const BackgroundAction::Work& work) {
   try {
-    if (work) work();
+    action_log::run(action, work);
     return std::nullopt;
   } catch (const std::exception& error) {
-    return QString::fromUtf8(error.what());
+    return explainedMessage(error);
   } catch (...) {
     return QStringLiteral("Ocorreu um erro desconhecido.");
   }
@@ -110,7 +114,8 @@ std::optional<QString> runCatching(const BackgroundAction::Work& work) {
 
 }  // namespace
 
-bool BackgroundAction::start(QObject* owner, Work work, Done done, Failed failed) {
+bool BackgroundAction::start(QObject* owner, Work work, Done done, Failed failed,
+                             const QString& action) {
   if (owner == nullptr) throw std::logic_error("BackgroundAction::start needs the owner");
   State& s = state();
   if (s.running) return false;
@@ -118,18 +123,19 @@ bool BackgroundAction::start(QObject* owner, Work work, Done done, Failed failed
   s.running = true;
   // Read on the UI thread only, inside the handed-over procedure.
   QPointer<QObject> alive(owner);
-  QThread* thread = QThread::create([context, alive = std::move(alive), work = std::move(work),
-                                     done = std::move(done), failed = std::move(failed)] {
-    const std::optional<QString> failure = runCatching(work);
-    if (failure)
-      handOver(context, [&] {
-        if (alive && failed) failed(*failure);
+  QThread* thread =
+      QThread::create([context, action, alive = std::move(alive), work = std::move(work),
+                       done = std::move(done), failed = std::move(failed)] {
+        const std::optional<QString> failure = runCatching(action, work);
+        if (failure)
+          handOver(context, [&] {
+            if (alive && failed) failed(*failure);
+          });
+        else
+          handOver(context, [&] {
+            if (alive && done) done();
+          });
       });
-    else
-      handOver(context, [&] {
-        if (alive && done) done();
-      });
-  });
   ++s.liveThreads;
   // The thread has all but returned when it reports finished, so waiting for
   // it here does not hold the UI up.

@@ -48,8 +48,11 @@ class BackgroundAction {
 
   // Starts `work` on a new worker unless an action runs already (then returns
   // false and starts nothing). `done` or `failed` runs on the UI thread
-  // afterwards if `owner` still exists. Call on the UI thread.
-  static bool start(QObject* owner, Work work, Done done, Failed failed);
+  // afterwards if `owner` still exists. Call on the UI thread. The worker
+  // runs `work` as the logged action `action` (action_log.h); a failure
+  // reaches `failed` as its explained message (failure_explanation.h).
+  static bool start(QObject* owner, Work work, Done done, Failed failed,
+                    const QString& action = QStringLiteral("Ação"));
 
   // Runs `work` on the UI thread at once, holding the gate, unless an action
   // runs (then returns false and runs nothing). What `work` throws goes to

@@ -1,5 +1,6 @@
 #include "db/ModuloDados.h"
 
+#include "db/connection_failure.h"
 #include "db/installation_account.h"
 
 #include "firebird_access/error.h"
@@ -22,10 +23,6 @@ const QString kSecaoIni = QStringLiteral("FireBird");
 const QString kHostProjetado = QStringLiteral("localhost");
 // HostName may name another port as Firebird writes it, "host/port".
 constexpr int kPortaProjetada = 3050;
-
-QString mensagemDe(const std::exception& erro) {
-  return QString::fromUtf8(erro.what());
-}
 
 }  // namespace
 
@@ -84,8 +81,6 @@ void TMD::DataModuleCreate() {
     s.port = servidor.port;
     ZConnection1.connect();
   } catch (const std::exception& erro) {
-    throw db::Error::withContext(QStringLiteral("Erro de conexão com o banco de dados! ") +
-                                     s.database + QStringLiteral(" - ") + mensagemDe(erro),
-                                 erro);
+    throw connectionFailure(s.database, erro);
   }
 }

@@ -1,6 +1,7 @@
 #include "db/ModuloDados_LEntr.h"
 
 #include "core/EstadoTrabalho.h"
+#include "db/connection_failure.h"
 #include "db/installation_account.h"
 #include "firebird_access/error.h"
 #include "firebird_access/server_address.h"
@@ -343,10 +344,7 @@ void TMD_LEntr::DataModuleCreate() {
     if (ZConnection1.connected()) ZConnection1.disconnect();
     ZConnection1.connect();
   } catch (const std::exception& e) {
-    throw db::Error::withContext("Erro de conexão com o banco de dados! " +
-                                     ZConnection1.settings().database + " - " +
-                                     QString::fromUtf8(e.what()),
-                                 e);
+    throw connectionFailure(ZConnection1.settings().database, e);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "firebird_access/connection_impl.h"
 #include "firebird_access/error.h"
 #include "firebird_access/message.h"
+#include "firebird_access/rows_written.h"
 #include "firebird_access/statement.h"
 #include "firebird_access/values.h"
 
@@ -205,6 +206,7 @@ void BatchWriter::Impl::sendSingle(const Queued& q) {
                                  "or deleted meanwhile")
                       .arg(shape.table));
     }
+    detail::countRowsWritten(1);
   });
 }
 
@@ -256,6 +258,8 @@ void BatchWriter::Impl::sendBlock(const std::vector<Queued>::const_iterator& fir
           },
           blobs, *c.status);
       ps.statement->execute(c.status.get(), tra, in.metadata(), in.data(), nullptr, nullptr);
+      // Each statement of the block writes its one row, or the block fails.
+      detail::countRowsWritten(last - first);
     });
   } catch (const Error& e) {
     if (e.category() == ErrorCategory::ConnectionLost) throw;

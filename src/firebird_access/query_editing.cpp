@@ -4,6 +4,7 @@
 #include "firebird_access/error.h"
 #include "firebird_access/message.h"
 #include "firebird_access/query_impl.h"
+#include "firebird_access/rows_written.h"
 
 #include <algorithm>
 
@@ -205,6 +206,7 @@ void Query::Impl::postInsert() {
     std::vector<unsigned char> out(ps.outLength);
     ps.statement->execute(c.status.get(), tra, in.metadata(), in.data(), ps.outMeta.get(),
                           out.data());
+    detail::countRowsWritten(1);
     RowBuilder back;
     back.reset(static_cast<int>(returned.size()));
     for (size_t k = 0; k < returned.size(); ++k) {
@@ -262,11 +264,13 @@ void Query::Impl::postUpdate() {
     detail::InputMessage in;
     buildEditInput(ps, blobs, in, changed, &old, keyMarkers);
     ps.statement->execute(c.status.get(), tra, in.metadata(), in.data(), nullptr, nullptr);
-    if (ps.statement->getAffectedRecords(c.status.get()) == 0) {
+    const ISC_UINT64 updated = ps.statement->getAffectedRecords(c.status.get());
+    if (updated == 0) {
       throw Error(QStringLiteral("The row to update was not found in table %1: it was changed "
                                  "or deleted meanwhile")
                       .arg(table));
     }
+    detail::countRowsWritten(static_cast<qint64>(updated));
   });
   unindexRow(editRow);
   rows[static_cast<size_t>(editRow)] = Row::from(pending, [this](int i) { return isBytes(i); });

@@ -95,7 +95,8 @@ void MessageBox::show(const QString& text) {
   QMessageBox box;
   box.setWindowTitle(QGuiApplication::applicationDisplayName());
   box.setText(text);
-  box.setIcon(QMessageBox::NoIcon);
+  // Every message of the program reports a failure.
+  box.setIcon(QMessageBox::Critical);
   box.setStandardButtons(QMessageBox::Ok);
   box.exec();
 }

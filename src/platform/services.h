@@ -39,7 +39,7 @@ class Keyboard {
 class MessageBox {
  public:
   virtual ~MessageBox() = default;
-  // Modal: returns when the operator has dismissed it.
+  // Modal, with the critical icon: returns when the operator has dismissed it.
   virtual void show(const QString& text);
 };
 

@@ -23,6 +23,9 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
+#include <QPalette>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -34,6 +37,7 @@ namespace {
 
 constexpr int kAlturaTitulo = 17;
 constexpr quint16 kTeclaF12 = 123;
+constexpr int kDuracaoAviso = 6000;  // ms the released list's notice stays in the caption
 
 const QString kSemEntregas =
     QStringLiteral("Não há entregas para este vendedor ou seu carregamento já foi completado");
@@ -153,7 +157,10 @@ TMenuPrincipalForm1::TMenuPrincipalForm1() : QWidget(nullptr) {
 }
 
 TMenuPrincipalForm1::~TMenuPrincipalForm1() {
-  if (MenuPrincipalForm1 == this) MenuPrincipalForm1 = nullptr;
+  if (MenuPrincipalForm1 == this) {
+    MenuPrincipalForm1 = nullptr;
+    AoMudarDataSaida = nullptr;
+  }
 }
 
 void TMenuPrincipalForm1::CriarCabecalho() {
@@ -179,6 +186,19 @@ void TMenuPrincipalForm1::CriarCabecalho() {
 
   Image1 = nomeado(new ui::ArrowImage(Layout2), "Image1");
   dock(Image1, Align::Left, {50, 63}, {15, 5, 0, 5});
+
+  // Beside the header rather than in it, so that the status caption stays
+  // where it was designed; it keeps clear of "X" and its margins.
+  LabelDataSaida = nomeado(new QLabel(Layout2), "LabelDataSaida");
+  LabelDataSaida->setAlignment(Qt::AlignCenter);
+  LabelDataSaida->setWordWrap(false);
+  LabelDataSaida->setAttribute(Qt::WA_TransparentForMouseEvents);
+  dock(LabelDataSaida, Align::Right, {0, 0}, {0, 14, 5 + 10 + 40 + 10 + 10, 14});
+
+  auto* aCadaMinuto = new QTimer(this);
+  connect(aCadaMinuto, &QTimer::timeout, this, [this] { MostrarDataSaida(); });
+  aCadaMinuto->start(60 * 1000);
+  AoMudarDataSaida = [this] { MostrarDataSaida(); };
 }
 
 void TMenuPrincipalForm1::CriarCorpo() {
@@ -359,6 +379,26 @@ void TMenuPrincipalForm1::FormCreate(QObject*) {
   Label8->clear();
   AniIndicator1->setEnabled(false);
   AniIndicator1->hide();
+  MostrarDataSaida();
+}
+
+void TMenuPrincipalForm1::MostrarDataSaida() {
+  const QLocale regional;
+  const QDate data = DataSaidaAtual;
+  QString texto = regional.dayName(data.dayOfWeek(), QLocale::LongFormat) + QStringLiteral(", ") +
+                  regional.toString(data, QLocale::ShortFormat);
+  if (!texto.isEmpty()) texto[0] = texto[0].toUpper();
+  const bool hoje = data == platform::services().clock->today();
+  LabelDataSaida->setText(texto);
+  palette::styleLabel(LabelDataSaida, hoje ? palette::kHeaderDate : palette::kHeaderOtherDate);
+  LabelDataSaida->setAutoFillBackground(!hoje);
+  QPalette fundo = LabelDataSaida->palette();
+  fundo.setColor(QPalette::Window, palette::kOtherDay);
+  LabelDataSaida->setPalette(fundo);
+  LabelDataSaida->setToolTip(hoje ? QStringLiteral("Data de saída: hoje")
+                                  : QStringLiteral("Data de saída diferente de hoje"));
+  constexpr int kFolga = 24;  // room on both sides of the text, inside the mark
+  ui::setDesignedWidth(LabelDataSaida, LabelDataSaida->sizeHint().width() + kFolga);
 }
 
 void TMenuPrincipalForm1::FormShow(QObject*) {
@@ -423,7 +463,8 @@ void TMenuPrincipalForm1::ListViewVendedoresItemClickEx(QObject*, int) {
         *lista = PrepararListaVendedor(codigo, bras);
       },
       [this, lista] { ListagemConcluida(*lista); },
-      [this](const QString& mensagem) { ListagemFalhou(mensagem); });
+      [this](const QString& mensagem) { ListagemFalhou(mensagem); },
+      QStringLiteral("Montagem da lista"));
   if (!iniciada) return;
 
   ui::setHitTest(SpeedButton1, false);
@@ -506,7 +547,8 @@ void TMenuPrincipalForm1::ListViewClientesItemClickEx(QObject*, int) {
   const bool iniciada = BackgroundAction::start(
       this, [produtos, numeroVenda] { *produtos = LerProdutosVenda(numeroVenda); },
       [this, produtos] { ProdutosLidos(*produtos); },
-      [this](const QString& mensagem) { LeituraProdutosFalhou(mensagem); });
+      [this](const QString& mensagem) { LeituraProdutosFalhou(mensagem); },
+      QStringLiteral("Produtos da venda %1").arg(numeroVenda));
   if (!iniciada) return;
 
   ui::setHitTest(SpeedButton1, false);
@@ -543,7 +585,8 @@ void TMenuPrincipalForm1::SpeedButton2Click(QObject*) {
       // The release is part of the publication: both take effect together.
       [] { comVendedorTravado(CodVendedorAtual, [] { PendeciasCli(); }); },
       [this] { CarregamentoConcluido(); },
-      [this](const QString& mensagem) { CarregamentoFalhou(mensagem); });
+      [this](const QString& mensagem) { CarregamentoFalhou(mensagem); },
+      QStringLiteral("Carregamento completo"));
   if (!iniciada) return;
 
   ui::setHitTest(SpeedButton1, false);
@@ -570,7 +613,34 @@ void TMenuPrincipalForm1::FimDoCarregamento() {
   Label8->clear();
 }
 
+// The salesperson whose list was built: the item of the salesperson list
+// whose code is CodVendedorAtual.
+QString TMenuPrincipalForm1::NomeDoVendedorAtual() const {
+  for (int i = 0; i < ListViewVendedores->count(); ++i) {
+    const ui::ListViewItem vendedor = ListViewVendedores->entry(i);
+    if (vendedor.tag == CodVendedorAtual) return vendedor.text1;
+  }
+  return QString::number(CodVendedorAtual);
+}
+
+// For a few seconds, unless another action writes the caption first.
+void TMenuPrincipalForm1::AvisarListaLiberada(const QString& vendedor, int vendas) {
+  const QString vendasTexto =
+      vendas == 1 ? QStringLiteral("1 venda") : QStringLiteral("%1 vendas").arg(vendas);
+  const QString modelo = QStringLiteral("Lista de %1 liberada: %2");
+  const int espacoDoNome =
+      Label8->width() - Label8->fontMetrics().horizontalAdvance(modelo.arg(QString(), vendasTexto));
+  const QString aviso = modelo.arg(
+      Label8->fontMetrics().elidedText(vendedor, Qt::ElideRight, espacoDoNome), vendasTexto);
+  Label8->setText(aviso);
+  QTimer::singleShot(kDuracaoAviso, Label8, [rotulo = Label8, aviso] {
+    if (rotulo->text() == aviso) rotulo->clear();
+  });
+}
+
 void TMenuPrincipalForm1::CarregamentoConcluido() {
+  const QString vendedor = NomeDoVendedorAtual();
+  const int vendas = ListViewClientes->count();
   FimDoCarregamento();
   ListViewClientes->clear();
   RectClientes->hide();
@@ -578,6 +648,7 @@ void TMenuPrincipalForm1::CarregamentoConcluido() {
   LayoutFinaliza->hide();
   Image1->hide();
   ListViewVendedores->setEnabled(true);
+  AvisarListaLiberada(vendedor, vendas);
 }
 
 void TMenuPrincipalForm1::CarregamentoFalhou(const QString& mensagem) {

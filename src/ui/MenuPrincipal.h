@@ -87,6 +87,14 @@ class TMenuPrincipalForm1 : public QWidget {
   ui::Rectangle* Rectangle2;
   ui::SpeedButton* SpeedButton2;
 
+  // Besides the designed controls: the dispatch date in the header, between
+  // the back arrow and "X", marked when it is not today.
+  QLabel* LabelDataSaida;
+
+  // Shows DataSaidaAtual in the header; run at creation, after each confirmed
+  // date and once a minute (today changes at midnight).
+  void MostrarDataSaida();
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -109,6 +117,8 @@ class TMenuPrincipalForm1 : public QWidget {
   void FimDoCarregamento();
   void CarregamentoConcluido();
   void CarregamentoFalhou(const QString& mensagem);
+  void AvisarListaLiberada(const QString& vendedor, int vendas);
+  QString NomeDoVendedorAtual() const;
 };
 
 inline TMenuPrincipalForm1* MenuPrincipalForm1 = nullptr;

@@ -27,7 +27,8 @@ constexpr QColor kLine{0xD5, 0xD9, 0xDE};       // a Line control
 constexpr QColor kChevron{0x9A, 0xA1,
                           0xA9};  // a list item's arrow; a scroll handle under the mouse
 constexpr QColor kScrollHandle{0xC3, 0xC9, 0xD0};
-constexpr QColor kHover{0xEE, 0xF4, 0xFB};  // the calendar's header buttons under the mouse
+constexpr QColor kHover{0xEE, 0xF4, 0xFB};     // the calendar's header buttons under the mouse
+constexpr QColor kOtherDay{0xFF, 0xD5, 0x4F};  // behind the header's date when it is not today
 
 // Text sizes, in pixels. A list's text object of size 0 takes the list's font,
 // which is the default size.
@@ -50,6 +51,10 @@ constexpr TextStyle kCaption{kDefaultTextSize, false, kText};
 constexpr TextStyle kNotice{kLargeTextSize, true, kText};
 constexpr TextStyle kHeaderTitle{kLargeTextSize, true, kOnColour};
 constexpr TextStyle kDialogButton{kDialogButtonTextSize, true, kOnColour};
+// The header's dispatch date: today's on the header's colour, another day's
+// dark on kOtherDay.
+constexpr TextStyle kHeaderDate{kLargeTextSize, true, kOnColour};
+constexpr TextStyle kHeaderOtherDate{kLargeTextSize, true, kText};
 
 // A label drawn in `style` that lets clicks through to what is under it. Its
 // colour holds inside a button too, where a label would take the button's.

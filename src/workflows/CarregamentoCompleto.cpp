@@ -1,6 +1,7 @@
 #include "workflows/CarregamentoCompleto.h"
 
 #include "core/EstadoTrabalho.h"
+#include "core/action_log.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/batch_writer.h"
@@ -154,6 +155,7 @@ void FecharConsultas() {
 }  // namespace
 
 void LiberarLista() {
+  action_log::step("liberação da lista");
   db::Query& geral = MD_LEntr->QyGeral;
   prepareStatement(geral, {"UPDATE", "listalancamentos" + tableSuffix(), "SET", "liberado = :Par0",
                            "WHERE", "liberado = :Par1"});
@@ -167,6 +169,7 @@ void LiberarLista() {
 // and the next run publishes; one that got through is never repeated, since
 // its pending rows keep their sales from being recorded again.
 void PublicarPendencias() {
+  action_log::step("pendências novas e fila");
   db::Transaction lista(MD_LEntr->ZConnection1);
   QList<TituloNovo> novos;
   {
@@ -176,6 +179,7 @@ void PublicarPendencias() {
     vendas.commit();
   }
   LiberarLista();
+  action_log::step("gravação das pendências");
   GravarPendencias(novos);
   lista.commit();
   FecharConsultas();

@@ -1,6 +1,7 @@
 #include "workflows/ProdutosCliente.h"
 
 #include "core/EstadoTrabalho.h"
+#include "core/action_log.h"
 #include "db/ModuloDados_LEntr.h"
 #include "db/salesperson_lock.h"
 #include "workflows/current_sale.h"
@@ -43,6 +44,7 @@ QList<ItemProduto> LerProdutosVenda(qint64 numeroVenda) {
   // and writes the items again: the read waits for it, or tells the operator.
   SalespersonLock trava(CodVendedorAtual);
   NumeroVendaAtual = QString::number(numeroVenda);
+  action_log::step("itens da venda");
   AbrirItensDaVenda();
   QList<ItemProduto> itens;
   db::Query& q = MD_LEntr->QyListaItens;

@@ -1,6 +1,7 @@
 #include "workflows/SelecaoVendedor.h"
 
 #include "core/EstadoTrabalho.h"
+#include "core/action_log.h"
 #include "db/ModuloDados_LEntr.h"
 #include "db/salesperson_lock.h"
 #include "platform/services.h"
@@ -131,17 +132,23 @@ ListaPreparada PrepararListaVendedor(qint64 codigoVendedor, const QString& vende
   // Taken first: a desk told to wait keeps even its working state.
   SalespersonLock trava(CodigoDoItem(codigoVendedor));
   RegistrarVendedor(codigoVendedor, vendedorBras);
+  action_log::step("status anterior do vendedor");
   const bool jaIniciada = ListaJaIniciada();
   ApagarStatusDoVendedor();
+  action_log::step("tabelas do vendedor");
   if (RecriarHoje(jaIniciada, trava)) RecriarTabelas(trava);
   // A salesperson new to this database is listed on the first day, not on
   // the next Wednesday; existing tables and their rows stay as they are.
   if (MD_LEntr->FaltaTabelaDoVendedor()) MD_LEntr->CriarTabelas();
   MD_LEntr->CriarCamposTabelas();
+  action_log::step("lista de outra data");
   LimparListaDeOutraData();
+  action_log::step("abertura do status da lista");
   AbrirStatusDaLista();
   ListaPreparada lista;
+  action_log::step("geração da lista");
   lista.avisos = GerarLista();
+  action_log::step("clientes a servir");
   lista.clientes = ClientesAServir();
   trava.release();
   return lista;

@@ -1,6 +1,7 @@
 #include "workflows/TrocaVendedor.h"
 
 #include "core/EstadoTrabalho.h"
+#include "core/action_log.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
 #include "workflows/current_sale.h"
@@ -38,14 +39,24 @@ void TirarVendaDaLista() {
 }  // namespace
 
 bool TrocarVendedorDaVenda() {
-  db::Query& q = MD->QyVendasVendedor;
-  AbrirVendedorDaVenda(q);
-  if (q.eof()) {
-    q.close();
-    return false;
-  }
-  GravarVendedorTroca(q);
-  TirarVendaDaLista();
-  q.close();
-  return true;
+  bool trocada = false;
+  // Runs on the UI thread, so it is logged here rather than by the
+  // background-action helper.
+  action_log::run(
+      QStringLiteral("Troca de vendedor da venda %1 para %2").arg(NumeroVendaAtual, VendedorTroca),
+      [&trocada] {
+        action_log::step("vendedor da venda");
+        db::Query& q = MD->QyVendasVendedor;
+        AbrirVendedorDaVenda(q);
+        if (q.eof()) {
+          q.close();
+          return;
+        }
+        GravarVendedorTroca(q);
+        action_log::step("venda fora da lista");
+        TirarVendaDaLista();
+        q.close();
+        trocada = true;
+      });
+  return trocada;
 }

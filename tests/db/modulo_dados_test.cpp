@@ -190,7 +190,13 @@ TEST_F(ModuloDadosTest, ConnectionErrorNamesTheDatabaseAndCarriesTheMessage) {
                 "\nHostName=" + testsupport::server().host.toUtf8() + "\n");
     TMD md;
     const QString mensagem = FalhaDaCriacao(md);
-    const QString esperada = kPrefixo + caso.banco + " - " + FalhaDe(md.ZConnection1.settings());
+    // The server's message comes last and unchanged, after the explanation
+    // of a database file the server cannot open.
+    const QString esperada =
+        kPrefixo + caso.banco + " - " +
+        "O servidor não encontrou ou não conseguiu abrir o arquivo do banco "
+        "de dados. Confira o caminho do banco no arquivo de configuração.\r\r" +
+        FalhaDe(md.ZConnection1.settings());
     EXPECT_EQ(str(mensagem), str(esperada));
     EXPECT_FALSE(md.ZConnection1.connected());
   }

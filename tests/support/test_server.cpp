@@ -49,6 +49,8 @@ ServerCredentials readCredentials() {
     if (key == QLatin1String("user")) c.user = value;
     if (key == QLatin1String("password")) c.password = value;
     if (key == QLatin1String("scratch")) c.scratch = value;
+    if (key == QLatin1String("other_user")) c.otherUser = value;
+    if (key == QLatin1String("other_password")) c.otherPassword = value;
   }
   if (c.user.isEmpty() || c.scratch.isEmpty()) {
     throw std::runtime_error(

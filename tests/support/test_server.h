@@ -15,6 +15,9 @@ struct ServerCredentials {
   QString user;
   QString password;
   QString scratch;  // a directory the server can write
+  // A second user with no rights but those a test grants it.
+  QString otherUser;
+  QString otherPassword;
 };
 
 // Read from the credentials file that scripts/start-firebird writes

@@ -2,9 +2,12 @@
 #include "servicos_teste.h"
 #include "ui/AlterarData.h"
 #include "ui/MenuPrincipal.h"
+#include "ui/palette.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLocale>
 #include <QTest>
 #include <memory>
 
@@ -78,6 +81,58 @@ TEST_F(AlterarDataTest, ClosingLeavesTheDateAndTheLastOkHolds) {
   segundo->show();
   ok(segundo);
   EXPECT_EQ(DataSaidaAtual, QDate(2024, 2, 2));
+}
+
+// The header's date as the operator reads it: weekday and date in the
+// regional format, marked when it is not today.
+class DataNoCabecalhoTest : public AlterarDataTest {
+ protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    AlterarDataTest::SetUp();
+  }
+  void TearDown() override {
+    AlterarDataTest::TearDown();
+    QLocale::setDefault(QLocale::c());
+  }
+
+  bool marcada() const {
+    return tela->LabelDataSaida->autoFillBackground() &&
+           tela->LabelDataSaida->palette().color(QPalette::Window) == ui::palette::kOtherDay;
+  }
+  QRect noCabecalho(QWidget* controle) const {
+    return QRect(controle->mapTo(tela.get(), QPoint(0, 0)), controle->size());
+  }
+};
+
+TEST_F(DataNoCabecalhoTest, ShowsTheDispatchDateAndMarksAnotherDay) {
+  QLabel* data = tela->LabelDataSaida;
+  EXPECT_EQ(data->text(), "Quinta-feira, 04/01/2024");
+  EXPECT_FALSE(marcada());
+  EXPECT_EQ(data->palette().color(QPalette::WindowText), ui::palette::kOnColour);
+  // Between the back arrow and "X", clear of the status caption.
+  const QRect caixa = noCabecalho(data);
+  EXPECT_GT(caixa.left(), noCabecalho(tela->Image1).right());
+  EXPECT_LT(caixa.right(), noCabecalho(tela->SpeedButton1).left());
+  EXPECT_FALSE(caixa.intersects(noCabecalho(tela->Label8)));
+  EXPECT_GE(data->width(), data->sizeHint().width());
+
+  TAlterarDataForm1* dialogo = abrir();
+  dialogo->Calendar1->setSelectedDate(QDate(2024, 1, 5));
+  ok(dialogo);
+  EXPECT_EQ(data->text(), "Sexta-feira, 05/01/2024");
+  EXPECT_TRUE(marcada());
+  EXPECT_EQ(data->palette().color(QPalette::WindowText), ui::palette::kText);
+
+  ok(abrir());  // back to today
+  EXPECT_EQ(data->text(), "Quinta-feira, 04/01/2024");
+  EXPECT_FALSE(marcada());
+
+  // Past midnight the same date is no longer today.
+  servicos.relogio.hoje = servicos.relogio.hoje.addDays(1);
+  tela->MostrarDataSaida();
+  EXPECT_EQ(data->text(), "Quinta-feira, 04/01/2024");
+  EXPECT_TRUE(marcada());
 }
 
 }  // namespace

@@ -76,7 +76,6 @@ class CarregamentoCompletoUiTest : public FixtureListas {
     EXPECT_FALSE(ui::hitTest(tela->SpeedButton1));
     EXPECT_FALSE(ui::hitTest(tela->SpeedButton2));
     BackgroundAction::waitUntilIdle();
-    EXPECT_TRUE(tela->Label8->text().isEmpty());
     EXPECT_TRUE(tela->AniIndicator1->isHidden());
     EXPECT_TRUE(ui::hitTest(tela->SpeedButton1));
     EXPECT_TRUE(ui::hitTest(tela->SpeedButton2));
@@ -98,6 +97,8 @@ TEST_F(CarregamentoCompletoUiTest, SuccessReturnsToTheBareSalespersonList) {
   EXPECT_TRUE(tela->LayoutFinaliza->isHidden());
   EXPECT_TRUE(tela->Image1->isHidden());
   EXPECT_TRUE(servicos.mensagens.textos.isEmpty());
+  // The caption tells whose list went out, and with how many sales.
+  EXPECT_EQ(tela->Label8->text(), "Lista de JOAO liberada: 1 venda");
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 1);
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM PendenciasCli7 WHERE NumeroVenda = 100"), 1);
   EXPECT_EQ(Contar(vendas, "SELECT COUNT(*) FROM GerarPDPend WHERE IDVENDEDOR = 7"), 1);
@@ -119,6 +120,7 @@ TEST_P(FalhaCarregamentoUiTest, ShowsTheMessageAndKeepsTheClientsList) {
   ClicarCarregamentoCompleto();
   EsperarProcessando();
 
+  EXPECT_TRUE(tela->Label8->text().isEmpty());
   ASSERT_EQ(servicos.mensagens.textos.size(), 1);
   const std::string texto = servicos.mensagens.textos.first().toStdString();
   EXPECT_THAT(texto, StartsWith(kFalha.toStdString()));

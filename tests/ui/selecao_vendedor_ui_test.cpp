@@ -119,7 +119,13 @@ TEST_F(SelecaoVendedorUiTest, FailureShowsTheDatabaseMessageAndFreesTheSalespers
     mensagemDoBanco = erro.message();
   }
   ASSERT_FALSE(mensagemDoBanco.isEmpty());
-  EXPECT_EQ(mensagens.textos, QStringList{kFalha + mensagemDoBanco});
+  // The screen's text, the explanation of the missing table, the server's
+  // message unchanged.
+  EXPECT_EQ(mensagens.textos,
+            QStringList{kFalha +
+                        "Falta no banco de dados uma tabela, coluna ou procedimento que o "
+                        "programa usa. Avise o suporte.\r\r" +
+                        mensagemDoBanco});
   EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
   EXPECT_TRUE(tela->Label6->text().isEmpty());
   EXPECT_TRUE(tela->RectClientes->isHidden());

@@ -1,0 +1,74 @@
+#include "core/action_log.h"
+
+#include "core/EstadoTrabalho.h"
+#include "core/failure_explanation.h"
+#include "firebird_access/rows_written.h"
+#include "platform/log.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <exception>
+
+namespace action_log {
+
+namespace {
+
+thread_local const char* currentStep = nullptr;
+
+const QString kTimeFormat = QStringLiteral("HH:mm:ss.zzz");
+
+// What every line of an action says, failure or not.
+QString summary(const QDateTime& start, qint64 elapsedMs, qint64 rows) {
+  return QStringLiteral(
+             "vendedor %1, data de saída %2, início %3, fim %4, duração %5 ms, "
+             "%6 linhas gravadas")
+      .arg(CodVendedorAtual)
+      .arg(DataSaidaAtual.toString(Qt::ISODate), start.toString(kTimeFormat),
+           start.addMSecs(elapsedMs).toString(kTimeFormat))
+      .arg(elapsedMs)
+      .arg(rows);
+}
+
+// One line, whatever the message holds.
+QString singleLine(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
+  text.replace(QLatin1Char('\n'), QStringLiteral(" | "));
+  text.replace(QLatin1Char('\r'), QStringLiteral(" | "));
+  return text;
+}
+
+}  // namespace
+
+void run(const QString& name, const std::function<void()>& work) {
+  currentStep = nullptr;
+  const QDateTime start = QDateTime::currentDateTime();
+  const qint64 rowsBefore = db::rowsWritten();
+  QElapsedTimer timer;
+  timer.start();
+  try {
+    if (work) work();
+  } catch (const std::exception& error) {
+    qCWarning(lcAction).noquote()
+        << QStringLiteral("%1: falhou na etapa \"%2\"; %3; códigos Firebird: %4; mensagem: %5")
+               .arg(name,
+                    currentStep != nullptr ? QString::fromUtf8(currentStep)
+                                           : QStringLiteral("início"),
+                    summary(start, timer.elapsed(), db::rowsWritten() - rowsBefore),
+                    firebirdCodes(error), singleLine(QString::fromUtf8(error.what())));
+    throw;
+  } catch (...) {
+    qCWarning(lcAction).noquote() << QStringLiteral("%1: falhou com um erro desconhecido; %2")
+                                         .arg(name, summary(start, timer.elapsed(),
+                                                            db::rowsWritten() - rowsBefore));
+    throw;
+  }
+  qCInfo(lcAction).noquote() << QStringLiteral("%1: concluída; %2")
+                                    .arg(name, summary(start, timer.elapsed(),
+                                                       db::rowsWritten() - rowsBefore));
+}
+
+void step(const char* name) {
+  currentStep = name;
+}
+
+}  // namespace action_log

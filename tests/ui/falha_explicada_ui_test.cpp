@@ -1,0 +1,72 @@
+#include "db/ModuloDados_LEntr.h"
+#include "support/tcp_proxy.h"
+#include "support/test_server.h"
+#include "tela_listas.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+const QString kFalha = QStringLiteral("Não foi possível listar as entregas!\r\r\r");
+
+// What the operator reads when the delivery-list server refuses or loses a
+// salesperson selection: the screen's text, a Portuguese explanation chosen by
+// the server's error codes, and the server's own message unchanged.
+class FalhaExplicadaUiTest : public TelaListasTest {
+ protected:
+  // The box's text split at the blank line between explanation and message.
+  void EsperarCaixa(const char* explicacao, const char* trechoDoServidor) {
+    ASSERT_EQ(mensagens.textos.size(), 1);
+    const std::string texto = mensagens.textos[0].toStdString();
+    EXPECT_THAT(texto, StartsWith((kFalha + explicacao + "\r\r").toStdString()));
+    EXPECT_THAT(texto, HasSubstr(trechoDoServidor));
+    EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
+  }
+};
+
+TEST_F(FalhaExplicadaUiTest, ARevokedRightIsExplainedAsNoPermission) {
+  const testsupport::ServerCredentials& servidor = testsupport::server();
+  ASSERT_FALSE(servidor.otherUser.isEmpty()) << "run scripts/start-firebird";
+  for (const char* tabela : {"StatusLista", "ListaLancamentos7", "ListaItens7", "CadClientesEnt7",
+                             "CadClientesComod7", "PendenciasCli7"})
+    Executar(lista, QStringLiteral("GRANT ALL ON %1 TO USER %2").arg(tabela, servidor.otherUser));
+  Executar(lista, "REVOKE DELETE ON StatusLista FROM USER " + servidor.otherUser);
+  // The module made the salesperson's tables as their owner: it connects
+  // again, as the other user.
+  MD_LEntr->ZConnection1.disconnect();
+  db::ConnectionSettings& conexao = MD_LEntr->ZConnection1.settings();
+  conexao.user = servidor.otherUser;
+  conexao.password = servidor.otherPassword;
+  AbrirTela();
+
+  Selecionar("JOAO");
+
+  EsperarCaixa(
+      "O usuário do banco de dados não tem permissão para esta operação. Peça ao administrador "
+      "do banco que conceda o acesso.",
+      "no permission for DELETE access to TABLE STATUSLISTA");
+}
+
+TEST_F(FalhaExplicadaUiTest, ACutConnectionIsExplainedAsLost) {
+  TcpProxy proxy("127.0.0.1", testsupport::server().port);
+  MD_LEntr->ZConnection1.settings().port = proxy.port();
+  AbrirTela();
+  Selecionar("JOAO");
+  ASSERT_EQ(tela->ListViewClientes->count(), 2) << mensagens.textos.join('|').toStdString();
+  Clicar(tela->Image1);
+
+  proxy.cutConnections();
+  Selecionar("JOAO");
+
+  EsperarCaixa(
+      "A conexão com o servidor do banco de dados caiu ou foi recusada. Verifique a rede e se o "
+      "servidor está ligado, e tente de novo.",
+      "Error");
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "db/ModuloDados.h"
+#include "db/ModuloDados_LEntr.h"
+#include "platform/log.h"
+#include "tela_listas.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+// The support log of the operator's actions, with both connections taking
+// their accounts from the installation's settings file, as at a desk.
+class RegistroAcoesTest : public TelaListasTest {
+ protected:
+  void SetUp() override {
+    TelaListasTest::SetUp();
+    ASSERT_TRUE(raiz.isValid());
+    platform::services().root = raiz.path();
+    platform::installLog(raiz.filePath("Log"));
+  }
+  void TearDown() override {
+    platform::uninstallLog();
+    TelaListasTest::TearDown();
+  }
+
+  void EscreverConfiguracao(const QString& senhaLista) {
+    const db::ConnectionSettings& servidor = bancoVendas->settings();
+    QFile arquivo(raiz.filePath("Expedicao.conf"));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write(("[Vendas]\nUsuario=" + servidor.user + "\nSenha=" + servidor.password +
+                   "\n[ListaEntregas]\nServidor=" + bancoLista->settings().host +
+                   "\nUsuario=" + servidor.user + "\nSenha=" + senhaLista + "\n")
+                      .toUtf8());
+    arquivo.close();
+    QFile::setPermissions(arquivo.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+  }
+
+  // Both modules made again: each reads its account from the settings file;
+  // only the databases are the test's.
+  void RecriarModulos() {
+    delete MD_LEntr;
+    delete MD;
+    MD = new TMD;
+    MD->ZConnection1.settings().host = bancoVendas->settings().host;
+    MD->ZConnection1.settings().database = bancoVendas->settings().database;
+    MD->ZConnection1.settings().clientLibrary = bancoVendas->settings().clientLibrary;
+    MD_LEntr = new TMD_LEntr;
+    MD_LEntr->ZConnection1.settings().database = bancoLista->settings().database;
+    MD_LEntr->ZConnection1.settings().clientLibrary = bancoLista->settings().clientLibrary;
+  }
+
+  QString Registro() const {
+    QFile arquivo(platform::LogFiles(raiz.filePath("Log")).pathFor(QDate::currentDate()));
+    if (!arquivo.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(arquivo.readAll());
+  }
+
+  QTemporaryDir raiz;
+};
+
+TEST_F(RegistroAcoesTest, SelectionAndFailureAreLoggedAndNoPasswordAppears) {
+  const QString senhaDoServidor = bancoVendas->settings().password;
+  const QString senhaPlantada = QStringLiteral("Plantada-Senha-9731");
+  EscreverConfiguracao(senhaDoServidor);
+  RecriarModulos();
+  AbrirTela();
+
+  Selecionar("JOAO");
+  ASSERT_EQ(Textos(tela->ListViewClientes), QStringList({"1 - ANA", "2 - BETO"}))
+      << mensagens.textos.join('|').toStdString();
+  const QRegularExpression concluida(
+      "INFO expedicao.action: Montagem da lista: concluída; vendedor 7, data de saída 2024-01-04, "
+      "início \\d\\d:\\d\\d:\\d\\d\\.\\d{3}, fim \\d\\d:\\d\\d:\\d\\d\\.\\d{3}, duração \\d+ ms, "
+      "([1-9]\\d*) linhas gravadas\n");
+  EXPECT_TRUE(concluida.match(Registro()).hasMatch()) << Registro().toStdString();
+
+  // The delivery-list server refuses the planted password.
+  Clicar(tela->Image1);
+  EscreverConfiguracao(senhaPlantada);
+  RecriarModulos();
+  Selecionar("JOAO");
+  ASSERT_EQ(mensagens.textos.size(), 1);
+  EXPECT_THAT(mensagens.textos[0].toStdString(),
+              HasSubstr("Não foi possível listar as entregas!\r\r\rO servidor recusou o usuário "
+                        "ou a senha do banco de dados."));
+  const QString registro = Registro();
+  EXPECT_THAT(registro.toStdString(),
+              HasSubstr("WARNING expedicao.action: Montagem da lista: falhou na etapa \"status "
+                        "anterior do vendedor\"; vendedor 7, data de saída 2024-01-04"));
+  EXPECT_THAT(registro.toStdString(), HasSubstr("0 linhas gravadas; códigos Firebird: 335544472"));
+
+  for (const QString& senha : {senhaDoServidor, senhaPlantada}) {
+    EXPECT_THAT(registro.toStdString(), Not(HasSubstr(senha.toStdString())));
+    EXPECT_THAT(mensagens.textos.join('\n').toStdString(), Not(HasSubstr(senha.toStdString())));
+  }
+}
+
+}  // namespace
