@@ -130,6 +130,7 @@ QList<ItemCliente> ClientesAServir() {
 ListaPreparada PrepararListaVendedor(qint64 codigoVendedor, const QString& vendedorBras) {
   VerificarCodigoVendedor(codigoVendedor);
   // Taken first: a desk told to wait keeps even its working state.
+  action_log::step("trava do vendedor");
   SalespersonLock trava(CodigoDoItem(codigoVendedor));
   RegistrarVendedor(codigoVendedor, vendedorBras);
   action_log::step("status anterior do vendedor");

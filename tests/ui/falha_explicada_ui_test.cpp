@@ -32,8 +32,8 @@ class FalhaExplicadaUiTest : public TelaListasTest {
 TEST_F(FalhaExplicadaUiTest, ARevokedRightIsExplainedAsNoPermission) {
   const testsupport::ServerCredentials& servidor = testsupport::server();
   ASSERT_FALSE(servidor.otherUser.isEmpty()) << "run scripts/start-firebird";
-  for (const char* tabela : {"StatusLista", "ListaLancamentos7", "ListaItens7", "CadClientesEnt7",
-                             "CadClientesComod7", "PendenciasCli7"})
+  for (const char* tabela : {"TravaVendedor", "StatusLista", "ListaLancamentos7", "ListaItens7",
+                             "CadClientesEnt7", "CadClientesComod7", "PendenciasCli7"})
     Executar(lista, QStringLiteral("GRANT ALL ON %1 TO USER %2").arg(tabela, servidor.otherUser));
   Executar(lista, "REVOKE DELETE ON StatusLista FROM USER " + servidor.otherUser);
   // The module made the salesperson's tables as their owner: it connects

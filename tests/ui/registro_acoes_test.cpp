@@ -93,8 +93,8 @@ TEST_F(RegistroAcoesTest, SelectionAndFailureAreLoggedAndNoPasswordAppears) {
                         "ou a senha do banco de dados."));
   const QString registro = Registro();
   EXPECT_THAT(registro.toStdString(),
-              HasSubstr("WARNING expedicao.action: Montagem da lista: falhou na etapa \"status "
-                        "anterior do vendedor\"; vendedor 7, data de saída 2024-01-04"));
+              HasSubstr("WARNING expedicao.action: Montagem da lista: falhou na etapa \"trava do "
+                        "vendedor\"; vendedor 7, data de saída 2024-01-04"));
   EXPECT_THAT(registro.toStdString(), HasSubstr("0 linhas gravadas; códigos Firebird: 335544472"));
 
   for (const QString& senha : {senhaDoServidor, senhaPlantada}) {
