@@ -5,10 +5,11 @@
 
 // One line in the support log for each database action of the operator, as
 // it ends: on success the action, the salesperson, the dispatch date, start,
-// end, duration and the rows written; on failure also the step it stopped
-// at, the Firebird error codes and the error's message. The background-action
-// helper runs every long action through it; the salesperson swap, which runs
-// on the UI thread, does the same at its entry point.
+// end, duration and the rows written (firebird_access/rows_written.h); on
+// failure also the step it stopped at, the Firebird error codes and the
+// error's message. The background-action helper runs every long action
+// through it; the salesperson swap, which runs on the UI thread, does the
+// same at its entry point.
 namespace action_log {
 
 // Runs `work` as the action `name` on this thread, writes its line and lets

@@ -4,7 +4,6 @@
 #include "firebird_access/error.h"
 #include "firebird_access/message.h"
 #include "firebird_access/query_impl.h"
-#include "firebird_access/rows_written.h"
 
 #include <ibase.h>
 
@@ -257,8 +256,6 @@ void Query::Impl::runExecute() {
       ps->statement->execute(c.status.get(), tra, in.metadata(), in.data(),
                              ps->returnsRows() ? ps->outMeta.get() : nullptr,
                              ps->returnsRows() ? out.data() : nullptr);
-      if (ps->writesRows())
-        detail::countRowsWritten(ps->statement->getAffectedRecords(c.status.get()));
     }
     if (schemaChange) schemaChange->free(c.status.get());
   });

@@ -12,11 +12,6 @@ bool PreparedStatement::isDdl() const {
   return type == isc_info_sql_stmt_ddl;
 }
 
-bool PreparedStatement::writesRows() const {
-  return type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update ||
-         type == isc_info_sql_stmt_delete;
-}
-
 void PreparedStatement::free(Status* status) {
   inMeta.reset();
   outMeta.reset();

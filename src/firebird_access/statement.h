@@ -33,7 +33,6 @@ struct PreparedStatement {
   bool returnsRows() const { return outputs && !outputs->empty(); }
   bool isSelect() const;
   bool isDdl() const;
-  bool writesRows() const;  // INSERT, UPDATE or DELETE
   // Frees the statement on the server when a status is given (the
   // attachment is usable); otherwise only lets go of the client's handles.
   void free(Status* status);
