@@ -42,6 +42,25 @@ QStringList Catalog::columnNames(Connection& connection, const QString& table) {
   return names;
 }
 
+QHash<QString, int> Catalog::textColumnWidths(Connection& connection, const QStringList& tables) {
+  QHash<QString, int> widths;
+  if (tables.isEmpty()) return widths;
+  QStringList marks;
+  for (qsizetype i = 0; i < tables.size(); ++i) marks << QStringLiteral(":Par%1").arg(i);
+  Query q(connection);
+  q.setSql({"SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$CHARACTER_LENGTH",
+            "FROM RDB$RELATION_FIELDS RF",
+            "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE",
+            "WHERE F.RDB$FIELD_TYPE IN (14, 37) AND RF.RDB$RELATION_NAME IN (" +
+                marks.join(QStringLiteral(", ")) + ")"});
+  for (qsizetype i = 0; i < tables.size(); ++i)
+    q.param(static_cast<int>(i)).setText(tables[i].toUpper());
+  q.open();
+  for (; !q.eof(); q.next())
+    widths.insert(q.field(0).asText() + QLatin1Char('.') + q.field(1).asText(), q.field(2).asInt());
+  return widths;
+}
+
 QStringList Catalog::primaryKey(Connection& connection, const QString& table) {
   auto found = primaryKeys_.find(table);
   if (found != primaryKeys_.end()) return *found;
@@ -64,6 +83,10 @@ QStringList Connection::tableNames() {
 
 QStringList Connection::columnNames(const QString& table) {
   return detail::Catalog::columnNames(*this, table);
+}
+
+QHash<QString, int> Connection::textColumnWidths(const QStringList& tables) {
+  return detail::Catalog::textColumnWidths(*this, tables);
 }
 
 }  // namespace db

@@ -21,6 +21,9 @@ class Catalog {
   // A name that matches as written (a quoted one) comes before its upper
   // case form (how unquoted names are stored).
   static QStringList columnNames(Connection& connection, const QString& table);
+  // The width in characters of every CHAR and VARCHAR column of `tables`, in
+  // one statement, keyed "TABLE.COLUMN" in upper case.
+  static QHash<QString, int> textColumnWidths(Connection& connection, const QStringList& tables);
 
   // The primary key columns of a table as stored, in key order; none when it
   // has no primary key.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -80,6 +81,9 @@ class Connection {
   // Column names of one table in column order, as stored, trimmed. A table
   // that does not exist has no columns.
   QStringList columnNames(const QString& table);
+  // The width in characters of every CHAR and VARCHAR column of `tables`,
+  // read in one statement, keyed "TABLE.COLUMN" in upper case.
+  QHash<QString, int> textColumnWidths(const QStringList& tables);
 
   // Numbers in text form follow this locale's decimal separator.
   // Default: QLocale() at the time the connection is made.

@@ -1,9 +1,7 @@
 #include "firebird_access/text_fit.h"
 
 #include "firebird_access/charset.h"
-#include "firebird_access/connection.h"
 #include "firebird_access/error.h"
-#include "firebird_access/query.h"
 
 #include <QStringView>
 
@@ -75,25 +73,6 @@ FittedText fitText(const QString& text, int width, const QString& characterSet, 
   fitted.cut = !onlyBlanks(QStringView(fitted.text).mid(end));
   fitted.text.truncate(end);
   return fitted;
-}
-
-QHash<QString, int> textColumnWidths(Connection& connection, const QStringList& tables) {
-  QHash<QString, int> widths;
-  if (tables.isEmpty()) return widths;
-  QStringList marks;
-  for (qsizetype i = 0; i < tables.size(); ++i) marks << QStringLiteral(":Par%1").arg(i);
-  Query q(connection);
-  q.setSql({"SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$CHARACTER_LENGTH",
-            "FROM RDB$RELATION_FIELDS RF",
-            "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE",
-            "WHERE F.RDB$FIELD_TYPE IN (14, 37) AND RF.RDB$RELATION_NAME IN (" +
-                marks.join(QStringLiteral(", ")) + ")"});
-  for (qsizetype i = 0; i < tables.size(); ++i)
-    q.param(static_cast<int>(i)).setText(tables[i].toUpper());
-  q.open();
-  for (; !q.eof(); q.next())
-    widths.insert(q.field(0).asText() + QLatin1Char('.') + q.field(1).asText(), q.field(2).asInt());
-  return widths;
 }
 
 }  // namespace db

@@ -1,12 +1,8 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
-#include <QStringList>
 
 namespace db {
-
-class Connection;
 
 // A text as a CHAR or VARCHAR column of a given width and character set can
 // take it, and what had to change for that.
@@ -21,9 +17,5 @@ struct FittedText {
 // of 0 or less leaves the length alone.
 FittedText fitText(const QString& text, int width, const QString& characterSet,
                    QChar replacement = QLatin1Char('?'));
-
-// The width in characters of every CHAR and VARCHAR column of `tables`, read
-// from the catalog in one statement, keyed "TABLE.COLUMN" in upper case.
-QHash<QString, int> textColumnWidths(Connection& connection, const QStringList& tables);
 
 }  // namespace db

@@ -6,7 +6,7 @@
 
 void ListTextFit::readWidths(db::Connection& list, const QStringList& tables) {
   characterSet_ = list.settings().characterSet;
-  widths_ = db::textColumnWidths(list, tables);
+  widths_ = list.textColumnWidths(tables);
 }
 
 QString ListTextFit::fit(const QString& table, const QString& column, const QString& text,
