@@ -8,11 +8,12 @@
 // event loop ends, the connections are detached and the exit code is 0.
 //
 // The Firebird client library installs handlers of its own for these signals
-// when it is loaded, which shut down every connection and leave the process
-// running; it leaves them alone when the program already handles them, so
-// this object must exist before the first connection. A signal handler can do
+// at its first attachment, which shut every connection down and leave the
+// process running; the component layer puts the program's handlers back after
+// every attachment (db::detail::KeptSignalHandlers). A signal handler can do
 // almost nothing safely: it writes one byte into a pipe, and a thread of this
-// object does the rest.
+// object does the rest (the user-interface thread may be inside a database
+// call that only the watchdog can end).
 class TerminationSignals {
  public:
   TerminationSignals();

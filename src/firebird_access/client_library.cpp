@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <ibase.h>
+#include <signal.h>
 
 #include <cstdlib>
 
@@ -101,5 +102,32 @@ void ClientLibrary::shutDown() {
   dispatcher_->shutdown(&wrapper, 0, fb_shutrsn_app_stopped);
   dispatcher_.reset();
 }
+
+#ifdef _WIN32
+
+// Only the POSIX client library is known to install such handlers.
+struct KeptSignalHandlers::Saved {};
+KeptSignalHandlers::KeptSignalHandlers() : saved_(nullptr) {}
+KeptSignalHandlers::~KeptSignalHandlers() = default;
+
+#else
+
+struct KeptSignalHandlers::Saved {
+  struct sigaction interrupt {};
+  struct sigaction terminate {};
+};
+
+KeptSignalHandlers::KeptSignalHandlers() : saved_(new Saved) {
+  sigaction(SIGINT, nullptr, &saved_->interrupt);
+  sigaction(SIGTERM, nullptr, &saved_->terminate);
+}
+
+KeptSignalHandlers::~KeptSignalHandlers() {
+  sigaction(SIGINT, &saved_->interrupt, nullptr);
+  sigaction(SIGTERM, &saved_->terminate, nullptr);
+  delete saved_;
+}
+
+#endif
 
 }  // namespace db::detail

@@ -42,4 +42,21 @@ class ClientLibrary {
 
 QString defaultClientLibrary();
 
+// While it lives, the program's own handlers of SIGINT and SIGTERM are kept:
+// the client library installs handlers of its own at its first attachment,
+// which shut every connection down and leave the process running with
+// connections that all fail. What the program does with these signals is the
+// program's choice, so the handlers in place before are put back.
+class KeptSignalHandlers {
+ public:
+  KeptSignalHandlers();
+  ~KeptSignalHandlers();
+  KeptSignalHandlers(const KeptSignalHandlers&) = delete;
+  KeptSignalHandlers& operator=(const KeptSignalHandlers&) = delete;
+
+ private:
+  struct Saved;
+  Saved* saved_;
+};
+
 }  // namespace db::detail

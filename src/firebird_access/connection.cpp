@@ -186,6 +186,7 @@ void Connection::Impl::attach(bool createNew) {
     const std::vector<unsigned char> dpb = parameterBlock(createNew, library->util());
     const QByteArray name = databaseString(settings).toUtf8();
     Firebird::IProvider* dispatcher = library->dispatcher();
+    const detail::KeptSignalHandlers programsOwn;
     attachment.reset(
         createNew ? dispatcher->createDatabase(status.get(), name.constData(),
                                                static_cast<unsigned>(dpb.size()), dpb.data())
