@@ -61,7 +61,14 @@ class Watchdog {
 
   bool add(WatchedCall::Entry* entry, bool closing) {
     std::lock_guard lock(mutex_);
-    if (ended_ && !closing) return false;
+    if (ended_) {
+      if (!closing) return false;
+      // Closing a connection whose link is dead must not hold the end up
+      // for a whole time limit.
+      entry->ended = true;
+      entry->limit = kEndGrace;
+      entry->deadline = std::min(entry->deadline, Clock::now() + kEndGrace);
+    }
     entries_.push_back(entry);
     if (entry->deadline != Clock::time_point::max()) {
       startThread();

@@ -28,7 +28,8 @@ namespace detail {
 //
 // A zero limit watches nothing but the end of the program. `attachment` may
 // be null: nothing can be cancelled then. A call started after endAllCalls()
-// is refused with an Error unless `closing` says it closes the connection.
+// is refused with an Error unless `closing` says it closes the connection;
+// such a call gets a short limit of its own.
 class WatchedCall {
  public:
   WatchedCall(Firebird::IMaster* master, Firebird::IAttachment* attachment,

@@ -139,10 +139,14 @@ TEST_F(CallWatchdog, EndingCancelsTheRunningCallRefusesNewOnesAndStillCloses) {
   EXPECT_TRUE(refused.error.hasCode(isc_cancelled));
   EXPECT_FALSE(connection_->connected());
 
+  // Closing is still allowed, and a dead link does not hold it up.
   db::allowCallsAgain();
   EXPECT_EQ(countRows(q), 1);
+  proxy_.pause();
   db::endAllCalls();
-  connection_->disconnect();  // closing is still allowed
+  const Clock::time_point start = Clock::now();
+  connection_->disconnect();
+  EXPECT_LT(Clock::now() - start, kBound);
   EXPECT_FALSE(connection_->connected());
 }
 
