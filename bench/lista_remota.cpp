@@ -284,15 +284,35 @@ class Blocos {
     bytes_ = 0;
     comandos_ = 0;
     ThrowStatusWrapper& st = banco_.status();
-    IStatement* stmt = banco_.attachment()->prepare(&st, tra_, 0, sql.c_str(), SQL_DIALECT_V6,
-                                                    IStatement::PREPARE_PREFETCH_METADATA);
+    // Full blocks of one kind have one text: prepared once.
+    IStatement*& stmt = preparados()[{banco_.attachment(), sql}];
+    if (!stmt) {
+      stmt = banco_.attachment()->prepare(&st, tra_, 0, sql.c_str(), SQL_DIALECT_V6,
+                                          IStatement::PREPARE_PREFETCH_METADATA);
+    }
     IMessageMetadata* in = stmt->getInputMetadata(&st);
     const std::vector<Coluna> cols = colunas(st, in);
     std::vector<unsigned char> buf(in->getMessageLength(&st));
     for (std::size_t i = 0; i < valores.size(); ++i) escrever(cols[i], buf.data(), valores[i]);
     stmt->execute(&st, tra_, in, buf.data(), nullptr, nullptr);
     in->release();
-    stmt->free(&st);
+  }
+
+  using Preparados = std::map<std::pair<IAttachment*, std::string>, IStatement*>;
+  static Preparados& preparados() {
+    static Preparados todos;
+    return todos;
+  }
+  // Before the attachments go.
+  static void liberar(bench::RawDatabase& banco) {
+    for (auto it = preparados().begin(); it != preparados().end();) {
+      if (it->first.first != banco.attachment()) {
+        ++it;
+        continue;
+      }
+      it->second->free(&banco.status());
+      it = preparados().erase(it);
+    }
   }
 
  private:
@@ -702,7 +722,7 @@ void medir(const Dia& dia, TcpProxy& proxy, bool piso, Medida& m) {
   auto lista = novaLista(vendas);
   const db::ConnectionSettings remota = peloProxy(lista->settings(), proxy);
   double gerar = 0, completar = 0;
-  long trocasGerar = 0;
+  long trocasGerar = 0, trocasCompletar = 0;
   if (piso) {
     bench::RawDatabase v(vendas);
     bench::RawDatabase l(remota);
@@ -711,6 +731,9 @@ void medir(const Dia& dia, TcpProxy& proxy, bool piso, Medida& m) {
     trocasGerar = proxy.exchanges();
     proxy.resetExchanges();
     completar = bench::secondsOf([&] { pisoCompletar(v, l); });
+    trocasCompletar = proxy.exchanges();
+    Blocos::liberar(v);
+    Blocos::liberar(l);
   } else {
     Modulos modulos(vendas, remota);
     MD->ZConnection1.connect();
@@ -720,8 +743,8 @@ void medir(const Dia& dia, TcpProxy& proxy, bool piso, Medida& m) {
     trocasGerar = proxy.exchanges();
     proxy.resetExchanges();
     completar = bench::secondsOf([] { PublicarPendencias(); });
+    trocasCompletar = proxy.exchanges();
   }
-  const long trocasCompletar = proxy.exchanges();
   m.resultado = conteudo(lista->settings(), vendas);
   m.linhasGerar = linhasDaGeracao(lista->settings());
   m.linhasCompletar = linhasDoCarregamento(lista->settings());

@@ -7,6 +7,8 @@
 #include "firebird_access/statement.h"
 #include "firebird_access/values.h"
 
+#include <ibase.h>
+
 #include <QStringList>
 #include <algorithm>
 #include <map>
@@ -29,6 +31,49 @@ constexpr size_t kMaxBlockMessage = 60000;
 // the alignment between them.
 size_t messageBytes(const Column& column, size_t valueBytes) {
   return std::max<size_t>(column.length, valueBytes) + 2 + 2 + 8;
+}
+
+// The SQL type of a parameter as the single statement's marker has it, for
+// the block's declaration; empty where only the column's own type will do.
+// Texts travel in the connection's character set, as the markers' do.
+QString declaredType(const Column& c, const QString& characterSet) {
+  const QString charset = c.charSet == 0   ? QStringLiteral("NONE")
+                          : c.charSet == 1 ? QStringLiteral("OCTETS")
+                                           : characterSet;
+  auto numeric = [&c](int precision, const char* integer) {
+    if (c.scale >= 0) return QString::fromLatin1(integer);
+    return QStringLiteral("NUMERIC(%1, %2)").arg(std::max(precision, -c.scale)).arg(-c.scale);
+  };
+  switch (c.sqlType) {
+    case SQL_TEXT:
+      return QStringLiteral("CHAR(%1) CHARACTER SET %2")
+          .arg(std::max(c.charLength, 1))
+          .arg(charset);
+    case SQL_VARYING:
+      return QStringLiteral("VARCHAR(%1) CHARACTER SET %2")
+          .arg(std::max(c.charLength, 1))
+          .arg(charset);
+    case SQL_SHORT:
+      return numeric(4, "SMALLINT");
+    case SQL_LONG:
+      return numeric(9, "INTEGER");
+    case SQL_INT64:
+      return numeric(18, "BIGINT");
+    case SQL_FLOAT:
+      return QStringLiteral("FLOAT");
+    case SQL_DOUBLE:
+      return QStringLiteral("DOUBLE PRECISION");
+    case SQL_TYPE_DATE:
+      return QStringLiteral("DATE");
+    case SQL_TYPE_TIME:
+      return QStringLiteral("TIME");
+    case SQL_TIMESTAMP:
+      return QStringLiteral("TIMESTAMP");
+    case SQL_BOOLEAN:
+      return QStringLiteral("BOOLEAN");
+    default:
+      return {};
+  }
 }
 
 bool batchWritesOff(const ConnectionSettings& settings) {
@@ -55,6 +100,7 @@ struct Shape {
   QString singleSql;
   std::vector<Column> inputs;  // of singleSql: values, then keys
   QString body;                // the statement in a block, ":%n" for its n-th parameter
+  QStringList types;           // of its parameters in a block
   qsizetype blockText = 0;     // what it adds to a block's text, declarations included
 
   QString markerColumn(int marker) const {
@@ -149,11 +195,16 @@ void BatchWriter::Impl::prepareShape(Shape& s) {
       }
     }
   }
-  s.blockText = s.body.size();
-  for (int m = 0; m < s.valueColumns.size() + s.keyColumns.size(); ++m)
-    s.blockText += 32 + s.table.size() + s.markerColumn(m).size();
   Connection::Impl& c = conn();
   c.run([&](Firebird::ITransaction* tra) { s.inputs = c.prepare(s.singleSql, tra).inputs; });
+  s.blockText = s.body.size();
+  for (int m = 0; m < static_cast<int>(s.inputs.size()); ++m) {
+    QString type = declaredType(s.inputs[static_cast<size_t>(m)], c.settings.characterSet);
+    if (type.isEmpty())
+      type = QStringLiteral("TYPE OF COLUMN %1.%2").arg(s.table, s.markerColumn(m));
+    s.blockText += type.size() + 16;
+    s.types << type;
+  }
 }
 
 size_t BatchWriter::Impl::convert(const Shape& shape, const QVariantList& values) {
@@ -226,9 +277,7 @@ void BatchWriter::Impl::sendBlock(const std::vector<Queued>::const_iterator& fir
       statement.replace(QStringLiteral(":%") + QString::number(m), QLatin1Char(':') + name);
     }
     for (int m = 0; m < static_cast<int>(shape.inputs.size()); ++m) {
-      declarations << QStringLiteral("p%1 TYPE OF COLUMN %2.%3 = ?")
-                          .arg(ownerOf.size())
-                          .arg(shape.table, shape.markerColumn(m));
+      declarations << QStringLiteral("p%1 %2 = ?").arg(ownerOf.size()).arg(shape.types[m]);
       ownerOf.push_back(&*it);
       markerOf.push_back(m);
     }
