@@ -3,16 +3,21 @@
 #include "core/action_log.h"
 #include "core/failure_explanation.h"
 #include "core/termination.h"
+#include "core/ui_mailbox.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
 #include <QThread>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <exception>
+#include <future>
+#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -21,7 +26,16 @@ struct State {
   // The rest is touched on the UI thread only.
   std::deque<std::function<void()>> idleQueue;
   bool draining = false;
-  int liveThreads = 0;
+  // Workers not yet joined. Standard threads, whose start and join
+  // ThreadSanitizer sees, unlike QThread's.
+  std::map<std::uint64_t, std::thread> workers;
+  std::uint64_t lastWorker = 0;
+
+  ~State() {
+    // Only when an event loop ended without waitUntilIdle(): their procedures
+    // are dropped, so they end by themselves.
+    for (auto& [id, worker] : workers) worker.join();
+  }
 };
 
 State& state() {
@@ -30,10 +44,17 @@ State& state() {
 }
 
 // The procedures are handed to the thread of the application object.
-QCoreApplication* uiContext() {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr) throw std::logic_error("BackgroundAction needs an application object");
-  return app;
+void requireApplication() {
+  if (QCoreApplication::instance() == nullptr)
+    throw std::logic_error("BackgroundAction needs an application object");
+}
+
+void joinWorker(std::uint64_t id) {
+  std::map<std::uint64_t, std::thread>& workers = state().workers;
+  const auto worker = workers.find(id);
+  if (worker == workers.end()) return;
+  worker->second.join();
+  workers.erase(worker);
 }
 
 bool onUiThread() {
@@ -44,8 +65,7 @@ bool onUiThread() {
 void drainIdleQueue();
 
 void postDrain() {
-  if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(app, &drainIdleQueue, Qt::QueuedConnection);
+  if (QCoreApplication::instance() != nullptr) postToUiThread(&drainIdleQueue);
 }
 
 // Runs what waits for the idle state, in the order it was queued, until the
@@ -86,17 +106,53 @@ struct GateRelease {
   }
 };
 
+// The worker waits for the handed-over procedure here. What the procedure
+// wrote is the worker's once `procedureRan` is set (a standard edge, which
+// ThreadSanitizer sees); the way there is the UI mailbox.
+struct Meeting {
+  std::atomic<bool> ran{false};
+  std::promise<void> procedureRan;
+
+  void setRan() {
+    if (!ran.exchange(true)) procedureRan.set_value();
+  }
+};
+
+// The posted call. It sets `ran` also when it goes without having run (the
+// mailbox dropped at the program's end), so the worker never waits for ever.
+class PostedProcedure {
+ public:
+  PostedProcedure(std::shared_ptr<Meeting> meeting, const std::function<void()>& procedure)
+      : meeting_(std::move(meeting)), procedure_(&procedure) {}
+  PostedProcedure(const PostedProcedure&) = delete;
+  PostedProcedure& operator=(const PostedProcedure&) = delete;
+  ~PostedProcedure() { meeting_->setRan(); }
+
+  void operator()() {
+    struct Ran {
+      Meeting& meeting;
+      ~Ran() { meeting.setRan(); }
+    } ran{*meeting_};
+    GateRelease release;
+    // The screen is about to go: nothing is filled or shown any more.
+    if (!terminationRequested()) (*procedure_)();
+  }
+
+ private:
+  std::shared_ptr<Meeting> meeting_;
+  const std::function<void()>* procedure_;
+};
+
 // On the worker: runs the procedure on the UI thread and returns once it has
 // run. The action counts as running until then, even if the procedure throws.
-void handOver(QObject* context, const std::function<void()>& procedure) {
-  QMetaObject::invokeMethod(
-      context,
-      [&procedure] {
-        GateRelease release;
-        // The screen is about to go: nothing is filled or shown any more.
-        if (!terminationRequested()) procedure();
-      },
-      Qt::BlockingQueuedConnection);
+void handOver(const std::function<void()>& procedure) {
+  auto meeting = std::make_shared<Meeting>();
+  std::future<void> ran = meeting->procedureRan.get_future();
+  auto posted = std::make_shared<PostedProcedure>(meeting, procedure);
+  postToUiThread([posted] { (*posted)(); });
+  posted.reset();
+  meeting.reset();
+  ran.wait();
 }
 
 // The failure's message as the operator reads it, its line in the log
@@ -119,35 +175,26 @@ bool BackgroundAction::start(QObject* owner, Work work, Done done, Failed failed
   if (owner == nullptr) throw std::logic_error("BackgroundAction::start needs the owner");
   State& s = state();
   if (s.running) return false;
-  QCoreApplication* const context = uiContext();
+  requireApplication();
   s.running = true;
   // Read on the UI thread only, inside the handed-over procedure.
   QPointer<QObject> alive(owner);
-  QThread* thread =
-      QThread::create([context, action, alive = std::move(alive), work = std::move(work),
-                       done = std::move(done), failed = std::move(failed)] {
-        const std::optional<QString> failure = runCatching(action, work);
-        if (failure)
-          handOver(context, [&] {
-            if (alive && failed) failed(*failure);
-          });
-        else
-          handOver(context, [&] {
-            if (alive && done) done();
-          });
+  const std::uint64_t id = ++s.lastWorker;
+  s.workers.emplace(id, [id, action, alive = std::move(alive), work = std::move(work),
+                         done = std::move(done), failed = std::move(failed)] {
+    const std::optional<QString> failure = runCatching(action, work);
+    if (failure)
+      handOver([&] {
+        if (alive && failed) failed(*failure);
       });
-  ++s.liveThreads;
-  // The thread has all but returned when it reports finished, so waiting for
-  // it here does not hold the UI up.
-  QObject::connect(
-      thread, &QThread::finished, context,
-      [thread] {
-        thread->wait();
-        delete thread;
-        --state().liveThreads;
-      },
-      Qt::QueuedConnection);
-  thread->start();
+    else
+      handOver([&] {
+        if (alive && done) done();
+      });
+    // The worker's last act: it has all but returned when the UI thread joins
+    // it, so the join does not hold the UI up.
+    postToUiThread([id] { joinWorker(id); });
+  });
   return true;
 }
 
@@ -166,9 +213,7 @@ bool BackgroundAction::running() {
 
 void BackgroundAction::whenIdle(std::function<void()> fn) {
   if (!onUiThread()) {
-    QMetaObject::invokeMethod(
-        uiContext(), [fn = std::move(fn)]() mutable { whenIdle(std::move(fn)); },
-        Qt::QueuedConnection);
+    postToUiThread([fn = std::move(fn)]() mutable { whenIdle(std::move(fn)); });
     return;
   }
   State& s = state();
@@ -178,6 +223,6 @@ void BackgroundAction::whenIdle(std::function<void()> fn) {
 
 void BackgroundAction::waitUntilIdle() {
   const State& s = state();
-  while (s.running || s.liveThreads > 0 || !s.idleQueue.empty())
+  while (s.running || !s.workers.empty() || !s.idleQueue.empty())
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }

@@ -1,7 +1,8 @@
 #include "core/termination.h"
 
+#include "core/ui_mailbox.h"
+
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <atomic>
 
 namespace {
@@ -18,8 +19,7 @@ void requestTermination() {
   // exit() rather than quit(): it also ends a message box's loop that is open
   // at that moment, and it does not need the main loop to be running yet (the
   // start-up looks at the flag before it enters the loop).
-  QMetaObject::invokeMethod(
-      app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  postToUiThread([] { QCoreApplication::exit(0); });
 }
 
 bool terminationRequested() {
