@@ -2,9 +2,10 @@
 
 #include "firebird_access/error.h"
 
-#include <dlfcn.h>
 #include <ibase.h>
 #include <signal.h>
+
+#include <QLibrary>
 
 #include <cstdlib>
 
@@ -40,11 +41,6 @@ void shutDownAtExit() {
   for (auto& [path, library] : reg.libraries) library->shutDown();
 }
 
-QString loaderError() {
-  const char* reason = dlerror();
-  return reason ? QString::fromLocal8Bit(reason) : QStringLiteral("unknown reason");
-}
-
 }  // namespace
 
 QString defaultClientLibrary() {
@@ -62,19 +58,20 @@ ClientLibrary& ClientLibrary::load(const QString& requested) {
   auto found = reg.libraries.find(path);
   if (found != reg.libraries.end()) return *found->second;
 
-  void* handle = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
+  // QLibrary is the loader on every platform (dlopen, LoadLibrary); the
+  // library is never unloaded, so the object only keeps the handle.
+  auto loaded = std::make_unique<QLibrary>(path);
+  loaded->setLoadHints(QLibrary::ResolveAllSymbolsHint);  // fail here, not on first use
+  if (!loaded->load()) {
     throw Error(QStringLiteral("Cannot load the Firebird client library \"%1\": %2")
-                    .arg(path, loaderError()));
+                    .arg(path, loaded->errorString()));
   }
-  auto getMaster = reinterpret_cast<GetMasterInterface>(dlsym(handle, "fb_get_master_interface"));
+  auto getMaster = reinterpret_cast<GetMasterInterface>(loaded->resolve("fb_get_master_interface"));
   if (!getMaster) {
-    QString reason = loaderError();
-    dlclose(handle);
-    throw Error(
-        QStringLiteral("Cannot load the Firebird client library \"%1\": %2").arg(path, reason));
+    throw Error(QStringLiteral("Cannot load the Firebird client library \"%1\": %2")
+                    .arg(path, loaded->errorString()));
   }
-  auto library = std::make_unique<ClientLibrary>(path, handle, getMaster());
+  auto library = std::make_unique<ClientLibrary>(path, std::move(loaded), getMaster());
   ClientLibrary& result = *library;
   reg.libraries.emplace(path, std::move(library));
   if (!reg.exitHandlerRegistered) {
@@ -84,9 +81,10 @@ ClientLibrary& ClientLibrary::load(const QString& requested) {
   return result;
 }
 
-ClientLibrary::ClientLibrary(QString path, void* handle, Firebird::IMaster* master)
+ClientLibrary::ClientLibrary(QString path, std::unique_ptr<QLibrary> library,
+                             Firebird::IMaster* master)
     : path_(std::move(path)),
-      handle_(handle),
+      library_(std::move(library)),
       master_(master),
       util_(master->getUtilInterface()),
       dispatcher_(master->getDispatcher()) {}

@@ -5,6 +5,9 @@
 #include <firebird/Interface.h>
 
 #include <QString>
+#include <memory>
+
+class QLibrary;
 
 namespace db::detail {
 
@@ -27,14 +30,14 @@ class ClientLibrary {
   void shutDown();
   bool isShutDown() const { return !dispatcher_; }
 
-  ClientLibrary(QString path, void* handle, Firebird::IMaster* master);
+  ClientLibrary(QString path, std::unique_ptr<QLibrary> library, Firebird::IMaster* master);
   ~ClientLibrary();
   ClientLibrary(const ClientLibrary&) = delete;
   ClientLibrary& operator=(const ClientLibrary&) = delete;
 
  private:
   QString path_;
-  void* handle_;
+  std::unique_ptr<QLibrary> library_;  // loaded for good
   Firebird::IMaster* master_;
   Firebird::IUtil* util_;
   Handle<Firebird::IProvider> dispatcher_;

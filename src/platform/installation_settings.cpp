@@ -2,14 +2,11 @@
 
 #include "platform/fixed_paths.h"
 #include "platform/ini_file.h"
+#include "platform/owner_only_file.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <stdexcept>
-
-#ifndef Q_OS_WIN
-#include <sys/stat.h>
-#endif
 
 namespace platform {
 
@@ -18,23 +15,6 @@ namespace {
 [[noreturn]] void refuse(const QString& message) {
   throw std::runtime_error(message.toStdString());
 }
-
-#ifndef Q_OS_WIN
-// The file holds passwords: anyone besides its owner who can read it could
-// take them, and anyone who can write it could send them to another server.
-void requireOwnerOnly(const QFile& file, const QString& path) {
-  struct stat status {};
-  if (fstat(file.handle(), &status) != 0)
-    refuse(QStringLiteral("Não foi possível verificar as permissões do arquivo de configuração "
-                          "da instalação %1.")
-               .arg(path));
-  if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-    refuse(QStringLiteral("O arquivo de configuração da instalação %1 pode ser acessado por "
-                          "outros usuários além do dono. Restrinja o acesso com o comando: "
-                          "chmod 600 %1")
-               .arg(path));
-}
-#endif
 
 // Empty: the default. Whole seconds or a decimal fraction ("1.5").
 std::chrono::milliseconds readCallTimeout(const IniFile& ini, const QString& path,
@@ -60,9 +40,7 @@ InstallationSettings InstallationSettings::load(const QString& path) {
   if (!file.open(QIODevice::ReadOnly))
     refuse(QStringLiteral("Não foi possível ler o arquivo de configuração da instalação %1: %2")
                .arg(path, file.errorString()));
-#ifndef Q_OS_WIN
   requireOwnerOnly(file, path);
-#endif
   const IniFile ini = IniFile::parse(file.readAll());
   InstallationSettings settings;
   settings.salesUser = ini.value(QStringLiteral("Vendas"), QStringLiteral("Usuario"));

@@ -29,10 +29,10 @@ struct InstallationSettings {
   std::chrono::milliseconds callTimeout{std::chrono::seconds(60)};
   bool found = false;  // the file exists
 
-  // A missing file gives empty settings. A file that group or others can read
-  // is refused: std::runtime_error with a Portuguese message saying how to
-  // fix it (POSIX only); so is a time limit that is not a positive number of
-  // seconds.
+  // A missing file gives empty settings. A file that others besides its
+  // owner may read is refused (owner_only_file.h): std::runtime_error with a
+  // Portuguese message saying how to fix it; so is a time limit that is not a
+  // positive number of seconds.
   static InstallationSettings load(const QString& path);
   static InstallationSettings load();  // from installationSettingsPath()
 };
