@@ -122,6 +122,7 @@ TEST_P(SinalTest, EndsTheProgramCleanlyAndTheNextStartListsNormally) {
   EXPECT_EQ(programa->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(programa->exitCode(), 0) << saida.join('\n').toStdString();
   EXPECT_TRUE(saida.filter("MENSAGEM").isEmpty()) << saida.join('\n').toStdString();
+  // The action's list never reached the screen.
   EXPECT_TRUE(saida.filter("CLIENTES").isEmpty()) << saida.join('\n').toStdString();
 
   proxy.resume();

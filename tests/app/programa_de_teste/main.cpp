@@ -10,6 +10,7 @@
 #include "app/program.h"
 #include "core/application.h"
 #include "core/background_action.h"
+#include "core/termination.h"
 #include "db/ModuloDados_LEntr.h"
 #include "platform/services.h"
 #include "ui/MenuPrincipal.h"
@@ -34,6 +35,8 @@ class MensagensImpressas : public platform::MessageBox {
 };
 
 void aoTerminarAcao() {
+  // Ended by a signal: what the list shows is not the action's result.
+  if (terminationRequested()) return;
   if (BackgroundAction::running()) {
     QTimer::singleShot(50, aoTerminarAcao);
     return;
