@@ -758,6 +758,34 @@ void medir(const Dia& dia, TcpProxy& proxy, bool piso, Medida& m) {
   }
 }
 
+// The program with the sales database far away too (not a goal: its
+// per-sale and per-line lookups are the next cost), both links through
+// proxies at the same round-trip time.
+void medirVendasRemotas(const Dia& dia, int rtt) {
+  TcpProxy proxyVendas("127.0.0.1", testsupport::server().port);
+  TcpProxy proxyLista("127.0.0.1", testsupport::server().port);
+  proxyVendas.setRoundTrip(std::chrono::milliseconds(rtt));
+  proxyLista.setRoundTrip(std::chrono::milliseconds(rtt));
+  limparFila(dia.vendas->settings());
+  auto lista = novaLista(dia.vendas->settings());
+  Modulos modulos(peloProxy(dia.vendas->settings(), proxyVendas),
+                  peloProxy(lista->settings(), proxyLista));
+  MD->ZConnection1.connect();
+  MD_LEntr->ZConnection1.connect();
+  proxyVendas.resetExchanges();
+  proxyLista.resetExchanges();
+  const double gerar = bench::secondsOf([] { GerarLista(); });
+  const long vendasGerar = proxyVendas.exchanges(), listaGerar = proxyLista.exchanges();
+  proxyVendas.resetExchanges();
+  proxyLista.resetExchanges();
+  const double completar = bench::secondsOf([] { PublicarPendencias(); });
+  std::printf(
+      "sales database remote too, %d ms: GerarLista %.3f s (sales %ld, list %ld "
+      "exchanges), completion %.3f s (sales %ld, list %ld exchanges)\n",
+      rtt, gerar, vendasGerar, listaGerar, completar, proxyVendas.exchanges(),
+      proxyLista.exchanges());
+}
+
 long picoMemoriaMb() {
   rusage uso{};
   getrusage(RUSAGE_SELF, &uso);
@@ -835,6 +863,8 @@ int main(int argc, char** argv) {
       }
     }
     const long memoria = picoMemoriaMb();
+    std::printf("\n");
+    medirVendasRemotas(pesado, 1);
 
     std::printf("\ngenerating four times the work...\n");
     const Dia quadruplo = gerarDia(4);

@@ -123,14 +123,20 @@ QString NomeDoVendedor() {
   return vendedor.field("Vendedor").asText();
 }
 
-bool VendaDoVendedor(int numeroVenda, const QString& nomeVendedor) {
+// The sales of the date whose salesperson row carries the name: the same
+// equality on the name as a query per sale, in one request.
+QSet<int> VendasDoVendedor(const QString& nomeVendedor) {
   db::Query& vendasVendedor = MD->Query2;
-  prepareStatement(vendasVendedor, {"SELECT NumeroVenda,Vendedor,Contato FROM vendasvendedor",
-                                    "WHERE", "numerovenda = :Par0 and", "vendedor    = :Par1"});
-  vendasVendedor.param(0).setInt(numeroVenda);
+  prepareStatement(vendasVendedor, {"SELECT vv.NumeroVenda FROM vendasvendedor vv",
+                                    "JOIN vendas v ON v.numerovenda = vv.numerovenda", "WHERE",
+                                    "v.datasaida = :Par0 and", "vv.vendedor  = :Par1"});
+  vendasVendedor.param(0).setDateTime(dispatchDateParameter());
   vendasVendedor.param(1).setText(nomeVendedor);
   vendasVendedor.open();
-  return !vendasVendedor.eof();
+  QSet<int> numeros;
+  for (; !vendasVendedor.eof(); vendasVendedor.next())
+    numeros.insert(vendasVendedor.field("NumeroVenda").asInt());
+  return numeros;
 }
 
 void IncluirLancamento(ListTextFit& ajuste, db::BatchWriter& gravacao, db::Query& venda) {
@@ -158,12 +164,12 @@ void IncluirVendasDoVendedor(ListTextFit& ajuste) {
   vendas.param(0).setDateTime(dispatchDateParameter());
   vendas.open();
 
-  const QString nomeVendedor = NomeDoVendedor();
+  const QSet<int> doVendedor = VendasDoVendedor(NomeDoVendedor());
   db::BatchWriter gravacao(MD_LEntr->ZConnection1);
   QSet<int> incluidas;
   for (; !vendas.eof(); vendas.next()) {
     const int numeroVenda = vendas.field("NumeroVenda").asInt();
-    if (!VendaDoVendedor(numeroVenda, nomeVendedor)) continue;
+    if (!doVendedor.contains(numeroVenda)) continue;
     if (MD_LEntr->QyListaLancamentos.locate("NumeroVenda", {numeroVenda})) continue;
     if (incluidas.contains(numeroVenda)) continue;
     incluidas.insert(numeroVenda);
@@ -216,14 +222,34 @@ void CopiarDetalhesClientes(ListTextFit& ajuste) {
   detalhes.close();
 }
 
-bool ItemExibido(db::Query& item) {
-  db::Query& ajuste = MD->Query2;
-  prepareStatement(ajuste, {"SELECT * FROM CadProdutosSomaEnt", "WHERE", "CodGrupo   = :Par0 and",
-                            "CodProduto = :Par1"});
-  ajuste.param(0).setText(item.field("CodGrupo").asText());
-  ajuste.param(1).setText(item.field("CodProduto").asText());
-  ajuste.open();
-  return ajuste.eof() || ajuste.field("ExibirNoApp").asText() == "S";
+QString SemBrancosFinais(QString texto) {
+  while (texto.endsWith(QLatin1Char(' '))) texto.chop(1);
+  return texto;
+}
+
+using ChaveDeProduto = QPair<QString, QString>;
+
+// The product settings, read whole once: by group and product, as the
+// server compares texts (trailing blanks aside), the display flag of the
+// first row.
+QHash<ChaveDeProduto, QString> AjustesDosProdutos() {
+  db::Query& ajustes = MD->Query2;
+  prepareStatement(ajustes, {"SELECT CodGrupo, CodProduto, ExibirNoApp FROM CadProdutosSomaEnt"});
+  ajustes.open();
+  QHash<ChaveDeProduto, QString> exibir;
+  for (; !ajustes.eof(); ajustes.next()) {
+    const ChaveDeProduto chave{SemBrancosFinais(ajustes.field("CodGrupo").asText()),
+                               SemBrancosFinais(ajustes.field("CodProduto").asText())};
+    if (!exibir.contains(chave)) exibir.insert(chave, ajustes.field("ExibirNoApp").asText());
+  }
+  return exibir;
+}
+
+// A line is shown when its product has no settings row or one that says so.
+bool ItemExibido(const QHash<ChaveDeProduto, QString>& ajustes, db::Query& item) {
+  const auto ajuste = ajustes.constFind({SemBrancosFinais(item.field("CodGrupo").asText()),
+                                         SemBrancosFinais(item.field("CodProduto").asText())});
+  return ajuste == ajustes.constEnd() || *ajuste == "S";
 }
 
 QString DescricaoDoItem(const QString& descricao) {
@@ -245,8 +271,8 @@ void IncluirItem(ListTextFit& ajuste, db::BatchWriter& gravacao, db::Query& item
 
 using ParDeItem = QPair<int, int>;
 
-void IncluirItensDaVenda(ListTextFit& ajuste, db::BatchWriter& gravacao, QSet<ParDeItem>& incluidos,
-                         int numeroVenda) {
+void IncluirItensDaVenda(ListTextFit& ajuste, const QHash<ChaveDeProduto, QString>& ajustes,
+                         db::BatchWriter& gravacao, QSet<ParDeItem>& incluidos, int numeroVenda) {
   db::Query& itensVenda = MD->Query1;
   prepareStatement(itensVenda,
                    {"SELECT NumeroVenda,NumeroLanc,Emissao,CodGrupo,CodProduto,Descricao,"
@@ -255,7 +281,7 @@ void IncluirItensDaVenda(ListTextFit& ajuste, db::BatchWriter& gravacao, QSet<Pa
   itensVenda.param(0).setInt(numeroVenda);
   itensVenda.open();
   for (; !itensVenda.eof(); itensVenda.next()) {
-    if (!ItemExibido(itensVenda)) continue;
+    if (!ItemExibido(ajustes, itensVenda)) continue;
     const ParDeItem par{itensVenda.field("NumeroVenda").asInt(),
                         itensVenda.field("NumeroLanc").asInt()};
     if (MD_LEntr->QyListaItens.locate("NumeroVenda;NumeroLanc", {par.first, par.second})) continue;
@@ -269,11 +295,13 @@ void IncluirItensDaVenda(ListTextFit& ajuste, db::BatchWriter& gravacao, QSet<Pa
 // the list is left as it is.
 void IncluirItens(ListTextFit& ajuste) {
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
+  const QHash<ChaveDeProduto, QString> ajustes = AjustesDosProdutos();
   AbrirLancamentos();
   db::BatchWriter gravacao(MD_LEntr->ZConnection1);
   QSet<ParDeItem> incluidos;
   for (; !lancamentos.eof(); lancamentos.next())
-    IncluirItensDaVenda(ajuste, gravacao, incluidos, lancamentos.field("NumeroVenda").asInt());
+    IncluirItensDaVenda(ajuste, ajustes, gravacao, incluidos,
+                        lancamentos.field("NumeroVenda").asInt());
   gravacao.flush();
   FecharConsultasVendas();
 }
