@@ -25,9 +25,11 @@ void Application::handleException(const std::exception& error) {
   // Failures caused by the end itself (cancelled calls) wait for nobody.
   if (terminationRequested()) return;
   const QString text = explainedMessage(error);
-  qCWarning(lcScreen).noquote() << QStringLiteral("Erro mostrado ao operador: %1")
-                                       .arg(QString(text).replace(QLatin1Char('\r'),
-                                                                  QLatin1Char(' ')));
+  QString line = text;
+  line.replace(QStringLiteral("\r\r"), QStringLiteral(" | "));
+  line.replace(QLatin1Char('\r'), QLatin1Char(' '))
+      .replace(QLatin1Char('\n'), QStringLiteral(" | "));
+  qCWarning(lcScreen).noquote() << QStringLiteral("Erro mostrado ao operador: %1").arg(line);
   platform::services().messageBox->show(text);
 }
 

@@ -96,7 +96,12 @@ bool Keyboard::ctrlDown() const {
 void MessageBox::show(const QString& text) {
   QMessageBox box;
   box.setWindowTitle(QGuiApplication::applicationDisplayName());
-  box.setText(text);
+  // A carriage return breaks the line, as in the message boxes of Windows;
+  // Qt's labels would run the lines together.
+  QString lines = text;
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  box.setText(lines);
   // Every message of the program reports a failure.
   box.setIcon(QMessageBox::Critical);
   box.setStandardButtons(QMessageBox::Ok);

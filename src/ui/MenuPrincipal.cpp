@@ -385,9 +385,10 @@ void TMenuPrincipalForm1::FormCreate(QObject*) {
 void TMenuPrincipalForm1::MostrarDataSaida() {
   const QLocale regional;
   const QDate data = DataSaidaAtual;
-  QString texto = regional.dayName(data.dayOfWeek(), QLocale::LongFormat) + QStringLiteral(", ") +
-                  regional.toString(data, QLocale::ShortFormat);
-  if (!texto.isEmpty()) texto[0] = texto[0].toUpper();
+  // Named as the dispatch date, so that it is not read as the clock's.
+  const QString texto = QStringLiteral("Saída: ") +
+                        regional.dayName(data.dayOfWeek(), QLocale::LongFormat) +
+                        QStringLiteral(", ") + regional.toString(data, QLocale::ShortFormat);
   const bool hoje = data == platform::services().clock->today();
   LabelDataSaida->setText(texto);
   palette::styleLabel(LabelDataSaida, hoje ? palette::kHeaderDate : palette::kHeaderOtherDate);
@@ -625,9 +626,9 @@ QString TMenuPrincipalForm1::NomeDoVendedorAtual() const {
 
 // For a few seconds, unless another action writes the caption first.
 void TMenuPrincipalForm1::AvisarListaLiberada(const QString& vendedor, int vendas) {
-  const QString vendasTexto =
-      vendas == 1 ? QStringLiteral("1 venda") : QStringLiteral("%1 vendas").arg(vendas);
-  const QString modelo = QStringLiteral("Lista de %1 liberada: %2");
+  const QString vendasTexto = vendas == 1 ? QStringLiteral("1 venda liberada")
+                                          : QStringLiteral("%1 vendas liberadas").arg(vendas);
+  const QString modelo = QStringLiteral("%1: %2");
   const int espacoDoNome =
       Label8->width() - Label8->fontMetrics().horizontalAdvance(modelo.arg(QString(), vendasTexto));
   const QString aviso = modelo.arg(

@@ -107,7 +107,7 @@ class DataNoCabecalhoTest : public AlterarDataTest {
 
 TEST_F(DataNoCabecalhoTest, ShowsTheDispatchDateAndMarksAnotherDay) {
   QLabel* data = tela->LabelDataSaida;
-  EXPECT_EQ(data->text(), "Quinta-feira, 04/01/2024");
+  EXPECT_EQ(data->text(), "Saída: quinta-feira, 04/01/2024");
   EXPECT_FALSE(marcada());
   EXPECT_EQ(data->palette().color(QPalette::WindowText), ui::palette::kOnColour);
   // Between the back arrow and "X", clear of the status caption.
@@ -120,18 +120,18 @@ TEST_F(DataNoCabecalhoTest, ShowsTheDispatchDateAndMarksAnotherDay) {
   TAlterarDataForm1* dialogo = abrir();
   dialogo->Calendar1->setSelectedDate(QDate(2024, 1, 5));
   ok(dialogo);
-  EXPECT_EQ(data->text(), "Sexta-feira, 05/01/2024");
+  EXPECT_EQ(data->text(), "Saída: sexta-feira, 05/01/2024");
   EXPECT_TRUE(marcada());
   EXPECT_EQ(data->palette().color(QPalette::WindowText), ui::palette::kText);
 
   ok(abrir());  // back to today
-  EXPECT_EQ(data->text(), "Quinta-feira, 04/01/2024");
+  EXPECT_EQ(data->text(), "Saída: quinta-feira, 04/01/2024");
   EXPECT_FALSE(marcada());
 
   // Past midnight the same date is no longer today.
   servicos.relogio.hoje = servicos.relogio.hoje.addDays(1);
   tela->MostrarDataSaida();
-  EXPECT_EQ(data->text(), "Quinta-feira, 04/01/2024");
+  EXPECT_EQ(data->text(), "Saída: quinta-feira, 04/01/2024");
   EXPECT_TRUE(marcada());
 }
 

@@ -98,7 +98,7 @@ TEST_F(CarregamentoCompletoUiTest, SuccessReturnsToTheBareSalespersonList) {
   EXPECT_TRUE(tela->Image1->isHidden());
   EXPECT_TRUE(servicos.mensagens.textos.isEmpty());
   // The caption tells whose list went out, and with how many sales.
-  EXPECT_EQ(tela->Label8->text(), "Lista de JOAO liberada: 1 venda");
+  EXPECT_EQ(tela->Label8->text(), "JOAO: 1 venda liberada");
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 1);
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM PendenciasCli7 WHERE NumeroVenda = 100"), 1);
   EXPECT_EQ(Contar(vendas, "SELECT COUNT(*) FROM GerarPDPend WHERE IDVENDEDOR = 7"), 1);
