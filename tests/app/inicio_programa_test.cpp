@@ -8,7 +8,7 @@
 #include "support/tcp_proxy.h"
 #include "support/test_server.h"
 #include "ui/MenuPrincipal.h"
-#include "ui/servicos_teste.h"
+#include "ui/test_services.h"
 
 #include <gtest/gtest.h>
 

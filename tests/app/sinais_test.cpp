@@ -16,7 +16,7 @@
 
 namespace {
 
-// The program in a process of its own (programa_de_teste) on a root of the
+// The program in a process of its own (test_program) on a root of the
 // test's own: the sales database behind a proxy the test can pause, named in
 // HostName with the proxy's port; salesperson JOAO with one sale today.
 class SinaisTest : public ::testing::Test {
@@ -66,7 +66,7 @@ class SinaisTest : public ::testing::Test {
   void Iniciar() {
     programa = std::make_unique<QProcess>();
     programa->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    programa->start(EXPEDICAO_PROGRAMA_DE_TESTE, {raiz.path(), lista.path()});
+    programa->start(EXPEDICAO_TEST_PROGRAM, {raiz.path(), lista.path()});
     ASSERT_TRUE(programa->waitForStarted());
   }
 

@@ -1,5 +1,5 @@
 #include "core/EstadoTrabalho.h"
-#include "servicos_teste.h"
+#include "test_services.h"
 #include "ui/AlterarData.h"
 #include "ui/MenuPrincipal.h"
 #include "ui/palette.h"

@@ -4,11 +4,11 @@
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/connection.h"
 #include "firebird_access/query.h"
-#include "servicos_teste.h"
 #include "support/test_name.h"
+#include "test_services.h"
 #include "ui/MenuPrincipal.h"
 #include "ui/hit_test.h"
-#include "workflows/fixture_listas.h"
+#include "workflows/lists_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

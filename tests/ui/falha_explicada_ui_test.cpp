@@ -1,7 +1,7 @@
 #include "db/ModuloDados_LEntr.h"
+#include "lists_screen.h"
 #include "support/tcp_proxy.h"
 #include "support/test_server.h"
-#include "tela_listas.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/background_action.h"
+#include "lists_screen.h"
 #include "support/test_name.h"
-#include "tela_listas.h"
 
 #include <gtest/gtest.h>
 

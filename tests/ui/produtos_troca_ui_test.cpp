@@ -1,6 +1,6 @@
 #include "core/EstadoTrabalho.h"
 #include "db/ModuloDados_LEntr.h"
-#include "tela_listas.h"
+#include "lists_screen.h"
 #include "ui/dock_layout.h"
 #include "ui/hit_test.h"
 #include "workflows/SelecaoVendedor.h"

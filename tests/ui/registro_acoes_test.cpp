@@ -1,7 +1,7 @@
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
+#include "lists_screen.h"
 #include "platform/log.h"
-#include "tela_listas.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

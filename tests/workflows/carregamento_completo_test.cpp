@@ -5,7 +5,7 @@
 #include "firebird_access/query.h"
 #include "workflows/CarregamentoCompleto.h"
 #include "workflows/SelecaoVendedor.h"
-#include "workflows/fixture_listas.h"
+#include "workflows/lists_fixture.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 #include "core/EstadoTrabalho.h"
 #include "sample_data/sales_generator.h"
 #include "workflows/SelecaoVendedor.h"
-#include "workflows/fixture_listas.h"
+#include "workflows/lists_fixture.h"
 
 #include <QProcess>
 #include <iostream>
@@ -26,8 +26,8 @@ class DuasMesasEmProcessosTest : public FixtureListas {
   // Starts the action on another desk; Saida() waits for its line.
   std::unique_ptr<QProcess> Mesa(const QString& acao) {
     auto mesa = std::make_unique<QProcess>();
-    mesa->start(MESA_DE_TESTE, {bancoVendas->path(), bancoLista->path(), acao, "1",
-                                DataSaidaAtual.toString(Qt::ISODate)});
+    mesa->start(TEST_DESK, {bancoVendas->path(), bancoLista->path(), acao, "1",
+                            DataSaidaAtual.toString(Qt::ISODate)});
     return mesa;
   }
 

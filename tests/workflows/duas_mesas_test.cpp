@@ -6,7 +6,7 @@
 #include "workflows/ProdutosCliente.h"
 #include "workflows/SelecaoVendedor.h"
 #include "workflows/TrocaVendedor.h"
-#include "workflows/fixture_listas.h"
+#include "workflows/lists_fixture.h"
 
 #include <chrono>
 #include <functional>

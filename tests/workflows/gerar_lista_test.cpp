@@ -6,7 +6,7 @@
 #include "firebird_access/error.h"
 #include "firebird_access/query.h"
 #include "sample_data/sales_generator.h"
-#include "workflows/fixture_listas.h"
+#include "workflows/lists_fixture.h"
 
 #include <gmock/gmock.h>
 #include <QSet>

@@ -13,7 +13,7 @@
 #include "workflows/CarregamentoCompleto.h"
 #include "workflows/GerarLista.h"
 #include "workflows/SelecaoVendedor.h"
-#include "workflows/fixture_listas.h"
+#include "workflows/lists_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

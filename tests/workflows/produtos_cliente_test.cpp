@@ -1,7 +1,7 @@
 #include "core/EstadoTrabalho.h"
 #include "firebird_access/error.h"
 #include "workflows/ProdutosCliente.h"
-#include "workflows/fixture_listas.h"
+#include "workflows/lists_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "core/EstadoTrabalho.h"
 #include "db/ModuloDados_LEntr.h"
 #include "workflows/SelecaoVendedor.h"
-#include "workflows/fixture_listas.h"
+#include "workflows/lists_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "db/ModuloDados_LEntr.h"
 #include "workflows/GerarLista.h"
 #include "workflows/SelecaoVendedor.h"
-#include "workflows/fixture_listas.h"
+#include "workflows/lists_fixture.h"
 
 #include <QSet>
 

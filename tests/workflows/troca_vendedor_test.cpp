@@ -3,7 +3,7 @@
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/error.h"
 #include "workflows/TrocaVendedor.h"
-#include "workflows/fixture_listas.h"
+#include "workflows/lists_fixture.h"
 
 namespace {
 

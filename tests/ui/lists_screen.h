@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/background_action.h"
-#include "servicos_teste.h"
+#include "test_services.h"
 #include "ui/MenuPrincipal.h"
-#include "workflows/fixture_listas.h"
+#include "workflows/lists_fixture.h"
 
 #include <QStringList>
 #include <QTest>

@@ -2,7 +2,7 @@
 // on one salesperson: runs one action on the databases given and prints how
 // it ended.
 //
-//   mesa_de_teste VENDAS LISTA selecionar|completar CODIGO AAAA-MM-DD
+//   test_desk VENDAS LISTA selecionar|completar CODIGO AAAA-MM-DD
 //
 // VENDAS and LISTA are database paths on the tests' local server; the date is
 // the dispatch date and, for the weekly rebuild, today. Prints "LISTOU n"
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() != 6) {
-    imprimir("ERRO uso: mesa_de_teste VENDAS LISTA selecionar|completar CODIGO AAAA-MM-DD");
+    imprimir("ERRO uso: test_desk VENDAS LISTA selecionar|completar CODIGO AAAA-MM-DD");
     return 1;
   }
   QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));

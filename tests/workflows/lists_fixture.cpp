@@ -1,4 +1,4 @@
-#include "workflows/fixture_listas.h"
+#include "workflows/lists_fixture.h"
 
 #include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
