@@ -12,6 +12,8 @@
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/client_library.h"
 #include "firebird_access/query.h"
+#include "shared/raw_firebird.h"
+#include "shared/timer.h"
 #include "support/test_server.h"
 #include "workflows/CarregamentoCompleto.h"
 
@@ -20,7 +22,6 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -108,53 +109,8 @@ void Esvaziar(const testsupport::ScratchDatabase& vendasDb,
 // ---------------------------------------------------------------------------
 // The floor, on the client library's own interfaces.
 
-// A message buffer laid out by its metadata.
-class Mensagem {
- public:
-  Mensagem(ThrowStatusWrapper& st, IMessageMetadata* meta)
-      : meta_(meta), dados_(meta->getMessageLength(&st)) {
-    for (unsigned i = 0, n = meta->getCount(&st); i < n; ++i) {
-      deslocamentos_.push_back(meta->getOffset(&st, i));
-      nulos_.push_back(meta->getNullOffset(&st, i));
-    }
-  }
-  ~Mensagem() { meta_->release(); }
-  Mensagem(const Mensagem&) = delete;
-  Mensagem& operator=(const Mensagem&) = delete;
-
-  IMessageMetadata* meta() const { return meta_; }
-  unsigned char* buffer() { return dados_.data(); }
-
-  template <typename T>
-  T ler(unsigned i) const {
-    T valor;
-    std::memcpy(&valor, dados_.data() + deslocamentos_[i], sizeof(T));
-    return valor;
-  }
-  template <typename T>
-  void escrever(unsigned i, T valor) {
-    std::memcpy(dados_.data() + deslocamentos_[i], &valor, sizeof(T));
-    *reinterpret_cast<short*>(dados_.data() + nulos_[i]) = 0;
-  }
-  // A VARCHAR field: its length, then its bytes.
-  std::pair<const char*, unsigned short> texto(unsigned i) const {
-    const unsigned char* p = dados_.data() + deslocamentos_[i];
-    unsigned short tamanho;
-    std::memcpy(&tamanho, p, sizeof tamanho);
-    return {reinterpret_cast<const char*>(p + sizeof tamanho), tamanho};
-  }
-  void escreverTexto(unsigned i, std::pair<const char*, unsigned short> texto) {
-    unsigned char* p = dados_.data() + deslocamentos_[i];
-    std::memcpy(p, &texto.second, sizeof texto.second);
-    std::memcpy(p + sizeof texto.second, texto.first, texto.second);
-    *reinterpret_cast<short*>(dados_.data() + nulos_[i]) = 0;
-  }
-
- private:
-  IMessageMetadata* meta_;
-  std::vector<unsigned char> dados_;
-  std::vector<unsigned> deslocamentos_, nulos_;
-};
+// A message buffer laid out by its metadata: the benchmarks' shared one.
+using Mensagem = bench::RawMessage;
 
 // Metadata with the given columns turned into other types; the rest as the
 // server described them.
@@ -288,8 +244,8 @@ class Piso {
   // `linha`.
   void Ler(IAttachment* banco, Comando& c, const std::function<void(const Mensagem&)>& linha) {
     ITransaction* t = Iniciar(banco);
-    IResultSet* rs =
-        c.sql->openCursor(&st_, t, c.entrada->meta(), c.entrada->buffer(), c.saida->meta(), 0);
+    IResultSet* rs = c.sql->openCursor(&st_, t, c.entrada->metadata(), c.entrada->buffer(),
+                                       c.saida->metadata(), 0);
     while (rs->fetchNext(&st_, c.saida->buffer()) == IStatus::RESULT_OK) linha(*c.saida);
     rs->close(&st_);
     t->commit(&st_);
@@ -298,13 +254,14 @@ class Piso {
   // A statement with at most one row of result, in a transaction of its own.
   void Executar(IAttachment* banco, Comando& c, bool comSaida = false) {
     ITransaction* t = Iniciar(banco);
-    c.sql->execute(&st_, t, c.entrada->meta(), c.entrada->buffer(),
-                   comSaida ? c.saida->meta() : nullptr, comSaida ? c.saida->buffer() : nullptr);
+    c.sql->execute(&st_, t, c.entrada->metadata(), c.entrada->buffer(),
+                   comSaida ? c.saida->metadata() : nullptr,
+                   comSaida ? c.saida->buffer() : nullptr);
     t->commit(&st_);
   }
 
   unsigned Coluna(const Comando& c, const char* nome) {
-    IMessageMetadata* meta = c.saida->meta();
+    IMessageMetadata* meta = c.saida->metadata();
     for (unsigned i = 0, n = meta->getCount(&st_); i < n; ++i)
       if (std::strcmp(meta->getField(&st_, i), nome) == 0) return i;
     throw std::runtime_error(std::string("sem a coluna ") + nome);
@@ -313,53 +270,51 @@ class Piso {
   std::vector<int> LerLancamentos() {
     const unsigned coluna = Coluna(lancamentos_, "NUMEROCLI");
     std::vector<int> clientes;
-    Ler(lista_, lancamentos_, [&](const Mensagem& m) { clientes.push_back(m.ler<int>(coluna)); });
+    Ler(lista_, lancamentos_, [&](const Mensagem& m) { clientes.push_back(m.read<int>(coluna)); });
     return clientes;
   }
 
   std::unordered_set<int> LerPendencias() {
     const unsigned coluna = Coluna(pendencias_, "NUMEROVENDA");
     std::unordered_set<int> vendas;
-    Ler(lista_, pendencias_, [&](const Mensagem& m) { vendas.insert(m.ler<int>(coluna)); });
+    Ler(lista_, pendencias_, [&](const Mensagem& m) { vendas.insert(m.read<int>(coluna)); });
     return vendas;
   }
 
   std::vector<Titulo> LerTitulos(int cliente) {
-    titulos_.entrada->escrever<int>(0, cliente);
+    titulos_.entrada->write<int>(0, cliente);
     std::vector<Titulo> titulos;
     Ler(vendas_, titulos_, [&](const Mensagem& m) {
-      const auto fatura = m.texto(3);
-      titulos.push_back({m.ler<int>(0), m.ler<int>(1), m.ler<ISC_DATE>(2),
-                         std::string(fatura.first, fatura.second), m.ler<double>(5),
-                         m.ler<double>(6)});
+      titulos.push_back({m.read<int>(0), m.read<int>(1), m.read<ISC_DATE>(2), m.readText(3),
+                         m.read<double>(5), m.read<double>(6)});
     });
     return titulos;
   }
 
   double SomarItens(int venda) {
-    soma_.entrada->escrever<int>(0, venda);
+    soma_.entrada->write<int>(0, venda);
     Executar(vendas_, soma_, true);
-    return soma_.saida->ler<double>(0);
+    return soma_.saida->read<double>(0);
   }
 
   static float DuasCasas(double valor) { return float(std::round(valor * 100) / 100); }
 
   void Gravar(const Titulo& t, double qtde) {
     Mensagem& m = *gravar_.entrada;
-    m.escrever<int>(0, t.venda);
-    m.escrever<int>(1, t.cliente);
-    m.escrever<ISC_DATE>(2, t.emissao);
-    m.escrever<float>(3, float(qtde));
-    m.escrever<float>(4, DuasCasas(t.valorFat));
-    m.escrever<float>(5, DuasCasas(t.valorPagto));
-    m.escrever<float>(6, DuasCasas(std::abs(t.valorFat - t.valorPagto)));
-    m.escreverTexto(7, {t.fatura.data(), static_cast<unsigned short>(t.fatura.size())});
+    m.write<int>(0, t.venda);
+    m.write<int>(1, t.cliente);
+    m.write<ISC_DATE>(2, t.emissao);
+    m.write<float>(3, float(qtde));
+    m.write<float>(4, DuasCasas(t.valorFat));
+    m.write<float>(5, DuasCasas(t.valorPagto));
+    m.write<float>(6, DuasCasas(std::abs(t.valorFat - t.valorPagto)));
+    m.writeText(7, t.fatura.data(), static_cast<unsigned short>(t.fatura.size()));
     Executar(lista_, gravar_);
   }
 
   void Enfileirar(int venda) {
-    enfileirar_.entrada->escrever<int>(0, venda);
-    enfileirar_.entrada->escrever<int>(1, kVendedor);
+    enfileirar_.entrada->write<int>(0, venda);
+    enfileirar_.entrada->write<int>(1, kVendedor);
     Executar(vendas_, enfileirar_);
   }
 
@@ -390,12 +345,6 @@ void ConferirResultado(const testsupport::ScratchDatabase& vendasDb,
   }
 }
 
-double Segundos(const std::function<void()>& trabalho) {
-  const auto inicio = std::chrono::steady_clock::now();
-  trabalho();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-}
-
 struct Medida {
   double programa = 1e9, piso = 1e9;
 };
@@ -418,10 +367,10 @@ Medida Medir(int clientes) {
     Piso piso(vendasDb, listaDb);
     for (int r = 0; r < kRodadas; ++r) {
       Esvaziar(vendasDb, listaDb);
-      m.programa = std::min(m.programa, Segundos(PublicarPendencias));
+      m.programa = std::min(m.programa, bench::secondsOf(PublicarPendencias));
       ConferirResultado(vendasDb, listaDb, clientes, "programa");
       Esvaziar(vendasDb, listaDb);
-      m.piso = std::min(m.piso, Segundos([&] { piso.Publicar(); }));
+      m.piso = std::min(m.piso, bench::secondsOf([&] { piso.Publicar(); }));
       ConferirResultado(vendasDb, listaDb, clientes, "piso");
     }
   }
