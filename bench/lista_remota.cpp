@@ -17,12 +17,13 @@
 //
 // Usage: bench_lista_remota [runs]   (default 2; the best run counts)
 
-#include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/query.h"
-#include "sample_data/sales_generator.h"
+#include "shared/peak_memory.h"
+#include "shared/program_fixture.h"
 #include "shared/raw_firebird.h"
+#include "shared/raw_statement.h"
 #include "shared/timer.h"
 #include "support/tcp_proxy.h"
 #include "support/test_server.h"
@@ -32,14 +33,13 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
-#include <sys/resource.h>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -50,197 +50,14 @@
 namespace {
 
 using namespace Firebird;
-
-const QDate kDataSaida{2024, 1, 4};
-const QTime kHoraInicio{8, 0, 0};
-constexpr int kVendedor = 1;
+using bench::kDispatchDate;
+using bench::kListStart;
+using bench::kSalesperson;
+using bench::RawRow;
+using bench::RawValue;
 
 // ---------------------------------------------------------------------------
-// The floor's values: what a column of a result holds, written into a
-// parameter of another type as the program's copies in text form convert it.
-
-struct Valor {
-  enum class Tipo { Nulo, Inteiro, Real, Data, Hora, Texto } tipo = Tipo::Nulo;
-  std::int64_t inteiro = 0;
-  double real = 0;
-  std::string texto;
-
-  static Valor deInteiro(std::int64_t v) { return {Tipo::Inteiro, v, 0, {}}; }
-  static Valor deReal(double v) { return {Tipo::Real, 0, v, {}}; }
-  static Valor deTexto(std::string v) { return {Tipo::Texto, 0, 0, std::move(v)}; }
-  static Valor deData(const QDate& d) { return {Tipo::Data, d.toJulianDay() - 2400001, 0, {}}; }
-  static Valor deHora(const QTime& t) {
-    return {Tipo::Hora, t.msecsSinceStartOfDay() * 10LL, 0, {}};
-  }
-  bool nulo() const { return tipo == Tipo::Nulo; }
-  std::int64_t comoInteiro() const { return tipo == Tipo::Real ? std::llround(real) : inteiro; }
-  double comoReal() const { return tipo == Tipo::Real ? real : double(inteiro); }
-  // Without the blanks a CHAR column pads with.
-  std::string semBrancos() const {
-    std::string t = texto;
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-  }
-};
-
-using Linha = std::vector<Valor>;
-
-struct Coluna {
-  unsigned tipo, tamanho, deslocamento, deslocamentoNulo;
-  int escala;
-  std::string nome;
-};
-
-std::vector<Coluna> colunas(ThrowStatusWrapper& st, IMessageMetadata* meta) {
-  std::vector<Coluna> c;
-  for (unsigned i = 0; i < meta->getCount(&st); ++i) {
-    std::string nome = meta->getAlias(&st, i);
-    for (char& ch : nome) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    c.push_back({meta->getType(&st, i) & ~1u, meta->getLength(&st, i), meta->getOffset(&st, i),
-                 meta->getNullOffset(&st, i), meta->getScale(&st, i), nome});
-  }
-  return c;
-}
-
-Valor ler(const Coluna& c, const unsigned char* buf) {
-  if (*reinterpret_cast<const short*>(buf + c.deslocamentoNulo)) return {};
-  const unsigned char* p = buf + c.deslocamento;
-  auto escalado = [&](std::int64_t v) {
-    return c.escala < 0 ? Valor::deReal(double(v) * std::pow(10.0, c.escala)) : Valor::deInteiro(v);
-  };
-  switch (c.tipo) {
-    case SQL_SHORT:
-      return escalado(*reinterpret_cast<const std::int16_t*>(p));
-    case SQL_LONG:
-      return escalado(*reinterpret_cast<const std::int32_t*>(p));
-    case SQL_INT64:
-      return escalado(*reinterpret_cast<const std::int64_t*>(p));
-    case SQL_FLOAT:
-      return Valor::deReal(*reinterpret_cast<const float*>(p));
-    case SQL_DOUBLE:
-      return Valor::deReal(*reinterpret_cast<const double*>(p));
-    case SQL_TYPE_DATE:
-      return {Valor::Tipo::Data, *reinterpret_cast<const ISC_DATE*>(p), 0, {}};
-    case SQL_TYPE_TIME:
-      return {Valor::Tipo::Hora, *reinterpret_cast<const ISC_TIME*>(p), 0, {}};
-    case SQL_TEXT:
-      return Valor::deTexto(std::string(reinterpret_cast<const char*>(p), c.tamanho));
-    case SQL_VARYING:
-      return Valor::deTexto(std::string(reinterpret_cast<const char*>(p + 2),
-                                        *reinterpret_cast<const std::uint16_t*>(p)));
-    default:
-      return {};
-  }
-}
-
-// A null copied into a text column arrives as an empty text, as in the
-// program's copies in text form.
-void escrever(const Coluna& c, unsigned char* buf, const Valor& v) {
-  const bool texto = c.tipo == SQL_TEXT || c.tipo == SQL_VARYING;
-  short* nulo = reinterpret_cast<short*>(buf + c.deslocamentoNulo);
-  *nulo = v.nulo() && !texto ? -1 : 0;
-  if (*nulo) return;
-  unsigned char* p = buf + c.deslocamento;
-  auto escalado = [&] {
-    return c.escala < 0 ? std::llround(v.comoReal() * std::pow(10.0, -c.escala)) : v.comoInteiro();
-  };
-  switch (c.tipo) {
-    case SQL_SHORT:
-      *reinterpret_cast<std::int16_t*>(p) = std::int16_t(escalado());
-      break;
-    case SQL_LONG:
-      *reinterpret_cast<std::int32_t*>(p) = std::int32_t(escalado());
-      break;
-    case SQL_INT64:
-      *reinterpret_cast<std::int64_t*>(p) = escalado();
-      break;
-    case SQL_FLOAT:
-      *reinterpret_cast<float*>(p) = float(v.comoReal());
-      break;
-    case SQL_DOUBLE:
-      *reinterpret_cast<double*>(p) = v.comoReal();
-      break;
-    case SQL_TYPE_DATE:
-      *reinterpret_cast<ISC_DATE*>(p) = ISC_DATE(v.inteiro);
-      break;
-    case SQL_TYPE_TIME:
-      *reinterpret_cast<ISC_TIME*>(p) = ISC_TIME(v.inteiro);
-      break;
-    case SQL_TEXT: {
-      const std::size_t n = std::min<std::size_t>(v.texto.size(), c.tamanho);
-      std::memcpy(p, v.texto.data(), n);
-      std::memset(p + n, ' ', c.tamanho - n);
-      break;
-    }
-    case SQL_VARYING: {
-      const std::size_t n = std::min<std::size_t>(v.texto.size(), c.tamanho);
-      *reinterpret_cast<std::uint16_t*>(p) = std::uint16_t(n);
-      std::memcpy(p + 2, v.texto.data(), n);
-      break;
-    }
-    default:
-      throw std::runtime_error("unexpected parameter type in " + c.nome);
-  }
-}
-
-// One statement prepared once, run in the transaction given.
-class Comando {
- public:
-  Comando(bench::RawDatabase& banco, ITransaction* tra, const std::string& sql) : banco_(banco) {
-    ThrowStatusWrapper& st = banco.status();
-    stmt_ = banco.attachment()->prepare(&st, tra, 0, sql.c_str(), SQL_DIALECT_V6,
-                                        IStatement::PREPARE_PREFETCH_METADATA);
-    in_ = stmt_->getInputMetadata(&st);
-    out_ = stmt_->getOutputMetadata(&st);
-    entradas_ = colunas(st, in_);
-    saidas_ = colunas(st, out_);
-    bufIn_.resize(in_->getMessageLength(&st));
-    bufOut_.resize(out_->getMessageLength(&st));
-  }
-  ~Comando() {
-    in_->release();
-    out_->release();
-    stmt_->free(&banco_.status());
-  }
-  Comando(const Comando&) = delete;
-  Comando& operator=(const Comando&) = delete;
-
-  int coluna(const char* nome) const {
-    for (std::size_t i = 0; i < saidas_.size(); ++i)
-      if (saidas_[i].nome == nome) return int(i);
-    throw std::runtime_error(std::string("no column ") + nome);
-  }
-
-  Comando& operator()(const std::vector<Valor>& valores) {
-    for (std::size_t i = 0; i < valores.size(); ++i)
-      escrever(entradas_.at(i), bufIn_.data(), valores[i]);
-    return *this;
-  }
-
-  void executar(ITransaction* tra) {
-    stmt_->execute(&banco_.status(), tra, in_, bufIn_.data(), nullptr, nullptr);
-  }
-
-  std::vector<Linha> abrir(ITransaction* tra) {
-    std::vector<Linha> linhas;
-    IResultSet* rs = stmt_->openCursor(&banco_.status(), tra, in_, bufIn_.data(), out_, 0);
-    while (rs->fetchNext(&banco_.status(), bufOut_.data()) == IStatus::RESULT_OK) {
-      Linha linha;
-      for (const Coluna& c : saidas_) linha.push_back(ler(c, bufOut_.data()));
-      linhas.push_back(std::move(linha));
-    }
-    rs->close(&banco_.status());
-    return linhas;
-  }
-
- private:
-  bench::RawDatabase& banco_;
-  IStatement* stmt_ = nullptr;
-  IMessageMetadata* in_ = nullptr;
-  IMessageMetadata* out_ = nullptr;
-  std::vector<Coluna> entradas_, saidas_;
-  std::vector<unsigned char> bufIn_, bufOut_;
-};
+// The floor, on Firebird's own interfaces.
 
 // INSERTs and UPDATEs of the floor, sent as EXECUTE BLOCKs of at most 128
 // statements, each block and its parameters under 64 KB.
@@ -251,7 +68,7 @@ class Blocos {
 
   // In the statements, "#k" stands for the k-th value's parameter.
   void inserir(const std::string& tabela, const std::vector<std::string>& cols,
-               const std::vector<Valor>& valores) {
+               const std::vector<RawValue>& valores) {
     std::string lista, marcas;
     for (std::size_t i = 0; i < cols.size(); ++i) {
       lista += (i ? ", " : "") + cols[i];
@@ -262,7 +79,7 @@ class Blocos {
   }
 
   void atualizar(const std::string& tabela, const std::vector<std::string>& cols,
-                 std::vector<Valor> valores, const Valor& id) {
+                 std::vector<RawValue> valores, const RawValue& id) {
     std::string sets;
     for (std::size_t i = 0; i < cols.size(); ++i)
       sets += (i ? ", " : "") + cols[i] + " = #" + std::to_string(i);
@@ -279,7 +96,7 @@ class Blocos {
     const std::string sql = "EXECUTE BLOCK (" + declaracoes_ + ") AS BEGIN " + corpo_ + " END";
     declaracoes_.clear();
     corpo_.clear();
-    std::vector<Valor> valores;
+    std::vector<RawValue> valores;
     valores.swap(valores_);
     bytes_ = 0;
     comandos_ = 0;
@@ -291,9 +108,10 @@ class Blocos {
                                           IStatement::PREPARE_PREFETCH_METADATA);
     }
     IMessageMetadata* in = stmt->getInputMetadata(&st);
-    const std::vector<Coluna> cols = colunas(st, in);
+    const std::vector<bench::RawColumn> cols = bench::columnsOf(st, in);
     std::vector<unsigned char> buf(in->getMessageLength(&st));
-    for (std::size_t i = 0; i < valores.size(); ++i) escrever(cols[i], buf.data(), valores[i]);
+    for (std::size_t i = 0; i < valores.size(); ++i)
+      bench::writeValue(cols[i], buf.data(), valores[i]);
     stmt->execute(&st, tra_, in, buf.data(), nullptr, nullptr);
     in->release();
   }
@@ -317,7 +135,7 @@ class Blocos {
 
  private:
   void adicionar(const std::string& tabela, const std::vector<std::string>& cols,
-                 const std::vector<Valor>& valores, std::string sql) {
+                 const std::vector<RawValue>& valores, std::string sql) {
     const std::size_t texto = sql.size() + cols.size() * (tabela.size() + 40);
     const std::size_t bytes = cols.size() * 80;
     if (comandos_ == 128 || declaracoes_.size() + corpo_.size() + texto > 60000 ||
@@ -346,7 +164,7 @@ class Blocos {
   bench::RawDatabase& banco_;
   ITransaction* tra_;
   std::string declaracoes_, corpo_;
-  std::vector<Valor> valores_;
+  std::vector<RawValue> valores_;
   std::size_t bytes_ = 0;
   int comandos_ = 0;
 };
@@ -355,49 +173,53 @@ class Blocos {
 // queries, the list tables read once and written in blocks, one transaction
 // on each side.
 void pisoGerarLista(bench::RawDatabase& vendas, bench::RawDatabase& lista) {
-  const Valor data = Valor::deData(kDataSaida);
-  const Valor nao = Valor::deTexto("N");
-  const std::string n = std::to_string(kVendedor);
+  const RawValue data = RawValue::ofDate(kDispatchDate);
+  const RawValue nao = RawValue::ofText("N");
+  const std::string n = std::to_string(kSalesperson);
   ITransaction* tv = vendas.startTransaction();
   ITransaction* tl = lista.startTransaction();
 
   // Step 1.
-  Comando(lista, tl, "DELETE FROM PendenciasCli" + n).executar(tl);
-  Comando(lista, tl,
-          "EXECUTE BLOCK (d TYPE OF COLUMN ListaLancamentos" + n +
-              ".datasaida = ?) AS "
-              "DECLARE nv INTEGER; BEGIN FOR SELECT numerovenda FROM ListaLancamentos" +
-              n + " WHERE datasaida = :d AND liberado = 'N' INTO :nv DO DELETE FROM ListaItens" +
-              n + " WHERE numerovenda = :nv; END")({data})
-      .executar(tl);
-  Comando(lista, tl,
-          "DELETE FROM ListaLancamentos" + n + " WHERE datasaida = ? AND liberado = ?")({data, nao})
-      .executar(tl);
+  bench::RawStatement(lista, tl, "DELETE FROM PendenciasCli" + n).execute(tl);
+  bench::RawStatement(
+      lista, tl,
+      "EXECUTE BLOCK (d TYPE OF COLUMN ListaLancamentos" + n +
+          ".datasaida = ?) AS "
+          "DECLARE nv INTEGER; BEGIN FOR SELECT numerovenda FROM ListaLancamentos" +
+          n + " WHERE datasaida = :d AND liberado = 'N' INTO :nv DO DELETE FROM ListaItens" + n +
+          " WHERE numerovenda = :nv; END")({data})
+      .execute(tl);
+  bench::RawStatement(
+      lista, tl,
+      "DELETE FROM ListaLancamentos" + n + " WHERE datasaida = ? AND liberado = ?")({data, nao})
+      .execute(tl);
   std::set<std::int64_t> lancamentos;
-  for (const Linha& l :
-       Comando(lista, tl, "SELECT numerovenda FROM ListaLancamentos" + n).abrir(tl))
-    lancamentos.insert(l[0].comoInteiro());
+  for (const RawRow& l :
+       bench::RawStatement(lista, tl, "SELECT numerovenda FROM ListaLancamentos" + n).rows(tl))
+    lancamentos.insert(l[0].asInteger());
   std::set<std::pair<std::int64_t, std::int64_t>> itensListados;
-  for (const Linha& l :
-       Comando(lista, tl, "SELECT numerovenda, numerolanc FROM ListaItens" + n).abrir(tl))
-    itensListados.insert({l[0].comoInteiro(), l[1].comoInteiro()});
+  for (const RawRow& l :
+       bench::RawStatement(lista, tl, "SELECT numerovenda, numerolanc FROM ListaItens" + n)
+           .rows(tl))
+    itensListados.insert({l[0].asInteger(), l[1].asInteger()});
 
   // Step 2.
   {
-    Comando doDia(vendas, tv,
-                  "SELECT NumeroCli,NumeroVenda,DataEmissao,DataSaida FROM vendas "
-                  "WHERE datasaida = ?");
-    Comando vendedor(vendas, tv,
-                     "SELECT Vendedor FROM cadvendedoresnuviterra WHERE codvendedor = ?");
-    Comando vendaVendedor(vendas, tv,
-                          "SELECT NumeroVenda FROM vendasvendedor WHERE numerovenda = ? and "
-                          "vendedor = ?");
-    const std::vector<Linha> v = vendedor({Valor::deInteiro(kVendedor)}).abrir(tv);
-    const Valor nome = v.empty() ? Valor::deTexto("") : v[0][0];
+    bench::RawStatement doDia(vendas, tv,
+                              "SELECT NumeroCli,NumeroVenda,DataEmissao,DataSaida FROM vendas "
+                              "WHERE datasaida = ?");
+    bench::RawStatement vendedor(
+        vendas, tv, "SELECT Vendedor FROM cadvendedoresnuviterra WHERE codvendedor = ?");
+    bench::RawStatement vendaVendedor(
+        vendas, tv,
+        "SELECT NumeroVenda FROM vendasvendedor WHERE numerovenda = ? and "
+        "vendedor = ?");
+    const std::vector<RawRow> v = vendedor({RawValue::ofInteger(kSalesperson)}).rows(tv);
+    const RawValue nome = v.empty() ? RawValue::ofText("") : v[0][0];
     Blocos blocos(lista, tl);
-    for (const Linha& venda : doDia({data}).abrir(tv)) {
-      if (vendaVendedor({venda[1], nome}).abrir(tv).empty()) continue;
-      if (!lancamentos.insert(venda[1].comoInteiro()).second) continue;
+    for (const RawRow& venda : doDia({data}).rows(tv)) {
+      if (vendaVendedor({venda[1], nome}).rows(tv).empty()) continue;
+      if (!lancamentos.insert(venda[1].asInteger()).second) continue;
       blocos.inserir("ListaLancamentos" + n,
                      {"NumeroCli", "NumeroVenda", "DataEmissao", "DataSaida", "Liberado"},
                      {venda[0], venda[1], venda[2], venda[3], nao});
@@ -406,48 +228,52 @@ void pisoGerarLista(bench::RawDatabase& vendas, bench::RawDatabase& lista) {
 
   // Step 3.
   {
-    std::unordered_map<std::int64_t, Linha> detalhes;
-    for (const Linha& l : Comando(vendas, tv,
-                                  "SELECT CodCliente,Contato,Observacoes,FormaPagto FROM "
-                                  "CadClientesDetNuviTerra")
-                              .abrir(tv))
-      detalhes.emplace(l[0].comoInteiro(), l);
-    Comando(lista, tl, "DELETE FROM ListaLancamentos" + n + " where datasaida is null")
-        .executar(tl);
+    std::unordered_map<std::int64_t, RawRow> detalhes;
+    for (const RawRow& l :
+         bench::RawStatement(vendas, tv,
+                             "SELECT CodCliente,Contato,Observacoes,FormaPagto FROM "
+                             "CadClientesDetNuviTerra")
+             .rows(tv))
+      detalhes.emplace(l[0].asInteger(), l);
+    bench::RawStatement(lista, tl, "DELETE FROM ListaLancamentos" + n + " where datasaida is null")
+        .execute(tl);
     Blocos blocos(lista, tl);
-    for (const Linha& l :
-         Comando(lista, tl, "SELECT ID, NumeroCli FROM ListaLancamentos" + n).abrir(tl)) {
-      const auto d = detalhes.find(l[1].comoInteiro());
+    for (const RawRow& l :
+         bench::RawStatement(lista, tl, "SELECT ID, NumeroCli FROM ListaLancamentos" + n)
+             .rows(tl)) {
+      const auto d = detalhes.find(l[1].asInteger());
       if (d == detalhes.end()) continue;
-      const Linha& det = d->second;
-      if (det[1].texto.empty() && det[2].texto.empty() && det[3].texto.empty()) continue;
-      Valor obs = det[2];
-      if (obs.texto.size() > 240) obs.texto.resize(240);
+      const RawRow& det = d->second;
+      if (det[1].text.empty() && det[2].text.empty() && det[3].text.empty()) continue;
+      RawValue obs = det[2];
+      if (obs.text.size() > 240) obs.text.resize(240);
       blocos.atualizar("ListaLancamentos" + n, {"Contato", "Observacoes", "FormaPagto"},
                        {det[1], obs, det[3]}, l[0]);
     }
   }
 
   // Step 4.
-  const std::vector<Linha> entradas =
-      Comando(lista, tl,
-              "SELECT NumeroVenda, NumeroCli FROM ListaLancamentos" + n + " ORDER BY numerovenda")
-          .abrir(tl);
+  const std::vector<RawRow> entradas =
+      bench::RawStatement(
+          lista, tl,
+          "SELECT NumeroVenda, NumeroCli FROM ListaLancamentos" + n + " ORDER BY numerovenda")
+          .rows(tl);
   {
-    Comando itens(vendas, tv,
-                  "SELECT NumeroVenda,NumeroLanc,Emissao,CodGrupo,CodProduto,Descricao,"
-                  "Quantidade,ValorUnitItem,ValorTotalItem FROM vendasitens WHERE numerovenda = ? "
-                  "order by numerolanc");
-    Comando ajuste(vendas, tv,
-                   "SELECT ExibirNoApp FROM CadProdutosSomaEnt WHERE CodGrupo = ? and "
-                   "CodProduto = ?");
+    bench::RawStatement itens(
+        vendas, tv,
+        "SELECT NumeroVenda,NumeroLanc,Emissao,CodGrupo,CodProduto,Descricao,"
+        "Quantidade,ValorUnitItem,ValorTotalItem FROM vendasitens WHERE numerovenda = ? "
+        "order by numerolanc");
+    bench::RawStatement ajuste(vendas, tv,
+                               "SELECT ExibirNoApp FROM CadProdutosSomaEnt WHERE CodGrupo = ? and "
+                               "CodProduto = ?");
     Blocos blocos(lista, tl);
-    for (const Linha& entrada : entradas) {
-      for (Linha item : itens({entrada[0]}).abrir(tv)) {
-        const std::vector<Linha> a = ajuste({item[3], item[4]}).abrir(tv);
-        if (!a.empty() && a[0][0].semBrancos() != "S") continue;
-        if (!itensListados.insert({item[0].comoInteiro(), item[1].comoInteiro()}).second) continue;
-        if (item[5].texto.size() > 54) item[5].texto.resize(54);
+    for (const RawRow& entrada : entradas) {
+      for (RawRow item : itens({entrada[0]}).rows(tv)) {
+        const std::vector<RawRow> a = ajuste({item[3], item[4]}).rows(tv);
+        if (!a.empty() && a[0][0].trimmedText() != "S") continue;
+        if (!itensListados.insert({item[0].asInteger(), item[1].asInteger()}).second) continue;
+        if (item[5].text.size() > 54) item[5].text.resize(54);
         blocos.inserir("ListaItens" + n,
                        {"NumeroVenda", "NumeroLanc", "Emissao", "CodGrupo", "CodProduto",
                         "Descricao", "Quantidade", "ValorUnitItem", "ValorTotalItem"},
@@ -458,24 +284,28 @@ void pisoGerarLista(bench::RawDatabase& vendas, bench::RawDatabase& lista) {
 
   // Step 6.
   {
-    std::map<std::int64_t, Valor> clientesNaLista;
-    for (const Linha& l :
-         Comando(lista, tl, "SELECT ID, NumeroCli FROM CadClientesEnt" + n).abrir(tl))
-      clientesNaLista.emplace(l[1].comoInteiro(), l[0]);
-    std::map<std::pair<std::int64_t, std::int64_t>, Valor> comodatosNaLista;
-    for (const Linha& l :
-         Comando(lista, tl, "SELECT ID, NumeroCli, NumLancamento FROM CadClientesComod" + n)
-             .abrir(tl))
-      comodatosNaLista.emplace(std::pair{l[1].comoInteiro(), l[2].comoInteiro()}, l[0]);
-    Comando entrega(vendas, tv,
-                    "SELECT UF, CEP, Endereco, Numero, Complemento, Bairro, Cidade, DDD1, Fone1, "
-                    "DDD2, Fone2 FROM CadClientesEnt WHERE CodCliente = ?");
-    Comando cliente(vendas, tv,
-                    "SELECT CodCliente, Nome, Fantasia, CPF_CNPJ FROM CadClientes WHERE "
-                    "CodCliente = ?");
-    Comando comodatos(vendas, tv,
-                      "SELECT CodCliente, NumLancamento, Quantidade, Produto, Marca, Voltagem "
-                      "FROM CadClientesComodNuviTerra WHERE CodCliente = ?");
+    std::map<std::int64_t, RawValue> clientesNaLista;
+    for (const RawRow& l :
+         bench::RawStatement(lista, tl, "SELECT ID, NumeroCli FROM CadClientesEnt" + n).rows(tl))
+      clientesNaLista.emplace(l[1].asInteger(), l[0]);
+    std::map<std::pair<std::int64_t, std::int64_t>, RawValue> comodatosNaLista;
+    for (const RawRow& l :
+         bench::RawStatement(lista, tl,
+                             "SELECT ID, NumeroCli, NumLancamento FROM CadClientesComod" + n)
+             .rows(tl))
+      comodatosNaLista.emplace(std::pair{l[1].asInteger(), l[2].asInteger()}, l[0]);
+    bench::RawStatement entrega(
+        vendas, tv,
+        "SELECT UF, CEP, Endereco, Numero, Complemento, Bairro, Cidade, DDD1, Fone1, "
+        "DDD2, Fone2 FROM CadClientesEnt WHERE CodCliente = ?");
+    bench::RawStatement cliente(
+        vendas, tv,
+        "SELECT CodCliente, Nome, Fantasia, CPF_CNPJ FROM CadClientes WHERE "
+        "CodCliente = ?");
+    bench::RawStatement comodatos(
+        vendas, tv,
+        "SELECT CodCliente, NumLancamento, Quantidade, Produto, Marca, Voltagem "
+        "FROM CadClientesComodNuviTerra WHERE CodCliente = ?");
     const std::vector<std::string> colunasCliente = {
         "Nome",   "CPF_CNPJ", "UF",   "CEP",   "Endereco", "Numero", "Complemento",
         "Bairro", "Cidade",   "DDD1", "Fone1", "DDD2",     "Fone2"};
@@ -483,15 +313,15 @@ void pisoGerarLista(bench::RawDatabase& vendas, bench::RawDatabase& lista) {
                                                       "Marca", "Voltagem"};
     std::set<std::int64_t> copiados;
     Blocos blocos(lista, tl);
-    for (const Linha& entrada : entradas) {
-      if (!copiados.insert(entrada[1].comoInteiro()).second) continue;
-      const std::vector<Linha> e = entrega({entrada[1]}).abrir(tv);
+    for (const RawRow& entrada : entradas) {
+      if (!copiados.insert(entrada[1].asInteger()).second) continue;
+      const std::vector<RawRow> e = entrega({entrada[1]}).rows(tv);
       if (e.empty()) continue;
-      const Linha cli = cliente({entrada[1]}).abrir(tv).at(0);
-      const bool semFantasia = cli[2].texto.find_first_not_of(' ') == std::string::npos;
-      std::vector<Valor> valores = {semFantasia ? cli[1] : cli[2], cli[3]};
+      const RawRow cli = cliente({entrada[1]}).rows(tv).at(0);
+      const bool semFantasia = cli[2].text.find_first_not_of(' ') == std::string::npos;
+      std::vector<RawValue> valores = {semFantasia ? cli[1] : cli[2], cli[3]};
       valores.insert(valores.end(), e[0].begin(), e[0].end());
-      const auto naLista = clientesNaLista.find(cli[0].comoInteiro());
+      const auto naLista = clientesNaLista.find(cli[0].asInteger());
       if (naLista != clientesNaLista.end()) {
         blocos.atualizar("CadClientesEnt" + n, colunasCliente, valores, naLista->second);
       } else {
@@ -500,9 +330,9 @@ void pisoGerarLista(bench::RawDatabase& vendas, bench::RawDatabase& lista) {
         valores.insert(valores.begin(), cli[0]);
         blocos.inserir("CadClientesEnt" + n, todas, valores);
       }
-      for (const Linha& k : comodatos({entrada[1]}).abrir(tv)) {
-        const std::vector<Valor> v(k.begin() + 1, k.end());
-        const auto achado = comodatosNaLista.find({k[0].comoInteiro(), k[1].comoInteiro()});
+      for (const RawRow& k : comodatos({entrada[1]}).rows(tv)) {
+        const std::vector<RawValue> v(k.begin() + 1, k.end());
+        const auto achado = comodatosNaLista.find({k[0].asInteger(), k[1].asInteger()});
         if (achado != comodatosNaLista.end()) {
           blocos.atualizar("CadClientesComod" + n, colunasComodato, v, achado->second);
         } else {
@@ -515,16 +345,17 @@ void pisoGerarLista(bench::RawDatabase& vendas, bench::RawDatabase& lista) {
   }
 
   // Step 7.
-  const std::vector<Linha> status =
-      Comando(
+  const std::vector<RawRow> status =
+      bench::RawStatement(
           lista, tl,
           "SELECT ID FROM StatusLista WHERE IdVendedor = ? and DataSaida = ? and HoraInicio = ?")(
-          {Valor::deInteiro(kVendedor), data, Valor::deHora(kHoraInicio)})
-          .abrir(tl);
+          {RawValue::ofInteger(kSalesperson), data, RawValue::ofTime(kListStart)})
+          .rows(tl);
   if (!status.empty()) {
-    Comando(lista, tl, "UPDATE StatusLista SET HoraFim = ?, ListaFinalizada = 'S' WHERE ID = ?")(
-        {Valor::deHora(QTime::currentTime()), status[0][0]})
-        .executar(tl);
+    bench::RawStatement(lista, tl,
+                        "UPDATE StatusLista SET HoraFim = ?, ListaFinalizada = 'S' WHERE ID = ?")(
+        {RawValue::ofTime(QTime::currentTime()), status[0][0]})
+        .execute(tl);
   }
   tl->commit(&lista.status());
   tv->commit(&vendas.status());
@@ -538,41 +369,45 @@ double duasCasas(double v) {
 // sums, the queue rows in blocks and committed, then the release and the
 // pending rows in one transaction of the list.
 void pisoCompletar(bench::RawDatabase& vendas, bench::RawDatabase& lista) {
-  const std::string n = std::to_string(kVendedor);
+  const std::string n = std::to_string(kSalesperson);
   ITransaction* tl = lista.startTransaction();
   ITransaction* tv = vendas.startTransaction();
-  const std::vector<Linha> entradas =
-      Comando(lista, tl, "SELECT NumeroCli FROM ListaLancamentos" + n + " ORDER BY NumeroVenda")
-          .abrir(tl);
+  const std::vector<RawRow> entradas =
+      bench::RawStatement(lista, tl,
+                          "SELECT NumeroCli FROM ListaLancamentos" + n + " ORDER BY NumeroVenda")
+          .rows(tl);
   std::set<std::int64_t> registradas;
-  for (const Linha& l : Comando(lista, tl, "SELECT NumeroVenda FROM PendenciasCli" + n).abrir(tl))
-    registradas.insert(l[0].comoInteiro());
-  Comando titulos(vendas, tv,
-                  "SELECT NumeroVenda, NumeroCli, Emissao, NumeroFat, ValorFat, ValorPagto FROM "
-                  "SP_TITULOS_PENDENTES_CLIENTE(?) ORDER BY VencimentoFat, NumeroVenda");
-  Comando soma(vendas, tv,
-               "SELECT COALESCE(SUM(Quantidade),0) FROM VendasItens WHERE NumeroVenda = ?");
-  std::vector<std::vector<Valor>> pendencias;
+  for (const RawRow& l :
+       bench::RawStatement(lista, tl, "SELECT NumeroVenda FROM PendenciasCli" + n).rows(tl))
+    registradas.insert(l[0].asInteger());
+  bench::RawStatement titulos(
+      vendas, tv,
+      "SELECT NumeroVenda, NumeroCli, Emissao, NumeroFat, ValorFat, ValorPagto FROM "
+      "SP_TITULOS_PENDENTES_CLIENTE(?) ORDER BY VencimentoFat, NumeroVenda");
+  bench::RawStatement soma(
+      vendas, tv, "SELECT COALESCE(SUM(Quantidade),0) FROM VendasItens WHERE NumeroVenda = ?");
+  std::vector<std::vector<RawValue>> pendencias;
   std::set<std::int64_t> perguntados;
-  for (const Linha& entrada : entradas) {
-    if (!perguntados.insert(entrada[0].comoInteiro()).second) continue;
-    for (const Linha& t : titulos({entrada[0]}).abrir(tv)) {
-      if (!registradas.insert(t[0].comoInteiro()).second) continue;
-      const double fat = t[4].comoReal(), pago = t[5].comoReal();
-      pendencias.push_back({t[0], t[1], t[2], soma({t[0]}).abrir(tv).at(0).at(0),
-                            Valor::deReal(duasCasas(fat)), Valor::deReal(duasCasas(pago)),
-                            Valor::deReal(duasCasas(std::abs(fat - pago))), t[3]});
+  for (const RawRow& entrada : entradas) {
+    if (!perguntados.insert(entrada[0].asInteger()).second) continue;
+    for (const RawRow& t : titulos({entrada[0]}).rows(tv)) {
+      if (!registradas.insert(t[0].asInteger()).second) continue;
+      const double fat = t[4].asReal(), pago = t[5].asReal();
+      pendencias.push_back({t[0], t[1], t[2], soma({t[0]}).rows(tv).at(0).at(0),
+                            RawValue::ofReal(duasCasas(fat)), RawValue::ofReal(duasCasas(pago)),
+                            RawValue::ofReal(duasCasas(std::abs(fat - pago))), t[3]});
     }
   }
   {
     Blocos fila(vendas, tv);
     for (const auto& p : pendencias)
       fila.inserir("GerarPDPend", {"NumeroVenda", "IDVendedor"},
-                   {p[0], Valor::deInteiro(kVendedor)});
+                   {p[0], RawValue::ofInteger(kSalesperson)});
   }
   tv->commit(&vendas.status());
-  Comando(lista, tl, "UPDATE ListaLancamentos" + n + " SET liberado = 'S' WHERE liberado = 'N'")
-      .executar(tl);
+  bench::RawStatement(lista, tl,
+                      "UPDATE ListaLancamentos" + n + " SET liberado = 'S' WHERE liberado = 'N'")
+      .execute(tl);
   {
     Blocos blocos(lista, tl);
     for (const auto& p : pendencias)
@@ -588,76 +423,15 @@ void pisoCompletar(bench::RawDatabase& vendas, bench::RawDatabase& lista) {
 // The program, through the two modules, its list connection through the
 // proxy.
 
-class Modulos {
- public:
-  Modulos(const db::ConnectionSettings& vendas, db::ConnectionSettings lista) {
-    MD = new TMD;
-    MD->ZConnection1.settings() = vendas;
-    MD_LEntr = new TMD_LEntr;
-    MD_LEntr->ZConnection1.settings() = std::move(lista);
-    CodVendedorAtual = kVendedor;
-    VendedorBrasAtual = "False";
-    DataSaidaAtual = kDataSaida;
-    HoraInicioLista = kHoraInicio;
-  }
-  ~Modulos() {
-    delete MD_LEntr;
-    MD_LEntr = nullptr;
-    delete MD;
-    MD = nullptr;
-  }
-  Modulos(const Modulos&) = delete;
-  Modulos& operator=(const Modulos&) = delete;
-};
-
-// A new delivery-list database with salesperson 1's tables and the open
-// status row of the list.
-std::unique_ptr<testsupport::ScratchDatabase> novaLista(const db::ConnectionSettings& vendas) {
-  auto lista = std::make_unique<testsupport::ScratchDatabase>(QStringList{"lista_entregas.sql"});
-  Modulos modulos(vendas, lista->settings());
-  MD_LEntr->CriarTabelas();
-  MD_LEntr->CriarCamposTabelas();
-  db::Query status(MD_LEntr->ZConnection1);
-  status.addSql(
-      "INSERT INTO StatusLista (IDVENDEDOR, DATASAIDA, HORAINICIO, LISTAFINALIZADA) "
-      "VALUES (:Par0, :Par1, :Par2, 'N')");
-  status.param(0).setInt(kVendedor);
-  status.param(1).setDate(kDataSaida);
-  status.param(2).setTime(kHoraInicio);
-  status.execute();
-  return lista;
-}
-
 // What a run left in the salesperson's tables and the queue, without the
 // keys and the times.
 QStringList conteudo(const db::ConnectionSettings& lista, const db::ConnectionSettings& vendas) {
-  QStringList linhas;
-  auto ler = [&](const db::ConnectionSettings& banco, const char* sql) {
-    db::Connection conexao(banco);
-    db::Query q(conexao);
-    q.addSql(sql);
-    q.open();
-    for (; !q.eof(); q.next()) {
-      QStringList colunas;
-      for (int i = 0; i < q.fieldCount(); ++i) colunas << q.field(i).asText();
-      linhas << colunas.join('|');
-    }
-  };
-  for (const char* sql :
-       {"SELECT numerocli, numerovenda, datasaida, dataemissao, contato, observacoes, formapagto, "
-        "liberado FROM ListaLancamentos1 ORDER BY numerovenda",
-        "SELECT numerovenda, numerolanc, emissao, codgrupo, codproduto, descricao, quantidade, "
-        "valorunititem, valortotalitem FROM ListaItens1 ORDER BY numerovenda, numerolanc",
-        "SELECT numerocli, nome, cpf_cnpj, uf, cep, endereco, numero, complemento, bairro, cidade, "
-        "ddd1, fone1, ddd2, fone2 FROM CadClientesEnt1 ORDER BY numerocli",
-        "SELECT numerocli, numlancamento, quantidade, produto, marca, voltagem FROM "
-        "CadClientesComod1 ORDER BY numerocli, numlancamento",
-        "SELECT numerovenda, numerocli, dataemissao, qtdeitens, valorfat, valorpagto, saldo, "
-        "numerofat FROM PendenciasCli1 ORDER BY id",
-        "SELECT listafinalizada FROM StatusLista"})
-    ler(lista, sql);
-  ler(vendas, "SELECT numerovenda, idvendedor FROM GerarPDPend ORDER BY id");
-  return linhas;
+  return bench::generatedListRows(lista) +
+         bench::rowsOf(lista,
+                       "SELECT numerovenda, numerocli, dataemissao, qtdeitens, valorfat, "
+                       "valorpagto, saldo, numerofat FROM PendenciasCli1 ORDER BY id") +
+         bench::rowsOf(lista, "SELECT listafinalizada FROM StatusLista") +
+         bench::rowsOf(vendas, "SELECT numerovenda, idvendedor FROM GerarPDPend ORDER BY id");
 }
 
 int contar(const db::ConnectionSettings& banco, const QString& sql) {
@@ -690,19 +464,6 @@ struct Medida {
   QStringList resultado;
 };
 
-struct Dia {
-  std::unique_ptr<testsupport::ScratchDatabase> vendas;
-  sampledata::DiaVendasGerado gerado;
-};
-
-Dia gerarDia(int escala) {
-  Dia dia;
-  dia.vendas = std::make_unique<testsupport::ScratchDatabase>(QStringList{"vendas.sql"});
-  db::Connection conexao(dia.vendas->settings());
-  dia.gerado = sampledata::gerarDiaVendas(conexao, sampledata::diaPesado(kDataSaida, escala));
-  return dia;
-}
-
 void limparFila(const db::ConnectionSettings& vendas) {
   db::Connection conexao(vendas);
   db::Query q(conexao);
@@ -716,10 +477,10 @@ db::ConnectionSettings peloProxy(db::ConnectionSettings s, const TcpProxy& proxy
 }
 
 // One generation and one completion on a new list; `piso` picks the floor.
-void medir(const Dia& dia, TcpProxy& proxy, bool piso, Medida& m) {
-  const db::ConnectionSettings vendas = dia.vendas->settings();
+void medir(const bench::SalesDay& dia, TcpProxy& proxy, bool piso, Medida& m) {
+  const db::ConnectionSettings vendas = dia.sales->settings();
   limparFila(vendas);
-  auto lista = novaLista(vendas);
+  auto lista = bench::newDeliveryList(vendas, true);
   const db::ConnectionSettings remota = peloProxy(lista->settings(), proxy);
   double gerar = 0, completar = 0;
   long trocasGerar = 0, trocasCompletar = 0;
@@ -735,7 +496,7 @@ void medir(const Dia& dia, TcpProxy& proxy, bool piso, Medida& m) {
     Blocos::liberar(v);
     Blocos::liberar(l);
   } else {
-    Modulos modulos(vendas, remota);
+    bench::ProgramModules modulos(vendas, remota);
     MD->ZConnection1.connect();
     MD_LEntr->ZConnection1.connect();
     proxy.resetExchanges();
@@ -761,15 +522,15 @@ void medir(const Dia& dia, TcpProxy& proxy, bool piso, Medida& m) {
 // The program with the sales database far away too (not a goal: its
 // per-sale and per-line lookups are the next cost), both links through
 // proxies at the same round-trip time.
-void medirVendasRemotas(const Dia& dia, int rtt) {
+void medirVendasRemotas(const bench::SalesDay& dia, int rtt) {
   TcpProxy proxyVendas("127.0.0.1", testsupport::server().port);
   TcpProxy proxyLista("127.0.0.1", testsupport::server().port);
   proxyVendas.setRoundTrip(std::chrono::milliseconds(rtt));
   proxyLista.setRoundTrip(std::chrono::milliseconds(rtt));
-  limparFila(dia.vendas->settings());
-  auto lista = novaLista(dia.vendas->settings());
-  Modulos modulos(peloProxy(dia.vendas->settings(), proxyVendas),
-                  peloProxy(lista->settings(), proxyLista));
+  limparFila(dia.sales->settings());
+  auto lista = bench::newDeliveryList(dia.sales->settings(), true);
+  bench::ProgramModules modulos(peloProxy(dia.sales->settings(), proxyVendas),
+                                peloProxy(lista->settings(), proxyLista));
   MD->ZConnection1.connect();
   MD_LEntr->ZConnection1.connect();
   proxyVendas.resetExchanges();
@@ -786,12 +547,6 @@ void medirVendasRemotas(const Dia& dia, int rtt) {
       proxyLista.exchanges());
 }
 
-long picoMemoriaMb() {
-  rusage uso{};
-  getrusage(RUSAGE_SELF, &uso);
-  return uso.ru_maxrss / 1024;
-}
-
 const char* meta(bool cumprida) {
   return cumprida ? "met" : "MISSED";
 }
@@ -806,7 +561,7 @@ int main(int argc, char** argv) {
 
   try {
     std::printf("generating the heavy day...\n");
-    const Dia pesado = gerarDia(1);
+    const bench::SalesDay pesado = bench::generateSalesDay(1);
     TcpProxy proxy("127.0.0.1", testsupport::server().port);
     bool todas = true;
 
@@ -824,14 +579,7 @@ int main(int argc, char** argv) {
         std::printf("the program and the floor left different rows (%lld against %lld)\n",
                     static_cast<long long>(programa.resultado.size()),
                     static_cast<long long>(piso.resultado.size()));
-        int mostradas = 0;
-        for (qsizetype i = 0;
-             i < std::min(piso.resultado.size(), programa.resultado.size()) && mostradas < 5; ++i) {
-          if (piso.resultado[i] == programa.resultado[i]) continue;
-          std::printf("  floor:   %s\n  program: %s\n", qPrintable(piso.resultado[i]),
-                      qPrintable(programa.resultado[i]));
-          ++mostradas;
-        }
+        bench::printDifferences(piso.resultado, programa.resultado);
         return 2;
       }
       if (rtt == 0) base = programa;
@@ -862,12 +610,12 @@ int main(int argc, char** argv) {
             programa.gerar, meta(gerar), programa.completar, meta(completar));
       }
     }
-    const long memoria = picoMemoriaMb();
+    const long memoria = bench::peakMemoryMb();
     std::printf("\n");
     medirVendasRemotas(pesado, 1);
 
     std::printf("\ngenerating four times the work...\n");
-    const Dia quadruplo = gerarDia(4);
+    const bench::SalesDay quadruplo = bench::generateSalesDay(4);
     proxy.setRoundTrip(std::chrono::milliseconds(0));
     Medida programa4;
     for (int r = 0; r < rodadas; ++r) medir(quadruplo, proxy, false, programa4);
