@@ -8,12 +8,14 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <exception>
+#include <optional>
 
 namespace action_log {
 
 namespace {
 
 thread_local const char* currentStep = nullptr;
+thread_local std::optional<qint64> currentSalesperson;
 
 const QString kTimeFormat = QStringLiteral("HH:mm:ss.zzz");
 
@@ -22,7 +24,7 @@ QString summary(const QDateTime& start, qint64 elapsedMs, qint64 rows) {
   return QStringLiteral(
              "vendedor %1, data de saída %2, início %3, fim %4, duração %5 ms, "
              "%6 linhas gravadas")
-      .arg(CodVendedorAtual)
+      .arg(currentSalesperson.value_or(CodVendedorAtual))
       .arg(DataSaidaAtual.toString(Qt::ISODate), start.toString(kTimeFormat),
            start.addMSecs(elapsedMs).toString(kTimeFormat))
       .arg(elapsedMs)
@@ -41,6 +43,7 @@ QString singleLine(QString text) {
 
 void run(const QString& name, const std::function<void()>& work) {
   currentStep = nullptr;
+  currentSalesperson.reset();
   const QDateTime start = QDateTime::currentDateTime();
   const qint64 rowsBefore = db::rowsWritten();
   QElapsedTimer timer;
@@ -69,6 +72,10 @@ void run(const QString& name, const std::function<void()>& work) {
 
 void step(const char* name) {
   currentStep = name;
+}
+
+void salesperson(qint64 code) {
+  currentSalesperson = code;
 }
 
 }  // namespace action_log

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 
 // One line in the support log for each database action of the operator, as
@@ -19,5 +20,11 @@ void run(const QString& name, const std::function<void()>& work);
 // The step the action running on this thread has reached; its failure line
 // names the step last marked.
 void step(const char* name);
+
+// The salesperson the action running on this thread was started for. A
+// selection refused before it records its salesperson in the working state
+// (another desk holds it, or its code is refused) is still logged under the
+// salesperson the operator clicked, not the one chosen before.
+void salesperson(qint64 code);
 
 }  // namespace action_log

@@ -128,6 +128,7 @@ QList<ItemCliente> ClientesAServir() {
 }
 
 ListaPreparada PrepararListaVendedor(qint64 codigoVendedor, const QString& vendedorBras) {
+  action_log::salesperson(codigoVendedor);
   VerificarCodigoVendedor(codigoVendedor);
   // Taken first: a desk told to wait keeps even its working state.
   action_log::step("trava do vendedor");

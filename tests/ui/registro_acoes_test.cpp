@@ -82,11 +82,12 @@ TEST_F(RegistroAcoesTest, SelectionAndFailureAreLoggedAndNoPasswordAppears) {
       "([1-9]\\d*) linhas gravadas\n");
   EXPECT_TRUE(concluida.match(Registro()).hasMatch()) << Registro().toStdString();
 
-  // The delivery-list server refuses the planted password.
+  // The delivery-list server refuses the planted password; the line names
+  // the salesperson clicked, although the working state still holds JOAO.
   Clicar(tela->Image1);
   EscreverConfiguracao(senhaPlantada);
   RecriarModulos();
-  Selecionar("JOAO");
+  Selecionar("PEDRO");
   ASSERT_EQ(mensagens.textos.size(), 1);
   EXPECT_THAT(mensagens.textos[0].toStdString(),
               HasSubstr("Não foi possível listar as entregas!\r\r\rO servidor recusou o usuário "
@@ -94,7 +95,7 @@ TEST_F(RegistroAcoesTest, SelectionAndFailureAreLoggedAndNoPasswordAppears) {
   const QString registro = Registro();
   EXPECT_THAT(registro.toStdString(),
               HasSubstr("WARNING expedicao.action: Montagem da lista: falhou na etapa \"trava do "
-                        "vendedor\"; vendedor 7, data de saída 2024-01-04"));
+                        "vendedor\"; vendedor 9, data de saída 2024-01-04"));
   EXPECT_THAT(registro.toStdString(), HasSubstr("0 linhas gravadas; códigos Firebird: 335544472"));
 
   for (const QString& senha : {senhaDoServidor, senhaPlantada}) {
