@@ -16,15 +16,36 @@ class TMD {
   void DataModuleCreate();
 
   db::Connection ZConnection1;
+
+  // The query objects and what each carries. A query object holds one
+  // statement at a time: a new statement on a member closes what it had open,
+  // so a member whose result must stay open across steps carries nothing else
+  // meanwhile. A new statement goes on a member free at that point of every
+  // workflow that uses it, or on a query object of its own.
+  //
+  // Salespeople list (ListaVendedores): the dispatch salespeople; stays open.
   db::Query QyCadVendedores{ZConnection1};
+  // Swap (TrocaVendedor): the sale's salesperson row, edited and posted.
   db::Query QyVendasVendedor{ZConnection1};
+  // List generation (GerarLista) step 2: the sales of the date; step 3: the
+  // client details, searched per entry; step 4: one sale's items, per entry.
+  // Completion (CarregamentoCompleto): the quantity of a sale's items.
   db::Query Query1{ZConnection1};
+  // List generation step 2: the salesperson's sales of the date; step 4: the
+  // product settings, read whole before the items.
   db::Query Query2{ZConnection1};
+  // List generation step 6: a client's loaned equipment. Completion: a
+  // client's open invoices, open while that client's invoices are recorded.
   db::Query Query3{ZConnection1};
+  // List generation step 2: the salesperson's name.
   db::Query Query4{ZConnection1};
+  // List generation step 6: a client's address.
   db::Query QyCadClientesEnt{ZConnection1};
+  // List generation step 6: a client's name and document.
   db::Query QyCadClientes{ZConnection1};
+  // Kept by the design, unused: only closed at the completion's end.
   db::Query Query5{ZConnection1};
+  // Kept by the design, unused: the completion queues GerarPDPend in batches.
   db::Query ZQGerarPDPend{ZConnection1};
 };
 

@@ -25,13 +25,40 @@ class TMD_LEntr {
   void LimparTabelas();
 
   db::Connection ZConnection1;
+
+  // The query objects and what each carries (the rule of TMD's holds: a new
+  // statement closes what the member had open). The salesperson's tables are
+  // named by TabelaDoVendedor.
+  //
+  // List generation (GerarLista) step 1: deletes the unreleased entries, then
+  // opens the entries, searched by sale in step 2; steps 3 and 4 reopen them,
+  // and they stay open from step 4 to step 6 (the clients' copy walks them).
+  // Selection (SelecaoVendedor): the entries of another date.
   db::Query QyListaLancamentos{ZConnection1};
+  // List generation step 1: deletes the unreleased entries' items, then opens
+  // the items, which stay open until step 4 searches them. Products
+  // (ProdutosCliente): one sale's items.
   db::Query QyListaItens{ZConnection1};
+  // List generation step 6: the clients table, read whole and searched.
   db::Query QyCadClientes{ZConnection1};
+  // Selection: the salesperson's status rows, read, deleted and the new one
+  // opened; list generation step 7: that row closed or removed.
   db::Query QyStatusLista{ZConnection1};
+  // List generation step 1: the open invoices deleted. Completion
+  // (CarregamentoCompleto): the recorded invoices, open and searched while the
+  // new ones are gathered.
   db::Query QyPendenciasCli{ZConnection1};
+  // List generation step 6: the loaned-equipment table, read whole and
+  // searched.
   db::Query QyCadClientesComod{ZConnection1};
+  // Schema work (CriarTabelas, CriarCamposTabelas, DeletarTabelas,
+  // LimparObjetosOrfaos, LimparTabelas): every statement, one at a time.
+  // Selection: the clients to serve. Swap: the sale's rows deleted.
+  // Completion: the entries, open while the invoices are gathered, then the
+  // release.
   db::Query QyGeral{ZConnection1};
+  // Orphan clean-up (LimparObjetosOrfaos): the triggers, then the generators,
+  // open while QyGeral drops them.
   db::Query ZQuery1{ZConnection1};
 
   // Holds the desks' locks on salespeople (db/salesperson_lock.h) in a
