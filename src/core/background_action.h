@@ -2,6 +2,10 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 class QObject;
 
@@ -15,10 +19,10 @@ class QObject;
 //  - A worker thread runs the database work of one long action (a list, a
 //    client's products, the loading completion): the workflows and the
 //    database modules' queries. It never touches a widget or any other object
-//    of the UI thread; what it has for the screen it leaves in values the
-//    procedures captured, and it ends by handing exactly one procedure (done,
-//    or failed with the error's message) to the UI thread, waiting until that
-//    has run.
+//    of the UI thread; what it has for the screen is the value its work
+//    returns (start<T>), and it ends by handing exactly one procedure (done,
+//    with that value, or failed with the error's message) to the UI thread,
+//    waiting until that has run.
 //
 // The gate: at most one database action runs in the whole program, because
 // the modules' connections are used by one thread at a time. start() and
@@ -53,6 +57,21 @@ class BackgroundAction {
   // reaches `failed` as its explained message (failure_explanation.h).
   static bool start(QObject* owner, Work work, Done done, Failed failed,
                     const QString& action = QStringLiteral("Ação"));
+
+  // The same for work that returns what the screen shows: `done` receives
+  // the value on the UI thread. The value is written by the worker before
+  // it hands `done` over and read only by `done`, while the worker waits.
+  template <class T, class TypedWork, class TypedDone>
+  static bool start(QObject* owner, TypedWork work, TypedDone done, Failed failed,
+                    const QString& action = QStringLiteral("Ação")) {
+    static_assert(std::is_convertible_v<std::invoke_result_t<TypedWork&>, T>,
+                  "the work returns the value done receives");
+    auto value = std::make_shared<std::optional<T>>();
+    return start(
+        owner, [value, work = std::move(work)]() mutable { value->emplace(work()); },
+        [value, done = std::move(done)]() mutable { done(std::move(**value)); },
+        std::move(failed), action);
+  }
 
   // Runs `work` on the UI thread at once, holding the gate, unless an action
   // runs (then returns false and runs nothing). What `work` throws goes to

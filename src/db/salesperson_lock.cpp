@@ -156,9 +156,3 @@ void SalespersonLock::release() {
     desfazerQuieto(conexao_);
   }
 }
-
-void comVendedorTravado(int codVendedor, const std::function<void()>& acao) {
-  SalespersonLock trava(codVendedor);
-  acao();
-  trava.release();
-}

@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QString>
-#include <functional>
 #include <stdexcept>
 
 // What a desk is told when another desk holds the salesperson it wants.
@@ -52,6 +51,3 @@ class SalespersonLock {
   QDate recriadaEm_;
   bool held_ = false;
 };
-
-// Runs `acao` holding the lock on `codVendedor`.
-void comVendedorTravado(int codVendedor, const std::function<void()>& acao);

@@ -3,7 +3,6 @@
 #include "core/EstadoTrabalho.h"
 #include "core/application.h"
 #include "core/background_action.h"
-#include "db/salesperson_lock.h"
 #include "platform/services.h"
 #include "ui/AlterarData.h"
 #include "ui/Line.h"
@@ -27,7 +26,7 @@
 #include <QPalette>
 #include <QTimer>
 #include <algorithm>
-#include <memory>
+#include <optional>
 
 using ui::Align;
 using ui::dock;
@@ -456,14 +455,12 @@ void TMenuPrincipalForm1::ListViewVendedoresItemClickEx(QObject*, int) {
   if (selecionado < 0) return;
   const ui::ListViewItem vendedor = ListViewVendedores->entry(selecionado);
 
-  // The worker fills `lista`; the procedures read it once the worker waits.
-  auto lista = std::make_shared<ListaPreparada>();
-  const bool iniciada = BackgroundAction::start(
+  const bool iniciada = BackgroundAction::start<ListaPreparada>(
       this,
-      [lista, codigo = vendedor.tag, bras = vendedor.tagString] {
-        *lista = PrepararListaVendedor(codigo, bras);
+      [codigo = vendedor.tag, bras = vendedor.tagString] {
+        return PrepararListaVendedor(codigo, bras);
       },
-      [this, lista] { ListagemConcluida(*lista); },
+      [this](const ListaPreparada& lista) { ListagemConcluida(lista); },
       [this](const QString& mensagem) { ListagemFalhou(mensagem); },
       QStringLiteral("Montagem da lista"));
   if (!iniciada) return;
@@ -544,10 +541,9 @@ void TMenuPrincipalForm1::ListViewClientesItemClickEx(QObject*, int) {
   if (selecionado < 0) return;
   const qint64 numeroVenda = ListViewClientes->entry(selecionado).tag;
 
-  auto produtos = std::make_shared<QList<ItemProduto>>();
-  const bool iniciada = BackgroundAction::start(
-      this, [produtos, numeroVenda] { *produtos = LerProdutosVenda(numeroVenda); },
-      [this, produtos] { ProdutosLidos(*produtos); },
+  const bool iniciada = BackgroundAction::start<QList<ItemProduto>>(
+      this, [numeroVenda] { return LerProdutosVenda(numeroVenda); },
+      [this](const QList<ItemProduto>& produtos) { ProdutosLidos(produtos); },
       [this](const QString& mensagem) { LeituraProdutosFalhou(mensagem); },
       QStringLiteral("Produtos da venda %1").arg(numeroVenda));
   if (!iniciada) return;
@@ -583,8 +579,7 @@ void TMenuPrincipalForm1::LeituraProdutosFalhou(const QString& mensagem) {
 void TMenuPrincipalForm1::SpeedButton2Click(QObject*) {
   const bool iniciada = BackgroundAction::start(
       this,
-      // The release is part of the publication: both take effect together.
-      [] { comVendedorTravado(CodVendedorAtual, [] { PendeciasCli(); }); },
+      [] { CompletarCarregamento(); },
       [this] { CarregamentoConcluido(); },
       [this](const QString& mensagem) { CarregamentoFalhou(mensagem); },
       QStringLiteral("Carregamento completo"));
@@ -597,10 +592,6 @@ void TMenuPrincipalForm1::SpeedButton2Click(QObject*) {
   AniIndicator1->setEnabled(true);
   AniIndicator1->show();
   Label8->setText(kProcessandoCarregamento);
-}
-
-void TMenuPrincipalForm1::PendeciasCli() {
-  PublicarPendencias();
 }
 
 // Both ends of a loading completion give the controls back the same way.
@@ -675,22 +666,16 @@ void TMenuPrincipalForm1::ListViewTrocaVendedorItemClickEx(QObject*, int) {
 void TMenuPrincipalForm1::SpeedButton4Click(QObject*) {
   // A salesperson chosen while the products were open may be building its
   // list: the swap waits its turn like any other database action.
-  bool trocou = false;
-  QList<ItemCliente> clientes;
-  const bool feita = BackgroundAction::runInline([&] {
-    comVendedorTravado(CodVendedorAtual, [&] {
-      trocou = TrocarVendedorDaVenda();
-      if (trocou) clientes = ClientesAServir();
-    });
-  });
+  std::optional<QList<ItemCliente>> clientes;
+  const bool feita = BackgroundAction::runInline([&] { clientes = TrocarVendedor(); });
   if (!feita) return;
-  if (!trocou) {
+  if (!clientes) {
     mostrarMensagem(kFalhaTroca);
     return;
   }
   ListViewClientes->clear();
   Label8->setText(kMontandoListagem);
-  AdicionarClientes(clientes);
+  AdicionarClientes(*clientes);
   Label6->setText(kTotalDePedidos + QString::number(ListViewClientes->count()));
   Label8->clear();
   LayoutTrocaVendedor->hide();

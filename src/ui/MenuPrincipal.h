@@ -44,10 +44,6 @@ class TMenuPrincipalForm1 : public QWidget {
   void ListViewTrocaVendedorItemClickEx(QObject* Sender, int ItemIndex);
   void SpeedButton4Click(QObject* Sender);
 
-  // Publishes the open invoices of the clients on the list. Touches neither
-  // the form nor a control: the loading worker runs it.
-  static void PendeciasCli();
-
   QWidget* Layout1;
   QWidget* Layout2;
   ui::Rectangle* Rectangle1;

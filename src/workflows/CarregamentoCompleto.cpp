@@ -4,6 +4,7 @@
 #include "core/action_log.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
+#include "db/salesperson_lock.h"
 #include "firebird_access/batch_writer.h"
 #include "firebird_access/transaction.h"
 #include "workflows/statements.h"
@@ -183,4 +184,12 @@ void PublicarPendencias() {
   GravarPendencias(novos);
   lista.commit();
   FecharConsultas();
+}
+
+// The release is part of the publication: both take effect together, under
+// one lock.
+void CompletarCarregamento() {
+  SalespersonLock trava(CodVendedorAtual);
+  PublicarPendencias();
+  trava.release();
 }

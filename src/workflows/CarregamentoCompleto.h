@@ -8,3 +8,9 @@ void LiberarLista();
 // then, in one transaction of the delivery-list connection, releases the
 // list and records those invoices in the pending-invoices table.
 void PublicarPendencias();
+
+// The operator's loading completion: PublicarPendencias holding the lock on
+// CodVendedorAtual, so that no other desk prepares, swaps or completes the
+// list meanwhile. Raises OutraMesaTrabalhando, having done nothing, when
+// another desk keeps the salesperson. Runs off the UI thread.
+void CompletarCarregamento();

@@ -4,6 +4,7 @@
 #include "core/action_log.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
+#include "db/salesperson_lock.h"
 #include "workflows/current_sale.h"
 #include "workflows/statements.h"
 
@@ -59,4 +60,12 @@ bool TrocarVendedorDaVenda() {
         trocada = true;
       });
   return trocada;
+}
+
+std::optional<QList<ItemCliente>> TrocarVendedor() {
+  SalespersonLock trava(CodVendedorAtual);
+  std::optional<QList<ItemCliente>> clientes;
+  if (TrocarVendedorDaVenda()) clientes = ClientesAServir();
+  trava.release();
+  return clientes;
 }

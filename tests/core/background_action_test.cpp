@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <future>
@@ -74,6 +76,39 @@ TEST(BackgroundAction, HandsDoneOrFailedToTheUiThreadOnce) {
     EXPECT_TRUE(outcome.procedureOnUiThread) << c.what;
     EXPECT_TRUE(outcome.runningDuringProcedure) << c.what;
   }
+}
+
+// The value the worker computed reaches done on the UI thread, once and
+// whole; a work that throws gives done nothing.
+TEST(BackgroundAction, TypedStartHandsTheWorksValueToTheUiThreadOnce) {
+  QObject form;
+  QList<QStringList> received;
+  bool receivedOnUiThread = false;
+  int failed = 0;
+  auto start = [&](std::function<QStringList()> work) {
+    return BackgroundAction::start<QStringList>(
+        &form, std::move(work),
+        [&](const QStringList& value) {
+          received.append(value);
+          receivedOnUiThread = onUiThread();
+        },
+        [&failed](const QString&) { ++failed; });
+  };
+
+  bool workOnUiThread = true;
+  ASSERT_TRUE(start([&workOnUiThread] {
+    workOnUiThread = onUiThread();
+    return QStringList{"12 - ANA", "15 - JOSÉ"};
+  }));
+  BackgroundAction::waitUntilIdle();
+  EXPECT_FALSE(workOnUiThread);
+  EXPECT_TRUE(receivedOnUiThread);
+  EXPECT_EQ(received, QList<QStringList>({{"12 - ANA", "15 - JOSÉ"}}));
+
+  ASSERT_TRUE(start([]() -> QStringList { throw std::runtime_error("Conexão perdida"); }));
+  BackgroundAction::waitUntilIdle();
+  EXPECT_EQ(received.size(), 1);
+  EXPECT_EQ(failed, 1);
 }
 
 // The worker is released by a timer of the UI thread, so the run can only end

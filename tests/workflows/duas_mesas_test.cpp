@@ -74,17 +74,12 @@ const AcaoDaMesa kAcoes[] = {
     {"Selecao", [] { PrepararListaVendedor(7, "False"); }},
     {"Produtos", [] { LerProdutosVenda(101); }},
     {"Carregamento",
-     [] {
-       comVendedorTravado(CodVendedorAtual, [] {
-         LiberarLista();
-         PublicarPendencias();
-       });
-     }},
+     [] { CompletarCarregamento(); }},
     {"Troca",
      [] {
        NumeroVendaAtual = "101";
        VendedorTroca = "PEDRO";
-       comVendedorTravado(CodVendedorAtual, [] { TrocarVendedorDaVenda(); });
+       TrocarVendedor();
      }},
 };
 

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
           QStringLiteral("LISTOU %1").arg(PrepararListaVendedor(codigo, "False").clientes.size()));
     } else {
       CodVendedorAtual = codigo;
-      comVendedorTravado(codigo, [] { PublicarPendencias(); });
+      CompletarCarregamento();
       imprimir("COMPLETOU");
     }
   } catch (const OutraMesaTrabalhando&) {
