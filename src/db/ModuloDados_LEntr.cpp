@@ -19,18 +19,62 @@ using db::FieldDef;
 using db::FieldType;
 
 // The five tables every salesperson has, in the order they are created,
-// dropped and emptied.
-const QString kListaLancamentos = QStringLiteral("ListaLancamentos");
-const QString kListaItens = QStringLiteral("ListaItens");
-const QString kCadClientesEnt = QStringLiteral("CadClientesEnt");
-const QString kCadClientesComod = QStringLiteral("CadClientesComod");
-const QString kPendenciasCli = QStringLiteral("PendenciasCli");
+// dropped and emptied: what the schema work does with each. Every table has
+// its generator and trigger; an index on numerovenda only where `temIndice`.
+struct TabelaVendedor {
+  QString base;
+  // The index is named after the base, except for the open invoices, whose
+  // index has always been spelled without the first n.
+  QString prefixoIndice;
+  bool temIndice;
+  bool esvaziadaNaLimpeza;  // LimparTabelas empties it
+  QStringList colunas;      // the CREATE TABLE text after its first line
+};
 
-const QStringList kTabelasVendedor = {kListaLancamentos, kListaItens, kCadClientesEnt,
-                                      kCadClientesComod, kPendenciasCli};
-
-QString codigoVendedor() {
-  return QString::number(CodVendedorAtual);
+const QList<TabelaVendedor>& tabelasVendedor() {
+  static const QList<TabelaVendedor> tabelas = {
+      {kListaLancamentos,
+       "ListaLancamentos_IDX1_",
+       true,
+       true,
+       {"(id          INTEGER PRIMARY KEY", ",numerocli   INTEGER ", ",numerovenda INTEGER ",
+        ",datasaida   DATE ", ",dataemissao DATE ", ",contato     CHAR (54) ",
+        ",observacoes CHAR (240) ", ",formapagto  CHAR (36) ", ",liberado    CHAR(1) ", ");"}},
+      {kListaItens,
+       "ListaItens_IDX1_",
+       true,
+       true,
+       {"(id             INTEGER PRIMARY KEY", ",numerovenda    INTEGER ",
+        ",numerolanc     INTEGER ", ",emissao        DATE ", ",codgrupo       CHAR (16) ",
+        ",codproduto     CHAR (30) ", ",descricao      CHAR (240) ", ",quantidade     FLOAT ",
+        ",valorunititem  FLOAT ", ",valortotalitem FLOAT ", ",excluido       CHAR (1) ", ");"}},
+      {kCadClientesEnt,
+       "CadClientesEnt_IDX1_",
+       false,
+       false,
+       {"(id           INTEGER PRIMARY KEY", ",numerocli    INTEGER ", ",nome         CHAR(54) ",
+        ",cpf_cnpj     CHAR(18) ", ",uf           CHAR(2) ", ",cep          CHAR(8) ",
+        ",endereco     CHAR(54) ", ",numero       CHAR(8) ", ",complemento  CHAR(24) ",
+        ",bairro       CHAR(24) ", ",cidade       CHAR(24) ", ",codmunicipio INTEGER ",
+        ",ddd1         CHAR(5) ", ",fone1        CHAR(10) ", ",ramal1       CHAR(5) ",
+        ",ddd2         CHAR(5) ", ",fone2        CHAR(10) ", ",ramal2       CHAR(5) ",
+        ",dddfax       CHAR(5) ", ",fax          CHAR(10) ", ",ramalfax     CHAR(5) ", ");"}},
+      {kCadClientesComod,
+       "CadClientesComod_IDX1_",
+       false,
+       false,
+       {"(id            INTEGER PRIMARY KEY", ",numerocli     INTEGER ",
+        ",numlancamento INTEGER ", ",quantidade    FLOAT ", ",produto       CHAR(54) ",
+        ",marca         CHAR(24) ", ",voltagem      CHAR(8) ", ");"}},
+      {kPendenciasCli,
+       "PendeciasCli_IDX1_",
+       true,
+       true,
+       {"(id          INTEGER PRIMARY KEY", ",NumeroVenda INTEGER ", ",NumeroCli   INTEGER ",
+        ",DataEmissao DATE ", ",QtdeItens   FLOAT ", ",ValorFat    FLOAT ",
+        ",ValorPagto  FLOAT ", ",Saldo       FLOAT ", ",Foto        BLOB SUB_TYPE BINARY ", ");"}},
+  };
+  return tabelas;
 }
 
 FieldDef inteiro(const QString& nome) {
@@ -65,127 +109,51 @@ void projetarConsulta(db::Query& consulta, const QString& sql, const QList<Field
   consulta.declareFields(campos);
 }
 
-// The text of each schema statement, line by line as it is sent.
-QStringList criarTabela(const QString& base, const QString& n) {
-  if (base == kListaLancamentos) {
-    return {"CREATE TABLE ListaLancamentos" + n + " ",
-            "(id          INTEGER PRIMARY KEY",
-            ",numerocli   INTEGER ",
-            ",numerovenda INTEGER ",
-            ",datasaida   DATE ",
-            ",dataemissao DATE ",
-            ",contato     CHAR (54) ",
-            ",observacoes CHAR (240) ",
-            ",formapagto  CHAR (36) ",
-            ",liberado    CHAR(1) ",
-            ");"};
-  }
-  if (base == kListaItens) {
-    return {"CREATE TABLE ListaItens" + n + " ",
-            "(id             INTEGER PRIMARY KEY",
-            ",numerovenda    INTEGER ",
-            ",numerolanc     INTEGER ",
-            ",emissao        DATE ",
-            ",codgrupo       CHAR (16) ",
-            ",codproduto     CHAR (30) ",
-            ",descricao      CHAR (240) ",
-            ",quantidade     FLOAT ",
-            ",valorunititem  FLOAT ",
-            ",valortotalitem FLOAT ",
-            ",excluido       CHAR (1) ",
-            ");"};
-  }
-  if (base == kCadClientesEnt) {
-    return {"CREATE TABLE CadClientesEnt" + n + " ",
-            "(id           INTEGER PRIMARY KEY",
-            ",numerocli    INTEGER ",
-            ",nome         CHAR(54) ",
-            ",cpf_cnpj     CHAR(18) ",
-            ",uf           CHAR(2) ",
-            ",cep          CHAR(8) ",
-            ",endereco     CHAR(54) ",
-            ",numero       CHAR(8) ",
-            ",complemento  CHAR(24) ",
-            ",bairro       CHAR(24) ",
-            ",cidade       CHAR(24) ",
-            ",codmunicipio INTEGER ",
-            ",ddd1         CHAR(5) ",
-            ",fone1        CHAR(10) ",
-            ",ramal1       CHAR(5) ",
-            ",ddd2         CHAR(5) ",
-            ",fone2        CHAR(10) ",
-            ",ramal2       CHAR(5) ",
-            ",dddfax       CHAR(5) ",
-            ",fax          CHAR(10) ",
-            ",ramalfax     CHAR(5) ",
-            ");"};
-  }
-  if (base == kCadClientesComod) {
-    return {"CREATE TABLE CadClientesComod" + n + " ",
-            "(id            INTEGER PRIMARY KEY",
-            ",numerocli     INTEGER ",
-            ",numlancamento INTEGER ",
-            ",quantidade    FLOAT ",
-            ",produto       CHAR(54) ",
-            ",marca         CHAR(24) ",
-            ",voltagem      CHAR(8) ",
-            ");"};
-  }
-  return {"CREATE TABLE PendenciasCli" + n + " ",
-          "(id          INTEGER PRIMARY KEY",
-          ",NumeroVenda INTEGER ",
-          ",NumeroCli   INTEGER ",
-          ",DataEmissao DATE ",
-          ",QtdeItens   FLOAT ",
-          ",ValorFat    FLOAT ",
-          ",ValorPagto  FLOAT ",
-          ",Saldo       FLOAT ",
-          ",Foto        BLOB SUB_TYPE BINARY ",
-          ");"};
+// A salesperson's object named after `base` (a table's base name or an
+// index prefix): the base followed by the salesperson's code in decimal.
+QString nomeDoVendedor(const QString& base, qint64 codigo) {
+  return base + QString::number(codigo);
 }
 
-// Empty for the two tables that have no index.
-QStringList criarIndice(const QString& base, const QString& n) {
-  if (base == kListaLancamentos) {
-    return {"CREATE INDEX ListaLancamentos_IDX1_" + n + " ON ListaLancamentos" + n +
-            " (numerovenda)"};
-  }
-  if (base == kListaItens) {
-    return {"CREATE INDEX ListaItens_IDX1_" + n + " ON ListaItens" + n + " (numerovenda)"};
-  }
-  if (base == kPendenciasCli) {
-    return {"CREATE INDEX PendeciasCli_IDX1_" + n + " ON PendenciasCli" + n + " (numerovenda)"};
-  }
-  return {};
+QString nomeDoGerador(const QString& tabela) {
+  return "gen_" + tabela + "_id";
 }
 
-QStringList criarGerador(const QString& base, const QString& n) {
-  return {"CREATE GENERATOR gen_" + base + n + "_id"};
+QString nomeDoGatilho(const QString& tabela) {
+  return tabela + "_BI";
 }
 
-QStringList criarGatilho(const QString& base, const QString& n) {
-  return {"CREATE OR ALTER TRIGGER " + base + n + "_BI FOR " + base + n,
+// The text of each schema statement, line by line as it is sent; `nome` is
+// the table's name with the salesperson's code.
+QStringList criarTabela(const TabelaVendedor& tabela, const QString& nome) {
+  return QStringList{"CREATE TABLE " + nome + " "} + tabela.colunas;
+}
+
+QStringList criarIndice(const QString& indice, const QString& nome) {
+  return {"CREATE INDEX " + indice + " ON " + nome + " (numerovenda)"};
+}
+
+QStringList criarGerador(const QString& nome) {
+  return {"CREATE GENERATOR " + nomeDoGerador(nome)};
+}
+
+QStringList criarGatilho(const QString& nome) {
+  return {"CREATE OR ALTER TRIGGER " + nomeDoGatilho(nome) + " FOR " + nome,
           "ACTIVE BEFORE INSERT POSITION 0",
           "as",
           "begin",
           "  if (new.id is null) then",
-          "    new.id = gen_id(gen_" + base + n + "_id,1);",
+          "    new.id = gen_id(" + nomeDoGerador(nome) + ",1);",
           "end;"};
 }
 
-// The index on numerovenda is named after the base, except for the open
-// invoices, whose index has always been spelled without the first n.
-QString prefixoIndice(const QString& base) {
-  if (base == kPendenciasCli) return QStringLiteral("PendeciasCli_IDX1_");
-  return base + "_IDX1_";
-}
-
 // Every object name the schema work gives a salesperson's tables.
-QStringList nomesDosObjetos(const QString& n) {
+QStringList nomesDosObjetos(qint64 codigo) {
   QStringList nomes;
-  for (const QString& base : kTabelasVendedor) {
-    nomes << base + n << "gen_" + base + n + "_id" << base + n + "_BI";
-    if (!criarIndice(base, n).isEmpty()) nomes << prefixoIndice(base) + n;
+  for (const TabelaVendedor& tabela : tabelasVendedor()) {
+    const QString nome = nomeDoVendedor(tabela.base, codigo);
+    nomes << nome << nomeDoGerador(nome) << nomeDoGatilho(nome);
+    if (tabela.temIndice) nomes << nomeDoVendedor(tabela.prefixoIndice, codigo);
   }
   return nomes;
 }
@@ -229,12 +197,12 @@ bool existe(db::Query& consulta, const QString& sql, const QString& nome) {
 // that another object uses). The table still needs its trigger, or every
 // insert that leaves ID empty is refused; only a failure for another reason
 // ends the table's block.
-void criarGeradorSeFaltar(db::Query& consulta, const QString& base, const QString& n) {
+void criarGeradorSeFaltar(db::Query& consulta, const QString& nome) {
   try {
-    executar(consulta, criarGerador(base, n));
+    executar(consulta, criarGerador(nome));
   } catch (const db::Error&) {
     if (!existe(consulta, "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :Par0",
-                ("gen_" + base + n + "_id").toUpper()))
+                nomeDoGerador(nome).toUpper()))
       throw;
   }
 }
@@ -252,7 +220,17 @@ bool geradorEmUsoForaDeGatilhos(db::Query& consulta, const QString& nome) {
                 nome);
 }
 
+// The table is on the database: Firebird's names compared without case, the
+// base without punctuation.
+bool existeTabela(const QStringList& tabelas, const TabelaVendedor& tabela) {
+  return contemNome(tabelas, nomeDoVendedor(SemPontuacao(tabela.base), CodVendedorAtual));
+}
+
 }  // namespace
+
+QString TabelaDoVendedor(const QString& base) {
+  return nomeDoVendedor(base, CodVendedorAtual);
+}
 
 QString SemPontuacao(const QString& texto) {
   static const QList<QChar> pontuacao = {
@@ -273,7 +251,7 @@ void VerificarCodigoVendedor(qint64 codigo) {
             .arg(codigo)
             .toStdString());
   }
-  const QStringList nomes = nomesDosObjetos(QString::number(codigo));
+  const QStringList nomes = nomesDosObjetos(codigo);
   const QString nome =
       *std::max_element(nomes.begin(), nomes.end(),
                         [](const QString& a, const QString& b) { return a.size() < b.size(); });
@@ -351,17 +329,17 @@ void TMD_LEntr::DataModuleCreate() {
 void TMD_LEntr::CriarTabelas() {
   reconectar(ZConnection1);
   const QStringList tabelas = ZConnection1.tableNames();
-  const QString n = codigoVendedor();
-  for (const QString& base : kTabelasVendedor) {
-    if (contemNome(tabelas, SemPontuacao(base) + n)) continue;
+  for (const TabelaVendedor& tabela : tabelasVendedor()) {
+    if (existeTabela(tabelas, tabela)) continue;
+    const QString nome = TabelaDoVendedor(tabela.base);
     // A failing statement leaves this table as far as it got; the next table
     // is still created.
     try {
-      executar(QyGeral, criarTabela(base, n));
-      const QStringList indice = criarIndice(base, n);
-      if (!indice.isEmpty()) executar(QyGeral, indice);
-      criarGeradorSeFaltar(QyGeral, base, n);
-      executar(QyGeral, criarGatilho(base, n));
+      executar(QyGeral, criarTabela(tabela, nome));
+      if (tabela.temIndice)
+        executar(QyGeral, criarIndice(TabelaDoVendedor(tabela.prefixoIndice), nome));
+      criarGeradorSeFaltar(QyGeral, nome);
+      executar(QyGeral, criarGatilho(nome));
     } catch (const db::Error&) {
     }
   }
@@ -372,22 +350,19 @@ void TMD_LEntr::CriarTabelas() {
 
 bool TMD_LEntr::FaltaTabelaDoVendedor() {
   const QStringList tabelas = ZConnection1.tableNames();
-  const QString n = codigoVendedor();
-  for (const QString& base : kTabelasVendedor) {
-    if (!contemNome(tabelas, SemPontuacao(base) + n)) return true;
-  }
-  return false;
+  return !std::all_of(tabelasVendedor().begin(), tabelasVendedor().end(),
+                      [&tabelas](const TabelaVendedor& t) { return existeTabela(tabelas, t); });
 }
 
 void TMD_LEntr::CriarCamposTabelas() {
   reconectar(ZConnection1);
-  const QString n = codigoVendedor();
-  const QStringList campos = ZConnection1.columnNames(kPendenciasCli + n);
+  const QString pendencias = TabelaDoVendedor(kPendenciasCli);
+  const QStringList campos = ZConnection1.columnNames(pendencias);
   if (!contemNome(campos, QStringLiteral("Foto"))) {
-    executar(QyGeral, {"Alter Table PendenciasCli" + n + " ADD Foto BLOB SUB_TYPE BINARY"});
+    executar(QyGeral, {"Alter Table " + pendencias + " ADD Foto BLOB SUB_TYPE BINARY"});
   }
   if (!contemNome(campos, QStringLiteral("NumeroFat"))) {
-    executar(QyGeral, {"Alter Table PendenciasCli" + n + " ADD NumeroFat Char(24)"});
+    executar(QyGeral, {"Alter Table " + pendencias + " ADD NumeroFat Char(24)"});
   }
   reconectar(ZConnection1);
 }
@@ -395,11 +370,10 @@ void TMD_LEntr::CriarCamposTabelas() {
 void TMD_LEntr::DeletarTabelas() {
   reconectar(ZConnection1);
   const QStringList tabelas = ZConnection1.tableNames();
-  const QString n = codigoVendedor();
-  for (const QString& base : kTabelasVendedor) {
-    if (!contemNome(tabelas, SemPontuacao(base) + n)) continue;
+  for (const TabelaVendedor& definicao : tabelasVendedor()) {
+    if (!existeTabela(tabelas, definicao)) continue;
     try {
-      const QString indice = prefixoIndice(base) + n;
+      const QString indice = TabelaDoVendedor(definicao.prefixoIndice);
       if (existe(QyGeral, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :Par0",
                  indice.toUpper())) {
         QyGeral.clearSql();
@@ -409,7 +383,7 @@ void TMD_LEntr::DeletarTabelas() {
     } catch (const db::Error&) {
     }
     try {
-      const QString tabela = base + n;
+      const QString tabela = TabelaDoVendedor(definicao.base);
       if (existe(QyGeral, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :Par0",
                  tabela.toUpper())) {
         QyGeral.clearSql();
@@ -476,11 +450,10 @@ void TMD_LEntr::LimparObjetosOrfaos() {
 void TMD_LEntr::LimparTabelas() {
   reconectar(ZConnection1);
   const QStringList tabelas = ZConnection1.tableNames();
-  const QString n = codigoVendedor();
-  for (const QString& base : {kListaLancamentos, kListaItens, kPendenciasCli}) {
-    if (!contemNome(tabelas, SemPontuacao(base) + n)) continue;
+  for (const TabelaVendedor& tabela : tabelasVendedor()) {
+    if (!tabela.esvaziadaNaLimpeza || !existeTabela(tabelas, tabela)) continue;
     try {
-      executar(QyGeral, {"DELETE FROM " + base + n});
+      executar(QyGeral, {"DELETE FROM " + TabelaDoVendedor(tabela.base)});
     } catch (const db::Error&) {
     }
   }

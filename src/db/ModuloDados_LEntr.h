@@ -69,6 +69,18 @@ class TMD_LEntr {
 
 inline TMD_LEntr* MD_LEntr = nullptr;
 
+// The base names of the five tables every salesperson has; the schema work's
+// table of them (index, clean-up) is in ModuloDados_LEntr.cpp.
+inline const QString kListaLancamentos = QStringLiteral("ListaLancamentos");
+inline const QString kListaItens = QStringLiteral("ListaItens");
+inline const QString kCadClientesEnt = QStringLiteral("CadClientesEnt");
+inline const QString kCadClientesComod = QStringLiteral("CadClientesComod");
+inline const QString kPendenciasCli = QStringLiteral("PendenciasCli");
+
+// The current salesperson's table of `base`: the base followed by
+// CodVendedorAtual in decimal, e.g. "ListaLancamentos7".
+QString TabelaDoVendedor(const QString& base);
+
 // Refuses, with a message for the operator, a salesperson code that cannot
 // name the salesperson's tables: a negative one, or one that would make a
 // table, index, generator or trigger name longer than Firebird allows.

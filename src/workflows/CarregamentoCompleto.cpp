@@ -20,12 +20,12 @@ namespace {
 
 void AbrirLancamentos() {
   prepareStatement(MD_LEntr->QyGeral,
-                   {"SELECT * FROM ListaLancamentos" + tableSuffix(), "ORDER BY NumeroVenda"});
+                   {"SELECT * FROM " + TabelaDoVendedor(kListaLancamentos), "ORDER BY NumeroVenda"});
   MD_LEntr->QyGeral.open();
 }
 
 void AbrirPendencias() {
-  prepareStatement(MD_LEntr->QyPendenciasCli, {"SELECT * FROM PendenciasCli" + tableSuffix()});
+  prepareStatement(MD_LEntr->QyPendenciasCli, {"SELECT * FROM " + TabelaDoVendedor(kPendenciasCli)});
   MD_LEntr->QyPendenciasCli.open();
 }
 
@@ -126,7 +126,7 @@ void Enfileirar(const QList<TituloNovo>& novos) {
 void GravarPendencias(const QList<TituloNovo>& novos) {
   db::BatchWriter pendencias(MD_LEntr->ZConnection1);
   for (const TituloNovo& titulo : novos) {
-    pendencias.insert("PendenciasCli" + tableSuffix(),
+    pendencias.insert(TabelaDoVendedor(kPendenciasCli),
                       {{"NumeroVenda", titulo.numeroVenda},
                        {"NumeroCli", titulo.numeroCli},
                        {"DataEmissao", titulo.emissao},
@@ -158,7 +158,7 @@ void FecharConsultas() {
 void LiberarLista() {
   action_log::step("liberação da lista");
   db::Query& geral = MD_LEntr->QyGeral;
-  prepareStatement(geral, {"UPDATE", "listalancamentos" + tableSuffix(), "SET", "liberado = :Par0",
+  prepareStatement(geral, {"UPDATE", TabelaDoVendedor(kListaLancamentos), "SET", "liberado = :Par0",
                            "WHERE", "liberado = :Par1"});
   geral.param(0).setText("S");
   geral.param(1).setText("N");

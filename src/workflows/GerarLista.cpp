@@ -39,14 +39,10 @@ QList<db::ColumnValue> textos(db::Query& origem, std::initializer_list<const cha
   return valores;
 }
 
-QString tabelaDoVendedor(const QString& base) {
-  return base + tableSuffix();
-}
-
 // The list tables whose columns receive copied texts.
 QStringList tabelasCopiadas() {
-  return {tabelaDoVendedor("ListaLancamentos"), tabelaDoVendedor("ListaItens"),
-          tabelaDoVendedor("CadClientesEnt"), tabelaDoVendedor("CadClientesComod")};
+  return {TabelaDoVendedor(kListaLancamentos), TabelaDoVendedor(kListaItens),
+          TabelaDoVendedor(kCadClientesEnt), TabelaDoVendedor(kCadClientesComod)};
 }
 
 // The texts among `valores` as the columns of `tabela` take them; `onde`
@@ -81,35 +77,35 @@ class Passo {
 // rest of the salesperson's entries and items stay open for the searches.
 void RemoverNaoLiberados() {
   db::Query& pendencias = MD_LEntr->QyPendenciasCli;
-  prepareStatement(pendencias, {"DELETE", "FROM pendenciascli" + tableSuffix()});
+  prepareStatement(pendencias, {"DELETE", "FROM " + TabelaDoVendedor(kPendenciasCli)});
   pendencias.execute();
 
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
   db::Query& itens = MD_LEntr->QyListaItens;
   // The items of every entry about to go, in one request instead of one
   // per entry.
-  const QString lancamentosTabela = "ListaLancamentos" + tableSuffix();
+  const QString lancamentosTabela = TabelaDoVendedor(kListaLancamentos);
   prepareStatement(
       itens,
       {"EXECUTE BLOCK (", "data TYPE OF COLUMN " + lancamentosTabela + ".datasaida = :Par0,",
        "liberado TYPE OF COLUMN " + lancamentosTabela + ".liberado = :Par1)",
        "AS DECLARE numerovenda INTEGER; BEGIN", "FOR SELECT numerovenda FROM " + lancamentosTabela,
        "WHERE datasaida = :data and liberado = :liberado INTO :numerovenda DO",
-       "DELETE FROM ListaItens" + tableSuffix() + " WHERE numerovenda = :numerovenda;", "END"});
+       "DELETE FROM " + TabelaDoVendedor(kListaItens) + " WHERE numerovenda = :numerovenda;", "END"});
   itens.param(0).setDateTime(dispatchDateParameter());
   itens.param(1).setText("N");
   itens.execute();
 
-  prepareStatement(lancamentos, {"DELETE FROM ListaLancamentos" + tableSuffix(),
+  prepareStatement(lancamentos, {"DELETE FROM " + TabelaDoVendedor(kListaLancamentos),
                                  "WHERE datasaida = :Par0 and liberado = :Par1"});
   lancamentos.param(0).setDateTime(dispatchDateParameter());
   lancamentos.param(1).setText("N");
   lancamentos.execute();
 
   prepareStatement(lancamentos,
-                   {"SELECT * FROM ListaLancamentos" + tableSuffix(), "order by numerovenda"});
+                   {"SELECT * FROM " + TabelaDoVendedor(kListaLancamentos), "order by numerovenda"});
   lancamentos.open();
-  prepareStatement(itens, {"SELECT * FROM ListaItens" + tableSuffix(), "order by numerovenda"});
+  prepareStatement(itens, {"SELECT * FROM " + TabelaDoVendedor(kListaItens), "order by numerovenda"});
   itens.open();
 }
 
@@ -143,7 +139,7 @@ void IncluirLancamento(ListTextFit& ajuste, db::BatchWriter& gravacao, db::Query
   QList<db::ColumnValue> valores =
       textos(venda, {"NumeroCli", "NumeroVenda", "DataEmissao", "DataSaida"});
   valores.append(db::ColumnValue{"Liberado", "N"});
-  const QString tabela = tabelaDoVendedor("ListaLancamentos");
+  const QString tabela = TabelaDoVendedor(kListaLancamentos);
   gravacao.insert(
       tabela, Ajustados(ajuste, tabela, valores, "venda " + venda.field("NumeroVenda").asText()));
 }
@@ -182,7 +178,7 @@ void IncluirVendasDoVendedor(ListTextFit& ajuste) {
 void AbrirLancamentos() {
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
   prepareStatement(lancamentos,
-                   {"SELECT * FROM ListaLancamentos" + tableSuffix(), "order by numerovenda"});
+                   {"SELECT * FROM " + TabelaDoVendedor(kListaLancamentos), "order by numerovenda"});
   lancamentos.open();
 }
 
@@ -196,7 +192,7 @@ void CopiarDetalhesClientes(ListTextFit& ajuste) {
 
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
   prepareStatement(lancamentos,
-                   {"DELETE FROM ListaLancamentos" + tableSuffix() + " where datasaida is null"});
+                   {"DELETE FROM " + TabelaDoVendedor(kListaLancamentos) + " where datasaida is null"});
   lancamentos.execute();
   AbrirLancamentos();
 
@@ -207,7 +203,7 @@ void CopiarDetalhesClientes(ListTextFit& ajuste) {
     const QString observacoes = detalhes.field("Observacoes").asText();
     const QString formaPagto = detalhes.field("FormaPagto").asText();
     if (contato.isEmpty() && observacoes.isEmpty() && formaPagto.isEmpty()) continue;
-    const QString tabela = tabelaDoVendedor("ListaLancamentos");
+    const QString tabela = TabelaDoVendedor(kListaLancamentos);
     const QString onde = "cliente " + lancamentos.field("NumeroCli").asText() + " (venda " +
                          lancamentos.field("NumeroVenda").asText() + ")";
     gravacao.update(tabela,
@@ -263,7 +259,7 @@ void IncluirItem(ListTextFit& ajuste, db::BatchWriter& gravacao, db::Query& item
       textos(item, {"NumeroVenda", "NumeroLanc", "Emissao", "CodGrupo", "CodProduto"});
   valores.append(db::ColumnValue{"Descricao", DescricaoDoItem(item.field("Descricao").asText())});
   valores.append(textos(item, {"Quantidade", "ValorUnitItem", "ValorTotalItem"}));
-  const QString tabela = tabelaDoVendedor("ListaItens");
+  const QString tabela = TabelaDoVendedor(kListaItens);
   gravacao.insert(tabela, Ajustados(ajuste, tabela, valores,
                                     "venda " + item.field("NumeroVenda").asText() + ", item " +
                                         item.field("NumeroLanc").asText()));
@@ -374,7 +370,7 @@ class CopiaClientes {
         {"CPF_CNPJ", texto(cliente, "CPF_CNPJ")}};
     valores.append(textos(endereco, {"UF", "CEP", "Endereco", "Numero", "Complemento", "Bairro",
                                      "Cidade", "DDD1", "Fone1", "DDD2", "Fone2"}));
-    const QString tabela = tabelaDoVendedor("CadClientesEnt");
+    const QString tabela = TabelaDoVendedor(kCadClientesEnt);
     gravar(MD_LEntr->QyCadClientes, clientes_, tabela, QString::number(codCliente), {codCliente},
            {"NumeroCli", codCliente},
            Ajustados(ajuste_, tabela, valores, "cliente " + QString::number(codCliente)));
@@ -386,7 +382,7 @@ class CopiaClientes {
   void gravarComodato(db::Query& comodato) {
     const int codCliente = comodato.field("CodCliente").asInt();
     const int lancamento = comodato.field("NumLancamento").asInt();
-    const QString tabela = tabelaDoVendedor("CadClientesComod");
+    const QString tabela = TabelaDoVendedor(kCadClientesComod);
     gravar(
         MD_LEntr->QyCadClientesComod, comodatos_, tabela,
         QStringLiteral("%1;%2").arg(codCliente).arg(lancamento), {codCliente, lancamento},
@@ -406,7 +402,7 @@ class CopiaClientes {
   }
 
   static QString chaveDaBusca(const QString& tabela) {
-    return tabela.startsWith("CadClientesComod") ? "NumeroCli;NumLancamento" : "NumeroCli";
+    return tabela.startsWith(kCadClientesComod) ? "NumeroCli;NumLancamento" : "NumeroCli";
   }
 
   ListTextFit& ajuste_;
@@ -484,7 +480,7 @@ void PrepararStatus(db::Query& status, const QString& comando) {
 
 bool HaLancamentosDaData() {
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  prepareStatement(lancamentos, {"SELECT * FROM ListaLancamentos" + tableSuffix(), "WHERE",
+  prepareStatement(lancamentos, {"SELECT * FROM " + TabelaDoVendedor(kListaLancamentos), "WHERE",
                                  "datasaida = :Par0"});
   lancamentos.param(0).setDateTime(dispatchDateParameter());
   lancamentos.open();

@@ -23,7 +23,7 @@ QString FormatarValor(double valor) {
 void AbrirItensDaVenda() {
   db::Query& q = MD_LEntr->QyListaItens;
   prepareStatement(q,
-                   {"SELECT *", "FROM listaitens" + tableSuffix(), "WHERE", "numerovenda = :Par0"});
+                   {"SELECT *", "FROM " + TabelaDoVendedor(kListaItens), "WHERE", "numerovenda = :Par0"});
   q.param(0).setInt(currentSaleNumber());
   q.open();
 }

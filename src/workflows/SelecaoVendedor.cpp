@@ -68,7 +68,7 @@ void RecriarTabelas(SalespersonLock& trava) {
 void LimparListaDeOutraData() {
   db::Query& q = MD_LEntr->QyListaLancamentos;
   prepareStatement(
-      q, {"SELECT *", "FROM listalancamentos" + tableSuffix(), "WHERE", "datasaida <> :Par0"});
+      q, {"SELECT *", "FROM " + TabelaDoVendedor(kListaLancamentos), "WHERE", "datasaida <> :Par0"});
   q.param(0).setDateTime(dispatchDateParameter());
   q.open();
   if (!q.eof()) MD_LEntr->LimparTabelas();
@@ -110,13 +110,13 @@ ItemCliente ItemDoLancamento(db::Query& lancamentos) {
 QList<ItemCliente> ClientesAServir() {
   // The entries' designed query has no place for the client's columns.
   db::Query& q = MD_LEntr->QyGeral;
-  const QString clientes = "cadclientesent" + tableSuffix();
+  const QString clientes = TabelaDoVendedor(kCadClientesEnt);
   const QString doCliente = "FROM " + clientes + " c WHERE c.numerocli = l.numerocli";
   prepareStatement(
       q, {"SELECT l.numerovenda, l.liberado,",
           "(SELECT FIRST 1 c.numerocli " + doCliente + ") AS cliente_numerocli,",
           "(SELECT FIRST 1 c.nome " + doCliente + ") AS cliente_nome",
-          "FROM listalancamentos" + tableSuffix() + " l", "WHERE", "l.datasaida = :Par0"});
+          "FROM " + TabelaDoVendedor(kListaLancamentos) + " l", "WHERE", "l.datasaida = :Par0"});
   q.param(0).setDate(DataSaidaAtual);
   q.open();
 

@@ -23,17 +23,17 @@ void GravarVendedorTroca(db::Query& q) {
   q.post();
 }
 
-void ApagarDaVenda(const QString& linhaTabela) {
+void ApagarDaVenda(const QString& base) {
   db::Query& q = MD_LEntr->QyGeral;
-  prepareStatement(q, {"DELETE", linhaTabela + tableSuffix(), "WHERE", "numerovenda = :Par0"});
+  prepareStatement(q, {"DELETE", "FROM " + TabelaDoVendedor(base), "WHERE", "numerovenda = :Par0"});
   q.param(0).setInt(currentSaleNumber());
   q.execute();
 }
 
 void TirarVendaDaLista() {
-  ApagarDaVenda("FROM listalancamentos");
-  ApagarDaVenda("FROM listaitens");
-  ApagarDaVenda("FROM pendenciascli");
+  ApagarDaVenda(kListaLancamentos);
+  ApagarDaVenda(kListaItens);
+  ApagarDaVenda(kPendenciasCli);
   MD_LEntr->QyGeral.close();
 }
 

@@ -7,11 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-// The suffix of the current salesperson's tables: the code in decimal.
-inline QString tableSuffix() {
-  return QString::number(CodVendedorAtual);
-}
-
 // The dispatch date as the date-time the statements' parameters take.
 inline QDateTime dispatchDateParameter() {
   return QDateTime(DataSaidaAtual, QTime(0, 0));
