@@ -178,13 +178,6 @@ void reconectar(db::Connection& conexao) {
   conexao.connect();
 }
 
-void executar(db::Query& consulta, const QStringList& linhas) {
-  consulta.close();
-  consulta.clearSql();
-  for (const QString& linha : linhas) consulta.addSql(linha);
-  consulta.execute();
-}
-
 // True when the one-parameter COUNT(*) statement finds something.
 bool existe(db::Query& consulta, const QString& sql, const QString& nome) {
   consulta.setSql({sql});
@@ -199,7 +192,8 @@ bool existe(db::Query& consulta, const QString& sql, const QString& nome) {
 // ends the table's block.
 void criarGeradorSeFaltar(db::Query& consulta, const QString& nome) {
   try {
-    executar(consulta, criarGerador(nome));
+    consulta.setSql(criarGerador(nome));
+    consulta.execute();
   } catch (const db::Error&) {
     if (!existe(consulta, "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :Par0",
                 nomeDoGerador(nome).toUpper()))
@@ -335,16 +329,19 @@ void TMD_LEntr::CriarTabelas() {
     // A failing statement leaves this table as far as it got; the next table
     // is still created.
     try {
-      executar(QyGeral, criarTabela(tabela, nome));
-      if (tabela.temIndice)
-        executar(QyGeral, criarIndice(TabelaDoVendedor(tabela.prefixoIndice), nome));
+      QyGeral.setSql(criarTabela(tabela, nome));
+      QyGeral.execute();
+      if (tabela.temIndice) {
+        QyGeral.setSql(criarIndice(TabelaDoVendedor(tabela.prefixoIndice), nome));
+        QyGeral.execute();
+      }
       criarGeradorSeFaltar(QyGeral, nome);
-      executar(QyGeral, criarGatilho(nome));
+      QyGeral.setSql(criarGatilho(nome));
+      QyGeral.execute();
     } catch (const db::Error&) {
     }
   }
   reconectar(ZConnection1);
-  QyGeral.close();
   QyGeral.clearSql();
 }
 
@@ -359,10 +356,12 @@ void TMD_LEntr::CriarCamposTabelas() {
   const QString pendencias = TabelaDoVendedor(kPendenciasCli);
   const QStringList campos = ZConnection1.columnNames(pendencias);
   if (!contemNome(campos, QStringLiteral("Foto"))) {
-    executar(QyGeral, {"Alter Table " + pendencias + " ADD Foto BLOB SUB_TYPE BINARY"});
+    QyGeral.setSql({"Alter Table " + pendencias + " ADD Foto BLOB SUB_TYPE BINARY"});
+    QyGeral.execute();
   }
   if (!contemNome(campos, QStringLiteral("NumeroFat"))) {
-    executar(QyGeral, {"Alter Table " + pendencias + " ADD NumeroFat Char(24)"});
+    QyGeral.setSql({"Alter Table " + pendencias + " ADD NumeroFat Char(24)"});
+    QyGeral.execute();
   }
   reconectar(ZConnection1);
 }
@@ -376,8 +375,7 @@ void TMD_LEntr::DeletarTabelas() {
       const QString indice = TabelaDoVendedor(definicao.prefixoIndice);
       if (existe(QyGeral, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :Par0",
                  indice.toUpper())) {
-        QyGeral.clearSql();
-        QyGeral.addSql("DROP INDEX " + indice);
+        QyGeral.setSql({"DROP INDEX " + indice});
         QyGeral.execute();
       }
     } catch (const db::Error&) {
@@ -386,14 +384,12 @@ void TMD_LEntr::DeletarTabelas() {
       const QString tabela = TabelaDoVendedor(definicao.base);
       if (existe(QyGeral, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :Par0",
                  tabela.toUpper())) {
-        QyGeral.clearSql();
-        QyGeral.addSql("DROP TABLE " + tabela);
+        QyGeral.setSql({"DROP TABLE " + tabela});
         QyGeral.execute();
       }
     } catch (const db::Error&) {
     }
   }
-  QyGeral.close();
   QyGeral.clearSql();
 }
 
@@ -453,10 +449,10 @@ void TMD_LEntr::LimparTabelas() {
   for (const TabelaVendedor& tabela : tabelasVendedor()) {
     if (!tabela.esvaziadaNaLimpeza || !existeTabela(tabelas, tabela)) continue;
     try {
-      executar(QyGeral, {"DELETE FROM " + TabelaDoVendedor(tabela.base)});
+      QyGeral.setSql({"DELETE FROM " + TabelaDoVendedor(tabela.base)});
+      QyGeral.execute();
     } catch (const db::Error&) {
     }
   }
-  QyGeral.close();
   QyGeral.clearSql();
 }

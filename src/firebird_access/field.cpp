@@ -147,5 +147,8 @@ void Parameter::setDouble(double value) {
 void Parameter::setNull() {
   query_->impl().setParam(index_, QVariant());
 }
+void Parameter::setValue(const QVariant& value) {
+  query_->impl().setParam(index_, value);
+}
 
 }  // namespace db

@@ -26,6 +26,8 @@ class Parameter {
   void setTime(const QTime& value);
   void setDouble(double value);
   void setNull();
+  // Any of the above by the value's type; a null or invalid QVariant is null.
+  void setValue(const QVariant& value);
 
  private:
   Query* query_;

@@ -139,17 +139,11 @@ void GravarPendencias(const QList<TituloNovo>& novos) {
   pendencias.flush();
 }
 
-void FecharEEsvaziar(db::Query& consulta) {
-  consulta.close();
-  consulta.clearSql();
-}
-
 void FecharConsultas() {
   MD_LEntr->QyGeral.close();
-  FecharEEsvaziar(MD->Query1);
-  FecharEEsvaziar(MD->Query3);
-  FecharEEsvaziar(MD->Query4);
-  FecharEEsvaziar(MD->Query5);
+  // Emptied as well, so that no statement of the completion is left prepared.
+  for (db::Query* consulta : {&MD->Query1, &MD->Query3, &MD->Query4, &MD->Query5})
+    consulta->clearSql();
   MD_LEntr->QyPendenciasCli.close();
 }
 
@@ -159,9 +153,8 @@ void LiberarLista() {
   action_log::step("liberação da lista");
   db::Query& geral = MD_LEntr->QyGeral;
   prepareStatement(geral, {"UPDATE", TabelaDoVendedor(kListaLancamentos), "SET", "liberado = :Par0",
-                           "WHERE", "liberado = :Par1"});
-  geral.param(0).setText("S");
-  geral.param(1).setText("N");
+                           "WHERE", "liberado = :Par1"},
+                   {QStringLiteral("S"), QStringLiteral("N")});
   geral.execute();
 }
 

@@ -420,9 +420,7 @@ void FecharConsultasClientes() {
   MD_LEntr->QyListaItens.close();
   MD_LEntr->QyCadClientes.close();
   MD_LEntr->QyCadClientesComod.close();
-  MD->Query1.close();
-  MD->Query2.close();
-  MD->Query3.close();
+  // Emptying closes them too.
   MD->Query1.clearSql();
   MD->Query2.clearSql();
   MD->Query3.clearSql();

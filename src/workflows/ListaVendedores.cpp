@@ -25,8 +25,8 @@ qint64 NumeroDoTexto(const QString& texto) {
 QList<ItemVendedor> VendedoresDaExpedicao() {
   db::Query& vendedores = MD->QyCadVendedores;
   prepareStatement(vendedores, {"SELECT *", "FROM CadVendedoresNuviTerra", "WHERE",
-                                "ExibirExpedicao = :Par0", "Order By vendedor"});
-  vendedores.param(0).setText(QStringLiteral("S"));
+                                "ExibirExpedicao = :Par0", "Order By vendedor"},
+                   {QStringLiteral("S")});
   vendedores.open();
 
   QList<ItemVendedor> itens;

@@ -23,8 +23,8 @@ QString FormatarValor(double valor) {
 void AbrirItensDaVenda() {
   db::Query& q = MD_LEntr->QyListaItens;
   prepareStatement(q,
-                   {"SELECT *", "FROM " + TabelaDoVendedor(kListaItens), "WHERE", "numerovenda = :Par0"});
-  q.param(0).setInt(currentSaleNumber());
+                   {"SELECT *", "FROM " + TabelaDoVendedor(kListaItens), "WHERE", "numerovenda = :Par0"},
+                   {currentSaleNumber()});
   q.open();
 }
 

@@ -25,9 +25,8 @@ void RegistrarVendedor(qint64 codigoVendedor, const QString& vendedorBras) {
 // date.
 void PrepararStatusDoVendedor(db::Query& q, const QString& comando) {
   prepareStatement(
-      q, {comando, "FROM statuslista", "WHERE", "idvendedor = :Par0 and", "datasaida  = :Par1"});
-  q.param(0).setInt(CodVendedorAtual);
-  q.param(1).setDateTime(dispatchDateParameter());
+      q, {comando, "FROM statuslista", "WHERE", "idvendedor = :Par0 and", "datasaida  = :Par1"},
+      {CodVendedorAtual, dispatchDateParameter()});
 }
 
 void AbrirStatusDoVendedor(db::Query& q) {
@@ -68,8 +67,8 @@ void RecriarTabelas(SalespersonLock& trava) {
 void LimparListaDeOutraData() {
   db::Query& q = MD_LEntr->QyListaLancamentos;
   prepareStatement(
-      q, {"SELECT *", "FROM " + TabelaDoVendedor(kListaLancamentos), "WHERE", "datasaida <> :Par0"});
-  q.param(0).setDateTime(dispatchDateParameter());
+      q, {"SELECT *", "FROM " + TabelaDoVendedor(kListaLancamentos), "WHERE", "datasaida <> :Par0"},
+      {dispatchDateParameter()});
   q.open();
   if (!q.eof()) MD_LEntr->LimparTabelas();
   q.close();
@@ -116,8 +115,8 @@ QList<ItemCliente> ClientesAServir() {
       q, {"SELECT l.numerovenda, l.liberado,",
           "(SELECT FIRST 1 c.numerocli " + doCliente + ") AS cliente_numerocli,",
           "(SELECT FIRST 1 c.nome " + doCliente + ") AS cliente_nome",
-          "FROM " + TabelaDoVendedor(kListaLancamentos) + " l", "WHERE", "l.datasaida = :Par0"});
-  q.param(0).setDate(DataSaidaAtual);
+          "FROM " + TabelaDoVendedor(kListaLancamentos) + " l", "WHERE", "l.datasaida = :Par0"},
+      {DataSaidaAtual});
   q.open();
 
   QList<ItemCliente> itens;

@@ -11,8 +11,8 @@
 namespace {
 
 void AbrirVendedorDaVenda(db::Query& q) {
-  prepareStatement(q, {"SELECT * FROM vendasvendedor", "WHERE", "numerovenda = :Par0"});
-  q.param(0).setInt(currentSaleNumber());
+  prepareStatement(q, {"SELECT * FROM vendasvendedor", "WHERE", "numerovenda = :Par0"},
+                   {currentSaleNumber()});
   q.open();
 }
 
@@ -25,8 +25,8 @@ void GravarVendedorTroca(db::Query& q) {
 
 void ApagarDaVenda(const QString& base) {
   db::Query& q = MD_LEntr->QyGeral;
-  prepareStatement(q, {"DELETE", "FROM " + TabelaDoVendedor(base), "WHERE", "numerovenda = :Par0"});
-  q.param(0).setInt(currentSaleNumber());
+  prepareStatement(q, {"DELETE", "FROM " + TabelaDoVendedor(base), "WHERE", "numerovenda = :Par0"},
+                   {currentSaleNumber()});
   q.execute();
 }
 

@@ -6,6 +6,7 @@
 #include "firebird_access/error.h"
 #include "firebird_access/query.h"
 #include "sample_data/sales_generator.h"
+#include "support/sql_helpers.h"
 #include "workflows/lists_fixture.h"
 
 #include <gmock/gmock.h>
@@ -41,13 +42,9 @@ class GerarListaTest : public FixtureListas {
 
   // Each row's columns joined by "|", trimmed.
   static QStringList Linhas(db::Connection& banco, const QString& sql) {
-    db::Query q(banco);
-    q.addSql(sql);
-    q.open();
     QStringList linhas;
-    for (; !q.eof(); q.next()) {
-      QStringList colunas;
-      for (int i = 0; i < q.fieldCount(); ++i) colunas << q.field(i).asText().trimmed();
+    for (QStringList colunas : testsupport::rowsOf(banco, sql)) {
+      for (QString& coluna : colunas) coluna = coluna.trimmed();
       linhas << colunas.join('|');
     }
     return linhas;

@@ -8,6 +8,7 @@
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/error.h"
 #include "firebird_access/query.h"
+#include "support/sql_helpers.h"
 #include "sample_data/sales_generator.h"
 #include "support/tcp_proxy.h"
 #include "workflows/CarregamentoCompleto.h"
@@ -110,14 +111,7 @@ class ListaRemotaTest : public FixtureListas {
 
   static QStringList Linhas(db::Connection& banco, const QString& sql) {
     QStringList linhas;
-    db::Query q(banco);
-    q.addSql(sql);
-    q.open();
-    for (; !q.eof(); q.next()) {
-      QStringList celulas;
-      for (int i = 0; i < q.fieldCount(); ++i) celulas << q.field(i).asText();
-      linhas << celulas.join('|');
-    }
+    for (const QStringList& celulas : testsupport::rowsOf(banco, sql)) linhas << celulas.join('|');
     banco.disconnect();
     return linhas;
   }

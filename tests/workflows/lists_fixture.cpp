@@ -4,6 +4,7 @@
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/query.h"
+#include "support/sql_helpers.h"
 
 namespace {
 
@@ -13,36 +14,6 @@ struct Desconectar {
   db::Connection& banco;
   ~Desconectar() { banco.disconnect(); }
 };
-
-void Vincular(db::Query& q, const QVariantList& valores) {
-  for (int i = 0; i < valores.size(); ++i) {
-    const QVariant& v = valores[i];
-    db::Parameter p = q.param(i);
-    if (!v.isValid() || v.isNull()) {
-      p.setNull();
-      continue;
-    }
-    switch (v.typeId()) {
-      case QMetaType::Int:
-        p.setInt(v.toInt());
-        break;
-      case QMetaType::LongLong:
-        p.setInt64(v.toLongLong());
-        break;
-      case QMetaType::Double:
-        p.setDouble(v.toDouble());
-        break;
-      case QMetaType::QDate:
-        p.setDate(v.toDate());
-        break;
-      case QMetaType::QTime:
-        p.setTime(v.toTime());
-        break;
-      default:
-        p.setText(v.toString());
-    }
-  }
-}
 
 }  // namespace
 
@@ -82,20 +53,14 @@ void FixtureListas::TearDown() {
 void FixtureListas::Executar(db::Connection& banco, const QString& sql,
                              const QVariantList& valores) {
   const Desconectar desconectar{banco};
-  db::Query q(banco);
-  q.addSql(sql);
-  Vincular(q, valores);
-  q.execute();
+  testsupport::execute(banco, sql, valores);
 }
 
 QString FixtureListas::Valor(db::Connection& banco, const QString& sql,
                              const QVariantList& valores) {
   const Desconectar desconectar{banco};
-  db::Query q(banco);
-  q.addSql(sql);
-  Vincular(q, valores);
-  q.open();
-  return q.eof() ? QString() : q.field(0).asText();
+  const QList<QStringList> linhas = testsupport::rowsOf(banco, sql, valores);
+  return linhas.isEmpty() ? QString() : linhas.first().value(0);
 }
 
 int FixtureListas::Contar(db::Connection& banco, const QString& sql, const QVariantList& valores) {
