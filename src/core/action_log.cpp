@@ -31,14 +31,6 @@ QString summary(const QDateTime& start, qint64 elapsedMs, qint64 rows) {
       .arg(rows);
 }
 
-// One line, whatever the message holds.
-QString singleLine(QString text) {
-  text.replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
-  text.replace(QLatin1Char('\n'), QStringLiteral(" | "));
-  text.replace(QLatin1Char('\r'), QStringLiteral(" | "));
-  return text;
-}
-
 }  // namespace
 
 void run(const QString& name, const std::function<void()>& work) {
@@ -57,7 +49,7 @@ void run(const QString& name, const std::function<void()>& work) {
                     currentStep != nullptr ? QString::fromUtf8(currentStep)
                                            : QStringLiteral("início"),
                     summary(start, timer.elapsed(), db::rowsWritten() - rowsBefore),
-                    firebirdCodes(error), singleLine(QString::fromUtf8(error.what())));
+                    firebirdCodes(error), platform::singleLine(QString::fromUtf8(error.what())));
     throw;
   } catch (...) {
     qCWarning(lcAction).noquote() << QStringLiteral("%1: falhou com um erro desconhecido; %2")

@@ -25,11 +25,8 @@ void Application::handleException(const std::exception& error) {
   // Failures caused by the end itself (cancelled calls) wait for nobody.
   if (terminationRequested()) return;
   const QString text = explainedMessage(error);
-  QString line = text;
-  line.replace(QStringLiteral("\r\r"), QStringLiteral(" | "));
-  line.replace(QLatin1Char('\r'), QLatin1Char(' '))
-      .replace(QLatin1Char('\n'), QStringLiteral(" | "));
-  qCWarning(lcScreen).noquote() << QStringLiteral("Erro mostrado ao operador: %1").arg(line);
+  qCWarning(lcScreen).noquote()
+      << QStringLiteral("Erro mostrado ao operador: %1").arg(platform::singleLine(text));
   platform::services().messageBox->show(text);
 }
 

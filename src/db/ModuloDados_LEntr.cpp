@@ -8,6 +8,7 @@
 #include "firebird_access/transaction.h"
 #include "platform/fixed_paths.h"
 #include "platform/installation_settings.h"
+#include "platform/log.h"
 
 #include <algorithm>
 #include <exception>
@@ -194,10 +195,11 @@ void criarGeradorSeFaltar(db::Query& consulta, const QString& nome) {
   try {
     consulta.setSql(criarGerador(nome));
     consulta.execute();
-  } catch (const db::Error&) {
+  } catch (const db::Error& erro) {
     if (!existe(consulta, "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :Par0",
                 nomeDoGerador(nome).toUpper()))
       throw;
+    platform::logSwallowed("criação do gerador " + nomeDoGerador(nome) + ", que já existe", erro);
   }
 }
 
@@ -328,17 +330,23 @@ void TMD_LEntr::CriarTabelas() {
     const QString nome = TabelaDoVendedor(tabela.base);
     // A failing statement leaves this table as far as it got; the next table
     // is still created.
+    QString etapa = "criação da tabela " + nome;
     try {
       QyGeral.setSql(criarTabela(tabela, nome));
       QyGeral.execute();
       if (tabela.temIndice) {
-        QyGeral.setSql(criarIndice(TabelaDoVendedor(tabela.prefixoIndice), nome));
+        const QString indice = TabelaDoVendedor(tabela.prefixoIndice);
+        etapa = "criação do índice " + indice;
+        QyGeral.setSql(criarIndice(indice, nome));
         QyGeral.execute();
       }
+      etapa = "criação do gerador " + nomeDoGerador(nome);
       criarGeradorSeFaltar(QyGeral, nome);
+      etapa = "criação do gatilho " + nomeDoGatilho(nome);
       QyGeral.setSql(criarGatilho(nome));
       QyGeral.execute();
-    } catch (const db::Error&) {
+    } catch (const db::Error& erro) {
+      platform::logSwallowed(etapa, erro);
     }
   }
   reconectar(ZConnection1);
@@ -371,23 +379,25 @@ void TMD_LEntr::DeletarTabelas() {
   const QStringList tabelas = ZConnection1.tableNames();
   for (const TabelaVendedor& definicao : tabelasVendedor()) {
     if (!existeTabela(tabelas, definicao)) continue;
+    const QString indice = TabelaDoVendedor(definicao.prefixoIndice);
     try {
-      const QString indice = TabelaDoVendedor(definicao.prefixoIndice);
       if (existe(QyGeral, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :Par0",
                  indice.toUpper())) {
         QyGeral.setSql({"DROP INDEX " + indice});
         QyGeral.execute();
       }
-    } catch (const db::Error&) {
+    } catch (const db::Error& erro) {
+      platform::logSwallowed("remoção do índice " + indice, erro);
     }
+    const QString tabela = TabelaDoVendedor(definicao.base);
     try {
-      const QString tabela = TabelaDoVendedor(definicao.base);
       if (existe(QyGeral, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :Par0",
                  tabela.toUpper())) {
         QyGeral.setSql({"DROP TABLE " + tabela});
         QyGeral.execute();
       }
-    } catch (const db::Error&) {
+    } catch (const db::Error& erro) {
+      platform::logSwallowed("remoção da tabela " + tabela, erro);
     }
   }
   QyGeral.clearSql();
@@ -408,7 +418,8 @@ void TMD_LEntr::LimparObjetosOrfaos() {
       try {
         QyGeral.setSql({"DROP TRIGGER " + identificadorEntreAspas(nome)});
         QyGeral.execute();
-      } catch (const db::Error&) {
+      } catch (const db::Error& erro) {
+        platform::logSwallowed("remoção do gatilho órfão " + nome, erro);
       }
       ZQuery1.next();
     }
@@ -427,17 +438,19 @@ void TMD_LEntr::LimparObjetosOrfaos() {
           QyGeral.setSql({"DROP SEQUENCE " + identificadorEntreAspas(nome)});
           QyGeral.execute();
         }
-      } catch (const db::Error&) {
+      } catch (const db::Error& erro) {
+        platform::logSwallowed("remoção do gerador órfão " + nome, erro);
       }
       ZQuery1.next();
     }
     ZQuery1.close();
     QyGeral.close();
     transacao.commit();
-  } catch (const db::Error&) {
+  } catch (const db::Error& erro) {
     // Nothing of a half-done run is kept (the transaction rolled back on the
     // way here), and the caller goes on as if there had been nothing to
     // clean.
+    platform::logSwallowed(QStringLiteral("limpeza dos objetos órfãos"), erro);
     ZQuery1.close();
     QyGeral.close();
   }
@@ -448,10 +461,12 @@ void TMD_LEntr::LimparTabelas() {
   const QStringList tabelas = ZConnection1.tableNames();
   for (const TabelaVendedor& tabela : tabelasVendedor()) {
     if (!tabela.esvaziadaNaLimpeza || !existeTabela(tabelas, tabela)) continue;
+    const QString nome = TabelaDoVendedor(tabela.base);
     try {
-      QyGeral.setSql({"DELETE FROM " + TabelaDoVendedor(tabela.base)});
+      QyGeral.setSql({"DELETE FROM " + nome});
       QyGeral.execute();
-    } catch (const db::Error&) {
+    } catch (const db::Error& erro) {
+      platform::logSwallowed("esvaziamento da tabela " + nome, erro);
     }
   }
   QyGeral.clearSql();

@@ -103,6 +103,17 @@ void LogFiles::removeOlderThan(const QDate& oldestKept) const {
   }
 }
 
+QString singleLine(const QString& text) {
+  static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
+  QString line = text;
+  return line.replace(lineBreaks, QStringLiteral(" | "));
+}
+
+void logSwallowed(const QString& step, const std::exception& error) {
+  qCWarning(lcDatabase).noquote() << QStringLiteral("%1 falhou; o programa segue: %2")
+                                         .arg(step, singleLine(QString::fromUtf8(error.what())));
+}
+
 QString formatLogLine(const QDateTime& when, QtMsgType type, const char* category,
                       const QString& message) {
   return QStringLiteral("%1 %2 %3: %4")

@@ -23,9 +23,24 @@
 Q_DECLARE_LOGGING_CATEGORY(lcStartUp)   // "expedicao.startup": arguments, modules, connections
 Q_DECLARE_LOGGING_CATEGORY(lcAction)    // "expedicao.action": the operator's database actions
 Q_DECLARE_LOGGING_CATEGORY(lcScreen)    // "expedicao.screen": what the screens adjust or show
-Q_DECLARE_LOGGING_CATEGORY(lcDatabase)  // "expedicao.database": connections lost, retried
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)  // "expedicao.database": connections lost, retried,
+                                        // failures the program goes on after
+
+#include <exception>
 
 namespace platform {
+
+// `text` as one line of the log: every run of line breaks (\n, \r, \r\n,
+// the \r\r\r between a message's parts) becomes " | ". Every message that
+// goes into the log passes here, so one error reads the same wherever it is
+// logged.
+QString singleLine(const QString& text);
+
+// A database failure the program goes on after, by design: one lcDatabase
+// warning naming the step (e.g. "criação da tabela ListaItens7") and the
+// server's message. The operator is told nothing more than before; the line
+// is for support.
+void logSwallowed(const QString& step, const std::exception& error);
 
 // The dated files of one log folder. Not thread-safe by itself: the installed
 // handler serialises the writes.

@@ -458,8 +458,10 @@ QStringList CopiarClientes(ListTextFit& ajuste) {
     try {
       copia.gravar();
       passo.concluir();
-    } catch (const std::exception&) {
+    } catch (const std::exception& segunda) {
       // The first failure is the one told.
+      platform::logSwallowed(QStringLiteral("gravação dos clientes copiados antes da falha"),
+                             segunda);
     }
     throw;
   }

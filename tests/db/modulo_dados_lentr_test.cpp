@@ -7,7 +7,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QByteArray>
 #include <QFile>
+#include <QStringList>
+#include <QtGlobal>
 #include <QTemporaryDir>
 #include <string>
 #include <utility>
@@ -356,6 +359,32 @@ TEST_F(ModuloLEntrTest, AFailingStatementEndsOnlyItsOwnTablesBlock) {
   EXPECT_THAT(v(olho.gatilhos()),
               IsSupersetOf({"CADCLIENTESENT17_BI", "CADCLIENTESCOMOD17_BI", "PENDENCIASCLI17_BI"}));
   EXPECT_TRUE(olho.indices().contains("PENDECIASCLI_IDX1_17"));
+}
+
+// A name taken by a view: CREATE TABLE is refused, the table's block ends as
+// before, and support finds the step and the server's message in the log.
+TEST_F(ModuloLEntrTest, ASwallowedCreateTableFailureLeavesItsLogLine) {
+  olho.executar({"CREATE VIEW CadClientesComod17 AS SELECT 1 AS X FROM RDB$DATABASE"});
+  static QStringList* registradas = nullptr;
+  QStringList linhas;
+  registradas = &linhas;
+  const QtMessageHandler anterior =
+      qInstallMessageHandler([](QtMsgType tipo, const QMessageLogContext& contexto,
+                                const QString& mensagem) {
+        if (tipo == QtWarningMsg && QByteArray(contexto.category) == "expedicao.database")
+          registradas->append(mensagem);
+      });
+
+  EXPECT_NO_THROW(md.CriarTabelas());
+  qInstallMessageHandler(anterior);
+  registradas = nullptr;
+
+  EXPECT_FALSE(olho.gatilhos().contains("CADCLIENTESCOMOD17_BI"));
+  ASSERT_EQ(linhas.size(), 1) << linhas.join('\n').toStdString();
+  EXPECT_THAT(linhas.first().toStdString(),
+              HasSubstr("criação da tabela CadClientesComod17 falhou; o programa segue: "));
+  EXPECT_THAT(linhas.first().toStdString(), HasSubstr("CADCLIENTESCOMOD17"));
+  EXPECT_FALSE(linhas.first().contains('\n'));
 }
 
 // ---------------------------------------------------------- CriarCamposTabelas
