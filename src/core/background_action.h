@@ -69,8 +69,8 @@ class BackgroundAction {
     auto value = std::make_shared<std::optional<T>>();
     return start(
         owner, [value, work = std::move(work)]() mutable { value->emplace(work()); },
-        [value, done = std::move(done)]() mutable { done(std::move(**value)); },
-        std::move(failed), action);
+        [value, done = std::move(done)]() mutable { done(std::move(**value)); }, std::move(failed),
+        action);
   }
 
   // Runs `work` on the UI thread at once, holding the gate, unless an action

@@ -578,9 +578,7 @@ void TMenuPrincipalForm1::LeituraProdutosFalhou(const QString& mensagem) {
 
 void TMenuPrincipalForm1::SpeedButton2Click(QObject*) {
   const bool iniciada = BackgroundAction::start(
-      this,
-      [] { CompletarCarregamento(); },
-      [this] { CarregamentoConcluido(); },
+      this, [] { CompletarCarregamento(); }, [this] { CarregamentoConcluido(); },
       [this](const QString& mensagem) { CarregamentoFalhou(mensagem); },
       QStringLiteral("Carregamento completo"));
   if (!iniciada) return;

@@ -19,13 +19,14 @@
 namespace {
 
 void AbrirLancamentos() {
-  prepareStatement(MD_LEntr->QyGeral,
-                   {"SELECT * FROM " + TabelaDoVendedor(kListaLancamentos), "ORDER BY NumeroVenda"});
+  prepareStatement(MD_LEntr->QyGeral, {"SELECT * FROM " + TabelaDoVendedor(kListaLancamentos),
+                                       "ORDER BY NumeroVenda"});
   MD_LEntr->QyGeral.open();
 }
 
 void AbrirPendencias() {
-  prepareStatement(MD_LEntr->QyPendenciasCli, {"SELECT * FROM " + TabelaDoVendedor(kPendenciasCli)});
+  prepareStatement(MD_LEntr->QyPendenciasCli,
+                   {"SELECT * FROM " + TabelaDoVendedor(kPendenciasCli)});
   MD_LEntr->QyPendenciasCli.open();
 }
 
@@ -152,8 +153,9 @@ void FecharConsultas() {
 void LiberarLista() {
   action_log::step("liberação da lista");
   db::Query& geral = MD_LEntr->QyGeral;
-  prepareStatement(geral, {"UPDATE", TabelaDoVendedor(kListaLancamentos), "SET", "liberado = :Par0",
-                           "WHERE", "liberado = :Par1"},
+  prepareStatement(geral,
+                   {"UPDATE", TabelaDoVendedor(kListaLancamentos), "SET", "liberado = :Par0",
+                    "WHERE", "liberado = :Par1"},
                    {QStringLiteral("S"), QStringLiteral("N")});
   geral.execute();
 }

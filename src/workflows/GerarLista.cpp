@@ -91,7 +91,8 @@ void RemoverNaoLiberados() {
        "liberado TYPE OF COLUMN " + lancamentosTabela + ".liberado = :Par1)",
        "AS DECLARE numerovenda INTEGER; BEGIN", "FOR SELECT numerovenda FROM " + lancamentosTabela,
        "WHERE datasaida = :data and liberado = :liberado INTO :numerovenda DO",
-       "DELETE FROM " + TabelaDoVendedor(kListaItens) + " WHERE numerovenda = :numerovenda;", "END"});
+       "DELETE FROM " + TabelaDoVendedor(kListaItens) + " WHERE numerovenda = :numerovenda;",
+       "END"});
   itens.param(0).setDateTime(dispatchDateParameter());
   itens.param(1).setText("N");
   itens.execute();
@@ -102,10 +103,11 @@ void RemoverNaoLiberados() {
   lancamentos.param(1).setText("N");
   lancamentos.execute();
 
-  prepareStatement(lancamentos,
-                   {"SELECT * FROM " + TabelaDoVendedor(kListaLancamentos), "order by numerovenda"});
+  prepareStatement(lancamentos, {"SELECT * FROM " + TabelaDoVendedor(kListaLancamentos),
+                                 "order by numerovenda"});
   lancamentos.open();
-  prepareStatement(itens, {"SELECT * FROM " + TabelaDoVendedor(kListaItens), "order by numerovenda"});
+  prepareStatement(itens,
+                   {"SELECT * FROM " + TabelaDoVendedor(kListaItens), "order by numerovenda"});
   itens.open();
 }
 
@@ -177,8 +179,8 @@ void IncluirVendasDoVendedor(ListTextFit& ajuste) {
 
 void AbrirLancamentos() {
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  prepareStatement(lancamentos,
-                   {"SELECT * FROM " + TabelaDoVendedor(kListaLancamentos), "order by numerovenda"});
+  prepareStatement(lancamentos, {"SELECT * FROM " + TabelaDoVendedor(kListaLancamentos),
+                                 "order by numerovenda"});
   lancamentos.open();
 }
 
@@ -191,8 +193,8 @@ void CopiarDetalhesClientes(ListTextFit& ajuste) {
   detalhes.open();
 
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  prepareStatement(lancamentos,
-                   {"DELETE FROM " + TabelaDoVendedor(kListaLancamentos) + " where datasaida is null"});
+  prepareStatement(lancamentos, {"DELETE FROM " + TabelaDoVendedor(kListaLancamentos) +
+                                 " where datasaida is null"});
   lancamentos.execute();
   AbrirLancamentos();
 

@@ -24,8 +24,9 @@ qint64 NumeroDoTexto(const QString& texto) {
 
 QList<ItemVendedor> VendedoresDaExpedicao() {
   db::Query& vendedores = MD->QyCadVendedores;
-  prepareStatement(vendedores, {"SELECT *", "FROM CadVendedoresNuviTerra", "WHERE",
-                                "ExibirExpedicao = :Par0", "Order By vendedor"},
+  prepareStatement(vendedores,
+                   {"SELECT *", "FROM CadVendedoresNuviTerra", "WHERE", "ExibirExpedicao = :Par0",
+                    "Order By vendedor"},
                    {QStringLiteral("S")});
   vendedores.open();
 

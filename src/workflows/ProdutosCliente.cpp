@@ -22,9 +22,9 @@ QString FormatarValor(double valor) {
 
 void AbrirItensDaVenda() {
   db::Query& q = MD_LEntr->QyListaItens;
-  prepareStatement(q,
-                   {"SELECT *", "FROM " + TabelaDoVendedor(kListaItens), "WHERE", "numerovenda = :Par0"},
-                   {currentSaleNumber()});
+  prepareStatement(
+      q, {"SELECT *", "FROM " + TabelaDoVendedor(kListaItens), "WHERE", "numerovenda = :Par0"},
+      {currentSaleNumber()});
   q.open();
 }
 

@@ -112,10 +112,11 @@ QList<ItemCliente> ClientesAServir() {
   const QString clientes = TabelaDoVendedor(kCadClientesEnt);
   const QString doCliente = "FROM " + clientes + " c WHERE c.numerocli = l.numerocli";
   prepareStatement(
-      q, {"SELECT l.numerovenda, l.liberado,",
-          "(SELECT FIRST 1 c.numerocli " + doCliente + ") AS cliente_numerocli,",
-          "(SELECT FIRST 1 c.nome " + doCliente + ") AS cliente_nome",
-          "FROM " + TabelaDoVendedor(kListaLancamentos) + " l", "WHERE", "l.datasaida = :Par0"},
+      q,
+      {"SELECT l.numerovenda, l.liberado,",
+       "(SELECT FIRST 1 c.numerocli " + doCliente + ") AS cliente_numerocli,",
+       "(SELECT FIRST 1 c.nome " + doCliente + ") AS cliente_nome",
+       "FROM " + TabelaDoVendedor(kListaLancamentos) + " l", "WHERE", "l.datasaida = :Par0"},
       {DataSaidaAtual});
   q.open();
 

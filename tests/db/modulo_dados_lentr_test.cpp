@@ -10,8 +10,8 @@
 #include <QByteArray>
 #include <QFile>
 #include <QStringList>
-#include <QtGlobal>
 #include <QTemporaryDir>
+#include <QtGlobal>
 #include <string>
 #include <utility>
 #include <vector>
@@ -368,9 +368,8 @@ TEST_F(ModuloLEntrTest, ASwallowedCreateTableFailureLeavesItsLogLine) {
   static QStringList* registradas = nullptr;
   QStringList linhas;
   registradas = &linhas;
-  const QtMessageHandler anterior =
-      qInstallMessageHandler([](QtMsgType tipo, const QMessageLogContext& contexto,
-                                const QString& mensagem) {
+  const QtMessageHandler anterior = qInstallMessageHandler(
+      [](QtMsgType tipo, const QMessageLogContext& contexto, const QString& mensagem) {
         if (tipo == QtWarningMsg && QByteArray(contexto.category) == "expedicao.database")
           registradas->append(mensagem);
       });

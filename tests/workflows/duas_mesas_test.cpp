@@ -73,8 +73,7 @@ struct AcaoDaMesa {
 const AcaoDaMesa kAcoes[] = {
     {"Selecao", [] { PrepararListaVendedor(7, "False"); }},
     {"Produtos", [] { LerProdutosVenda(101); }},
-    {"Carregamento",
-     [] { CompletarCarregamento(); }},
+    {"Carregamento", [] { CompletarCarregamento(); }},
     {"Troca",
      [] {
        NumeroVendaAtual = "101";
