@@ -20,14 +20,27 @@ CREATE TABLE StatusLista
 -- date.
 CREATE INDEX StatusLista_IDX1 ON StatusLista (IDVENDEDOR, DATASAIDA);
 
--- One row per salesperson that a desk has worked on. A desk holds the row
--- locked (changed in a transaction still open) for as long as it prepares,
--- completes, swaps or reads that salesperson's list, so a second desk waits
--- or is told to try again. RECRIADAEM is the day of the last weekly rebuild
--- of the salesperson's tables. The program creates the table when missing.
+-- One row per salesperson that a desk has worked on. A desk that prepares,
+-- completes, swaps or reads that salesperson's list names itself in the row
+-- for as long as it works, committed at once, so a second desk waits or is
+-- told who holds the salesperson: DONO is the holder's token (empty: free),
+-- ANEXO and ANEXOBATIDA its attachments, MESA and PROCESSO its host and
+-- process as the server sees them, DESDE since when it holds the row, and
+-- VIVOEM when it last proved it is alive (every few seconds while it works).
+-- A holder silent for a minute is gone: the next desk ends its attachments
+-- and takes the row over. RECRIADAEM is the day of the last weekly rebuild
+-- of the salesperson's tables. The program creates the table, or the
+-- holder's columns, when missing.
 CREATE TABLE TravaVendedor
-(IDVENDEDOR INTEGER NOT NULL PRIMARY KEY
-,RECRIADAEM DATE
+(IDVENDEDOR  INTEGER NOT NULL PRIMARY KEY
+,RECRIADAEM  DATE
+,DONO        VARCHAR(38)
+,ANEXO       BIGINT
+,ANEXOBATIDA BIGINT
+,MESA        VARCHAR(255)
+,PROCESSO    INTEGER
+,DESDE       TIMESTAMP
+,VIVOEM      TIMESTAMP
 );
 
 -- The program never sets ID. The generator must stay named in this trigger's

@@ -18,7 +18,14 @@ GRANT SELECT, INSERT, UPDATE, DELETE ON StatusLista TO USER EXPEDICAO;
 GRANT USAGE ON SEQUENCE gen_StatusLista_id TO USER EXPEDICAO;
 
 -- One desk at a time per salesperson: the desk adds the salesperson's row of
--- the lock table, locks it while it works and records the weekly rebuild.
+-- the lock table, names itself in it while it works and records the weekly
+-- rebuild. A lock table made by an earlier version lacks the holder's
+-- columns, which the desk adds on first use: that needs the right to alter
+-- tables (Firebird grants it only for every table at once). A desk ends the
+-- attachments of a holder that has gone silent through MON$ATTACHMENTS,
+-- which every account may do for its own attachments; the desks share this
+-- one, so no right is needed for that.
 GRANT SELECT, INSERT, UPDATE ON TravaVendedor TO USER EXPEDICAO;
+GRANT ALTER ANY TABLE TO USER EXPEDICAO;
 
 COMMIT;

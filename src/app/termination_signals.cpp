@@ -9,7 +9,10 @@
 #include <csignal>
 #else
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 #endif
 
@@ -36,8 +39,17 @@ void onSignal(int) {
 #else
 
 int pipeEnds[2] = {-1, -1};
+int signalEnd = -1;
 struct sigaction previousTerm {};
 struct sigaction previousInt {};
+
+sigset_t terminationSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  return set;
+}
 
 void onSignal(int) {
   const int saved = errno;
@@ -47,14 +59,29 @@ void onSignal(int) {
   errno = saved;
 }
 
-void listen() {
+// True: the signal was taken; false: the object ends.
+bool nextSignal() {
   for (;;) {
-    char byte = 0;
-    const ssize_t n = read(pipeEnds[0], &byte, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || byte == kStop) return;
-    endTheProgram();
+    pollfd ends[2] = {{signalEnd, POLLIN, 0}, {pipeEnds[0], POLLIN, 0}};
+    const int ready = poll(ends, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return false;
+    if (ends[0].revents & POLLIN) {
+      signalfd_siginfo info{};
+      if (read(signalEnd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) return true;
+    }
+    if (ends[1].revents & POLLIN) {
+      char byte = 0;
+      const ssize_t n = read(pipeEnds[0], &byte, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || byte == kStop) return false;
+      return true;
+    }
   }
+}
+
+void listen() {
+  while (nextSignal()) endTheProgram();
 }
 
 #endif
@@ -62,6 +89,9 @@ void listen() {
 }  // namespace
 
 #ifdef Q_OS_WIN
+
+// Windows delivers Ctrl+C on a thread of its own: nothing to block.
+void blockTerminationSignals() {}
 
 TerminationSignals::TerminationSignals() {
   std::signal(SIGINT, onSignal);
@@ -75,8 +105,22 @@ TerminationSignals::~TerminationSignals() {
 
 #else
 
+void blockTerminationSignals() {
+  const sigset_t set = terminationSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 TerminationSignals::TerminationSignals() {
-  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return;
+  // The listener inherits the mask, which signalfd needs.
+  blockTerminationSignals();
+  const sigset_t set = terminationSignals();
+  signalEnd = signalfd(-1, &set, SFD_CLOEXEC);
+  if (signalEnd < 0) return;
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    close(signalEnd);
+    signalEnd = -1;
+    return;
+  }
   fcntl(pipeEnds[1], F_SETFL, O_NONBLOCK);
   listener_ = std::thread(listen);
   struct sigaction action {};
@@ -96,7 +140,8 @@ TerminationSignals::~TerminationSignals() {
   listener_.join();
   close(pipeEnds[0]);
   close(pipeEnds[1]);
-  pipeEnds[0] = pipeEnds[1] = -1;
+  close(signalEnd);
+  pipeEnds[0] = pipeEnds[1] = signalEnd = -1;
 }
 
 #endif

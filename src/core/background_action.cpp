@@ -4,6 +4,7 @@
 #include "core/failure_explanation.h"
 #include "core/termination.h"
 #include "core/ui_mailbox.h"
+#include "firebird_access/call_watchdog.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -158,6 +159,9 @@ void handOver(const std::function<void()>& procedure) {
 // The failure's message as the operator reads it, its line in the log
 // written.
 std::optional<QString> runCatching(const QString& action, const BackgroundAction::Work& work) {
+  // A link that froze fails the action within its call limit and a short
+  // budget, whatever the failure path still has to do.
+  const db::ActionCalls oneAction;
   try {
     action_log::run(action, work);
     return std::nullopt;
@@ -203,6 +207,7 @@ bool BackgroundAction::runInline(const Work& work) {
   if (s.running) return false;
   s.running = true;
   GateRelease release;
+  const db::ActionCalls oneAction;
   if (work) work();
   return true;
 }

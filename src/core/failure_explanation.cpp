@@ -23,7 +23,7 @@ const Explanation kExplanations[] = {
      "O servidor do banco de dados não respondeu a tempo e a operação foi cancelada. Verifique a "
      "rede e tente de novo."},
     {{isc_network_error, isc_net_connect_err, isc_net_read_err, isc_net_write_err, isc_conn_lost,
-      isc_lost_db_connection, isc_att_shutdown, isc_shutdown, isc_unavailable},
+      isc_lost_db_connection, isc_att_shutdown, isc_shutdown, isc_unavailable, isc_connect_reject},
      "A conexão com o servidor do banco de dados caiu ou foi recusada. Verifique a rede e se o "
      "servidor está ligado, e tente de novo."},
     {{isc_login},

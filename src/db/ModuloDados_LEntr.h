@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/lock_heartbeat.h"
 #include "firebird_access/connection.h"
 #include "firebird_access/query.h"
 
@@ -61,10 +62,13 @@ class TMD_LEntr {
   // open while QyGeral drops them.
   db::Query ZQuery1{ZConnection1};
 
-  // Holds the desks' locks on salespeople (db/salesperson_lock.h) in a
-  // transaction of its own, apart from ZConnection1, whose work reconnects
-  // and commits as it goes. Takes ZConnection1's settings when it connects.
+  // Takes and lets go of the desks' locks on salespeople
+  // (db/salesperson_lock.h), apart from ZConnection1, whose work reconnects
+  // as it goes: the lock names this attachment as its holder's. Takes
+  // ZConnection1's settings when it connects.
   db::Connection ZConnectionTrava;
+  // Proves, while this desk holds a salesperson, that it is alive.
+  LockHeartbeat heartbeat;
 };
 
 inline TMD_LEntr* MD_LEntr = nullptr;

@@ -1,11 +1,17 @@
 #include "db/salesperson_lock.h"
 
 #include "db/ModuloDados_LEntr.h"
+#include "db/lock_heartbeat.h"
 #include "firebird_access/error.h"
 #include "firebird_access/query.h"
 #include "platform/log.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
+#include <QSysInfo>
+#include <QUuid>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -13,15 +19,24 @@ namespace {
 // swap), short enough for the operator to be told at once that the desk is
 // busy with a long one.
 constexpr qint64 kEsperaMs = 3000;
+constexpr std::chrono::milliseconds kIntervaloEspera{200};
 
-// The server reports a wait that timed out and a row that the other desk let
-// go during the wait alike, as a conflict with its change. So the wait is
-// made of short ones: after the other desk has let go, the next one takes the
-// row at once.
-constexpr int kEsperaCurtaSegundos = 1;
-constexpr int kMaximoEsperasCurtas = 10;
+// A lock row is changed only by short statements: one that another desk is
+// changing at the same moment is looked at again at once.
+constexpr int kEsperaBloqueioSegundos = 1;
 
 const QString kTabelaTrava = QStringLiteral("TravaVendedor");
+
+// The holder's columns, added to lock tables made before they existed.
+struct Coluna {
+  const char* nome;
+  const char* tipo;
+};
+const Coluna kColunasDono[] = {
+    {"DONO", "VARCHAR(38)"},  {"ANEXO", "BIGINT"},     {"ANEXOBATIDA", "BIGINT"},
+    {"MESA", "VARCHAR(255)"}, {"PROCESSO", "INTEGER"}, {"DESDE", "TIMESTAMP"},
+    {"VIVOEM", "TIMESTAMP"},
+};
 
 // The lock connection reaches the same database with the same account as the
 // module's own; only its lock wait is shorter. The module's connection is
@@ -31,102 +46,274 @@ void prepararConexao(TMD_LEntr& modulo) {
   db::Connection& trava = modulo.ZConnectionTrava;
   if (trava.connected()) return;
   trava.settings() = modulo.ZConnection1.settings();
-  trava.settings().parameters << QStringLiteral("lock_timeout=%1").arg(kEsperaCurtaSegundos);
+  trava.settings().parameters << QStringLiteral("lock_timeout=%1").arg(kEsperaBloqueioSegundos);
 }
 
 bool tabelaExiste(db::Connection& conexao) {
   return conexao.tableNames().contains(kTabelaTrava, Qt::CaseInsensitive);
 }
 
-// Databases made before the lock table existed get it on first use. Two
-// desks may try at once: the one that loses finds the table made.
-void criarTabela(db::Connection& trava) {
+QStringList colunasQueFaltam(db::Connection& conexao) {
+  const QStringList existentes = conexao.columnNames(kTabelaTrava.toUpper());
+  QStringList faltam;
+  for (const Coluna& coluna : kColunasDono)
+    if (!existentes.contains(QLatin1String(coluna.nome), Qt::CaseInsensitive))
+      faltam << QLatin1String(coluna.nome);
+  return faltam;
+}
+
+// Databases made before the lock table existed get it on first use; those
+// made before the holder was recorded get its columns. Two desks may try at
+// once: the one that loses finds the work done.
+void garantirEstrutura(db::Connection& trava) {
+  if (!tabelaExiste(trava)) {
+    try {
+      QStringList linhas = {"CREATE TABLE TravaVendedor",
+                            "(IDVENDEDOR INTEGER NOT NULL PRIMARY KEY", ",RECRIADAEM DATE"};
+      for (const Coluna& coluna : kColunasDono)
+        linhas << QStringLiteral(",%1 %2").arg(QLatin1String(coluna.nome),
+                                               QLatin1String(coluna.tipo));
+      linhas << ");";
+      db::Query q(trava);
+      q.setSql(linhas);
+      q.execute();
+    } catch (const db::Error&) {
+      if (!tabelaExiste(trava)) throw;
+    }
+    return;
+  }
+  const QStringList faltam = colunasQueFaltam(trava);
+  if (faltam.isEmpty()) return;
+  QStringList acrescimos;
+  for (const Coluna& coluna : kColunasDono)
+    if (faltam.contains(QLatin1String(coluna.nome)))
+      acrescimos << QStringLiteral("ADD %1 %2")
+                        .arg(QLatin1String(coluna.nome), QLatin1String(coluna.tipo));
   try {
     db::Query q(trava);
-    q.setSql({"CREATE TABLE TravaVendedor", "(IDVENDEDOR INTEGER NOT NULL PRIMARY KEY",
-              ",RECRIADAEM DATE", ");"});
+    q.setSql({"ALTER TABLE TravaVendedor " + acrescimos.join(", ")});
     q.execute();
   } catch (const db::Error&) {
-    if (!tabelaExiste(trava)) throw;
+    if (!colunasQueFaltam(trava).isEmpty()) throw;
   }
 }
 
-bool linhaExiste(db::Connection& trava, int codVendedor) {
-  db::Query q(trava);
-  q.setSql({"SELECT COUNT(*) FROM TravaVendedor WHERE IDVENDEDOR = :Par0"});
-  q.param(0).setInt(codVendedor);
-  q.open();
-  return q.field(0).asInt() > 0;
-}
-
-// The row is made in a statement of its own, committed at once: inserted in
-// the lock's transaction, a second desk would wait on the new key and be told
-// of a duplicate instead of a busy salesperson. Two desks may insert it at
-// once: the one that loses finds it made.
-void garantirLinha(db::Connection& trava, int codVendedor) {
-  try {
-    if (linhaExiste(trava, codVendedor)) return;
-  } catch (const db::Error& e) {
-    if (e.category() != db::ErrorCategory::ObjectMissing) throw;
-    criarTabela(trava);
-  }
+// The row is made in a statement of its own, committed at once. Two desks
+// may insert it at once: the one that loses finds it made.
+void inserirLinha(db::Connection& trava, int codVendedor) {
   try {
     db::Query q(trava);
     q.setSql({"INSERT INTO TravaVendedor (IDVENDEDOR) VALUES (:Par0)"});
     q.param(0).setInt(codVendedor);
     q.execute();
-  } catch (const db::Error&) {
-    if (!linhaExiste(trava, codVendedor)) throw;
+  } catch (const db::Error& e) {
+    if (e.category() != db::ErrorCategory::ValueRefused &&
+        e.category() != db::ErrorCategory::LockConflict)
+      throw;
   }
 }
 
-// Locking the row is what holds the other desks off, until the transaction
-// ends; the row gives the day of the last rebuild.
-QDate travarLinha(db::Connection& trava, int codVendedor) {
+struct Tomada {
+  bool tomada = false;
+  QDate recriadaEm;
+};
+
+// Takes the row when it is free (`donoAnterior` null) or still held under
+// `donoAnterior`, in one statement: of two desks that try at once, one
+// changes the row and the other is refused by the server or finds it taken.
+// The host and process are the server's view of this attachment; a desk on
+// the embedded engine has none, and gives its host name.
+Tomada tomar(db::Connection& trava, int codVendedor, const QString& dono,
+             const QString& donoAnterior) {
+  const QString deQuem =
+      donoAnterior.isNull() ? QStringLiteral("DONO IS NULL") : QStringLiteral("DONO = :Par3");
+  const QString desteAnexo =
+      QStringLiteral("FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION)");
   db::Query q(trava);
-  q.setSql(
-      {"SELECT RECRIADAEM FROM TravaVendedor", "WHERE IDVENDEDOR = :Par0", "FOR UPDATE WITH LOCK"});
+  q.setSql({"UPDATE TravaVendedor",
+            "SET DONO = :Par0, ANEXO = CURRENT_CONNECTION, ANEXOBATIDA = NULL,",
+            "MESA = COALESCE((SELECT MON$REMOTE_HOST " + desteAnexo + ", :Par1),",
+            "PROCESSO = (SELECT MON$REMOTE_PID " + desteAnexo + ",",
+            "DESDE = CURRENT_TIMESTAMP, VIVOEM = CURRENT_TIMESTAMP",
+            "WHERE IDVENDEDOR = :Par2 AND " + deQuem, "RETURNING IDVENDEDOR, RECRIADAEM"});
+  q.param(0).setText(dono);
+  q.param(1).setText(QSysInfo::machineHostName());
+  q.param(2).setInt(codVendedor);
+  if (!donoAnterior.isNull()) q.param(3).setText(donoAnterior);
+  q.open();
+  Tomada tomada;
+  tomada.tomada = !q.eof() && !q.field(0).isNull();
+  if (tomada.tomada) tomada.recriadaEm = q.field(1).asDate();
+  return tomada;
+}
+
+struct Dono {
+  QString dono;  // null: the row is free
+  QString mesa;
+  QTime desde;
+  bool proprio = false;  // held under this lock connection: an earlier release never arrived
+  bool vivo = false;
+  qint64 silencioMs = -1;
+};
+
+// The row's holder and whether it is alive; nullopt when the row is missing.
+std::optional<Dono> lerDono(db::Connection& trava, int codVendedor) {
+  db::Query q(trava);
+  q.setSql({"SELECT t.DONO, t.MESA, t.DESDE,",
+            "DATEDIFF(MILLISECOND FROM t.VIVOEM TO CURRENT_TIMESTAMP) AS SILENCIO,",
+            "(SELECT COUNT(*) FROM MON$ATTACHMENTS a WHERE a.MON$ATTACHMENT_ID = t.ANEXO)"
+            " AS ANEXOVIVO,",
+            "IIF(t.ANEXO = CURRENT_CONNECTION, 1, 0) AS PROPRIO", "FROM TravaVendedor t",
+            "WHERE t.IDVENDEDOR = :Par0"});
   q.param(0).setInt(codVendedor);
   q.open();
-  return q.field(0).asDate();
+  if (q.eof()) return std::nullopt;
+  Dono dono;
+  if (q.field("DONO").isNull()) return dono;
+  dono.dono = q.field("DONO").asText();
+  dono.mesa = q.field("MESA").asText().trimmed();
+  dono.desde = q.field("DESDE").asDateTime().time();
+  dono.proprio = q.field("PROPRIO").asInt() == 1;
+  const bool silencioConhecido = !q.field("SILENCIO").isNull();
+  dono.silencioMs = silencioConhecido ? q.field("SILENCIO").asInt64() : -1;
+  dono.vivo = q.field("ANEXOVIVO").asInt() > 0 && silencioConhecido &&
+              dono.silencioMs <= salespersonLockTiming().liveness.count();
+  return dono;
 }
 
-void desfazerQuieto(db::Connection& trava) {
-  try {
-    trava.rollback();
-  } catch (const db::Error&) {
-    // The transaction is gone with its connection; so is the lock.
+// Every attachment of the gone holder: the two it recorded, and every other
+// of its process on its host (its module's connection reconnects as it
+// works). Never this desk's own: two module sets of one process (tests) are
+// told apart by the recorded attachments only.
+void encerrarAnexos(db::Connection& trava, int codVendedor, const QString& dono) {
+  db::Query q(trava);
+  q.setSql({"DELETE FROM MON$ATTACHMENTS a",
+            "WHERE a.MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND EXISTS (",
+            "SELECT 1 FROM TravaVendedor t WHERE t.IDVENDEDOR = :Par0 AND t.DONO = :Par1 AND (",
+            "a.MON$ATTACHMENT_ID = t.ANEXO OR a.MON$ATTACHMENT_ID = t.ANEXOBATIDA OR (",
+            "a.MON$REMOTE_PID = t.PROCESSO AND a.MON$REMOTE_HOST = t.MESA AND NOT EXISTS (",
+            "SELECT 1 FROM MON$ATTACHMENTS m WHERE m.MON$ATTACHMENT_ID = CURRENT_CONNECTION",
+            "AND m.MON$REMOTE_PID = t.PROCESSO AND m.MON$REMOTE_HOST = t.MESA))))"});
+  q.param(0).setInt(codVendedor);
+  q.param(1).setText(dono);
+  q.execute();
+}
+
+// The lock's wait, with the row's last holder seen and what was tried. It
+// counts from the first moment another desk held the row up, so a slow link
+// spends none of it on the lock's own statements.
+class Espera {
+ public:
+  explicit Espera(int codVendedor) : codVendedor_(codVendedor) {}
+  void holderSeen(const Dono& dono) { ultimo_ = dono; }
+  // A short step (a row made, a holder that let go) is tried again at once,
+  // a few times.
+  void atOnce() {
+    if (++seguidas_ > kMaximoSeguidas) pause();
   }
+  // Waits a moment, or raises once the wait is over.
+  void pause() {
+    seguidas_ = 0;
+    if (!tempo_.isValid()) tempo_.start();
+    if (tempo_.elapsed() >= kEsperaMs) {
+      qCInfo(lcAction) << "Vendedor" << codVendedor_ << "ocupado pela mesa"
+                       << (ultimo_ ? ultimo_->mesa : QString());
+      if (ultimo_) throw OutraMesaTrabalhando(ultimo_->mesa, ultimo_->desde);
+      throw OutraMesaTrabalhando(QStringLiteral("?"), QTime());
+    }
+    std::this_thread::sleep_for(kIntervaloEspera);
+  }
+
+  bool estruturaVista = false;
+  bool outraFalha = false;
+
+ private:
+  static constexpr int kMaximoSeguidas = 5;
+  int codVendedor_;
+  int seguidas_ = 0;
+  QElapsedTimer tempo_;
+  std::optional<Dono> ultimo_;
+};
+
+// One look at the row: the rebuild day once the row is held under `dono`.
+std::optional<QDate> tentar(db::Connection& trava, int codVendedor, const QString& dono,
+                            Espera& espera) {
+  try {
+    Tomada tomada = tomar(trava, codVendedor, dono, QString());
+    if (!tomada.tomada) {
+      const std::optional<Dono> holder = lerDono(trava, codVendedor);
+      if (!holder) {
+        inserirLinha(trava, codVendedor);
+        espera.atOnce();
+        return std::nullopt;
+      }
+      if (holder->dono.isNull()) {  // let go meanwhile
+        espera.atOnce();
+        return std::nullopt;
+      }
+      espera.holderSeen(*holder);
+      if (holder->proprio || !holder->vivo) {
+        if (!holder->proprio) {
+          qCWarning(lcAction).noquote()
+              << QStringLiteral(
+                     "Vendedor %1: a mesa %2 não dá sinal há %3 ms; suas conexões são "
+                     "encerradas e o vendedor, tomado")
+                     .arg(codVendedor)
+                     .arg(holder->mesa)
+                     .arg(holder->silencioMs);
+          encerrarAnexos(trava, codVendedor, holder->dono);
+        }
+        tomada = tomar(trava, codVendedor, dono, holder->dono);
+      }
+    }
+    if (tomada.tomada) return tomada.recriadaEm;
+  } catch (const db::Error& e) {
+    if (e.category() == db::ErrorCategory::ObjectMissing && !espera.estruturaVista) {
+      // A database of an earlier version: its lock table, or the holder's
+      // columns, are missing.
+      espera.estruturaVista = true;
+      garantirEstrutura(trava);
+      return std::nullopt;
+    }
+    if (e.category() != db::ErrorCategory::LockConflict) {
+      // One more try covers a lock connection that broke while idle: the
+      // failed statement lets it go, the next reconnects.
+      if (espera.outraFalha) throw;
+      espera.outraFalha = true;
+      return std::nullopt;
+    }
+  }
+  espera.pause();
+  return std::nullopt;
 }
 
 }  // namespace
 
+QString outraMesaTrabalhando(const QString& mesa, const QTime& desde) {
+  return QStringLiteral(
+             "Outra mesa (%1, desde %2) está trabalhando com este vendedor. Tente novamente em "
+             "instantes.")
+      .arg(mesa, desde.toString(QStringLiteral("HH:mm")));
+}
+
+SalespersonLockTiming& salespersonLockTiming() {
+  static SalespersonLockTiming timing;
+  return timing;
+}
+
 SalespersonLock::SalespersonLock(int codVendedor, TMD_LEntr& modulo)
-    : codVendedor_(codVendedor), conexao_(modulo.ZConnectionTrava) {
+    : codVendedor_(codVendedor),
+      modulo_(modulo),
+      conexao_(modulo.ZConnectionTrava),
+      dono_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
   prepararConexao(modulo);
-  QElapsedTimer espera;
-  espera.start();
-  bool outraFalha = false;
-  for (int tentativa = 0;; ++tentativa) {
-    try {
-      garantirLinha(conexao_, codVendedor_);
-      conexao_.startTransaction();
-      recriadaEm_ = travarLinha(conexao_, codVendedor_);
-      held_ = true;
-      return;
-    } catch (const db::Error& e) {
-      desfazerQuieto(conexao_);
-      if (e.category() == db::ErrorCategory::LockConflict) {
-        if (tentativa < kMaximoEsperasCurtas && espera.elapsed() < kEsperaMs) continue;
-        qCInfo(lcAction) << "Vendedor" << codVendedor_ << "ocupado por outra mesa";
-        throw OutraMesaTrabalhando();
-      }
-      // One more try covers a lock connection that broke while idle: the
-      // failed statement lets it go, the next reconnects.
-      if (outraFalha) throw;
-      outraFalha = true;
-    }
+  Espera espera(codVendedor_);
+  std::optional<QDate> recriadaEm;
+  while (!(recriadaEm = tentar(conexao_, codVendedor_, dono_, espera))) {
   }
+  recriadaEm_ = *recriadaEm;
+  held_ = true;
+  modulo_.heartbeat.start(conexao_.settings(), codVendedor_, dono_);
 }
 
 SalespersonLock::~SalespersonLock() {
@@ -142,17 +329,22 @@ void SalespersonLock::registrarRecriacao(const QDate& dia) {
   recriadaEm_ = dia;
 }
 
-// The action's own work is committed by then: a lock transaction that cannot
-// be committed is not the action's failure. Rolled back, or gone with its
-// connection, it lets the row go all the same; only a rebuild record of this
-// action can be lost, and the next preparation then rebuilds again.
+// The action's own work is committed by then: a release that cannot reach
+// the server is not the action's failure. The row then keeps naming this
+// desk, which stops beating: the others take it over once it has been
+// silent for the liveness period, and this desk at once on its next action.
 void SalespersonLock::release() {
   if (!held_) return;
   held_ = false;
+  modulo_.heartbeat.stop();
   try {
-    conexao_.commit();
+    db::Query q(conexao_);
+    q.setSql({"UPDATE TravaVendedor", "SET DONO = NULL, ANEXO = NULL, ANEXOBATIDA = NULL,",
+              "VIVOEM = NULL", "WHERE IDVENDEDOR = :Par0 AND DONO = :Par1"});
+    q.param(0).setInt(codVendedor_);
+    q.param(1).setText(dono_);
+    q.execute();
   } catch (const db::Error& e) {
-    qCWarning(lcAction) << "Trava do vendedor" << codVendedor_ << "não confirmada:" << e.message();
-    desfazerQuieto(conexao_);
+    qCWarning(lcAction) << "Trava do vendedor" << codVendedor_ << "não liberada:" << e.message();
   }
 }

@@ -4,26 +4,50 @@
 
 #include <QDate>
 #include <QString>
+#include <QTime>
+#include <chrono>
 #include <stdexcept>
 
-// What a desk is told when another desk holds the salesperson it wants.
-inline const QString kOutraMesaTrabalhando =
-    QStringLiteral("Outra mesa está trabalhando com este vendedor. Tente novamente em instantes.");
+// What a desk is told when another desk holds the salesperson it wants: the
+// holder's host name and the time (the server's) it took the salesperson.
+QString outraMesaTrabalhando(const QString& mesa, const QTime& desde);
 
-// Raised, before anything of the action has run, when another desk kept the
-// salesperson for longer than the lock wait.
+// Raised, before anything of the action has run, when another desk that is
+// alive kept the salesperson for longer than the lock wait.
 class OutraMesaTrabalhando : public std::runtime_error {
  public:
-  OutraMesaTrabalhando() : std::runtime_error(kOutraMesaTrabalhando.toStdString()) {}
+  OutraMesaTrabalhando(const QString& mesa, const QTime& desde)
+      : std::runtime_error(outraMesaTrabalhando(mesa, desde).toStdString()) {}
 };
+
+// How a holder proves it is alive: it beats every `heartbeat`; a holder the
+// lock row has not heard of for `liveness` counts as gone. A salesperson
+// whose holder's link died is free again `liveness` after the last beat at
+// the latest. Tests make both short.
+struct SalespersonLockTiming {
+  std::chrono::milliseconds heartbeat{15000};
+  std::chrono::milliseconds liveness{60000};
+};
+SalespersonLockTiming& salespersonLockTiming();
 
 // One desk at a time on a salesperson's list. Every desk that prepares,
 // rebuilds, completes, swaps or reads a salesperson's list holds this lock for
-// the whole action: a row of TravaVendedor in the delivery-list database,
-// changed in a transaction of the module's lock connection (ZConnectionTrava)
-// that stays open until the lock is released. The server gives the row up
-// when that transaction ends, or when the desk's connection dies with its
-// program. The drivers' programs never read TravaVendedor, so they are not held up.
+// the whole action: the salesperson's row of TravaVendedor in the
+// delivery-list database names its holder, in values committed at once
+// through the module's lock connection (ZConnectionTrava): an owner token of
+// this lock (DONO), the holder's attachments (ANEXO: the lock connection's;
+// ANEXOBATIDA: the heartbeat's), its host name and process as the server
+// sees them (MESA, PROCESSO), since when it holds (DESDE) and when it was
+// last heard of (VIVOEM, kept up by the module's LockHeartbeat). All times
+// are the server's, so the desks' clocks do not matter.
+//
+// A desk that finds the salesperson held looks at the holder: alive (its
+// lock attachment still there and heard of within the liveness period), it
+// waits a few seconds for a short action to end and then is told who holds
+// it; gone (killed, or its link dead), the desk ends every attachment the
+// holder's process has on the database, so that a holder whose link comes
+// back writes nothing more, and takes the row over. The drivers' programs
+// never read TravaVendedor, so they are not held up.
 //
 // The row also remembers the day the salesperson's tables were last rebuilt.
 class SalespersonLock {
@@ -36,18 +60,19 @@ class SalespersonLock {
   SalespersonLock& operator=(const SalespersonLock&) = delete;
 
   // The day of the last weekly rebuild of the salesperson's tables (invalid
-  // when none was recorded), and recording a new one. The record is kept when
-  // the lock is released, even after a failed action: the tables were rebuilt.
+  // when none was recorded), and recording a new one, committed at once.
   QDate recriadaEm() const { return recriadaEm_; }
   void registrarRecriacao(const QDate& dia);
 
-  // Ends the lock; never fails (a lock that cannot be committed is logged
-  // and rolled back).
+  // Ends the lock; never fails (a release that cannot reach the server is
+  // logged: the others take the row over once it has gone silent).
   void release();
 
  private:
   int codVendedor_;
+  TMD_LEntr& modulo_;
   db::Connection& conexao_;
+  QString dono_;
   QDate recriadaEm_;
   bool held_ = false;
 };

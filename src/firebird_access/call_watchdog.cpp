@@ -25,10 +25,12 @@ struct WatchedCall::Entry {
   Firebird::IMaster* master;
   Handle<Firebird::IAttachment> attachment;  // a reference of its own
   milliseconds limit;
+  milliseconds grace;          // from the cancel to the close
   Clock::time_point deadline;  // Clock::time_point::max(): nothing more to do
   enum class Stage { Waiting, Raised, Aborted } stage = Stage::Waiting;
   bool cancelled = false;
   bool ended = false;  // cancelled because the program ends
+  Clock::time_point raisedAt{};
 };
 
 namespace {
@@ -67,6 +69,7 @@ class Watchdog {
       // for a whole time limit.
       entry->ended = true;
       entry->limit = kEndGrace;
+      entry->grace = abortGrace(kEndGrace);
       entry->deadline = std::min(entry->deadline, Clock::now() + kEndGrace);
     }
     entries_.push_back(entry);
@@ -148,7 +151,8 @@ class Watchdog {
     using Stage = WatchedCall::Entry::Stage;
     if (entry.stage == Stage::Waiting) {
       raise(entry);
-      entry.deadline = now + abortGrace(entry.limit);
+      entry.raisedAt = now;
+      entry.deadline = now + entry.grace;
     } else if (entry.stage == Stage::Raised) {
       cancel(entry, fb_cancel_abort);
       entry.stage = Stage::Aborted;
@@ -191,6 +195,23 @@ void stopAtExit() {
   watchdog().stop();
 }
 
+// The action of this thread (ActionCalls) and the end of its failure budget.
+struct ActionState {
+  int depth = 0;
+  Clock::time_point budgetEnd = Clock::time_point::max();
+};
+thread_local ActionState action;
+
+bool budgetRuns() {
+  return action.depth > 0 && action.budgetEnd != Clock::time_point::max();
+}
+
+Error budgetSpent() {
+  return Error(QStringLiteral("operation was cancelled: the server did not answer earlier in this "
+                              "action, and the time left for it is over"),
+               std::vector<Error::Code>{isc_cancelled});
+}
+
 }  // namespace
 
 milliseconds abortGrace(milliseconds limit) {
@@ -200,8 +221,19 @@ milliseconds abortGrace(milliseconds limit) {
 WatchedCall::WatchedCall(Firebird::IMaster* master, Firebird::IAttachment* attachment,
                          milliseconds limit, bool closing)
     : entry_(new Entry{
-          master, Handle<Firebird::IAttachment>::sharing(attachment), limit,
+          master, Handle<Firebird::IAttachment>::sharing(attachment), limit, abortGrace(limit),
           limit > milliseconds::zero() ? Clock::now() + limit : Clock::time_point::max()}) {
+  if (budgetRuns()) {
+    // The call is cancelled in time for its close to come by the budget's
+    // end; once that has passed, only a close is still tried, briefly.
+    const Clock::time_point now = Clock::now();
+    if (now >= action.budgetEnd && !closing) {
+      delete entry_;
+      throw budgetSpent();
+    }
+    entry_->grace = kMinimumGrace;
+    entry_->deadline = std::min(entry_->deadline, std::max(now, action.budgetEnd - kMinimumGrace));
+  }
   if (!watchdog().add(entry_, closing)) {
     delete entry_;
     throw Error(QStringLiteral("operation was cancelled: the program is ending"),
@@ -211,6 +243,10 @@ WatchedCall::WatchedCall(Firebird::IMaster* master, Firebird::IAttachment* attac
 
 WatchedCall::~WatchedCall() {
   watchdog().remove(entry_);
+  // The first call of an action that its server left without an answer
+  // starts the action's failure budget.
+  if (action.depth > 0 && entry_->cancelled && !entry_->ended && !budgetRuns())
+    action.budgetEnd = entry_->raisedAt + kFailureBudget;
   delete entry_;
 }
 
@@ -245,6 +281,21 @@ bool callsEnded() {
 
 void allowCallsAgain() {
   detail::watchdog().allowAgain();
+}
+
+ActionCalls::ActionCalls() {
+  if (detail::action.depth++ == 0) detail::action.budgetEnd = detail::Clock::time_point::max();
+}
+
+ActionCalls::~ActionCalls() {
+  if (--detail::action.depth == 0) detail::action.budgetEnd = detail::Clock::time_point::max();
+}
+
+std::optional<std::chrono::milliseconds> failureBudgetLeft() {
+  if (!detail::budgetRuns()) return std::nullopt;
+  return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(detail::action.budgetEnd -
+                                                                        detail::Clock::now()),
+                  std::chrono::milliseconds::zero());
 }
 
 }  // namespace db

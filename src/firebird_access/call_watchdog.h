@@ -3,6 +3,7 @@
 #include <firebird/Interface.h>
 
 #include <chrono>
+#include <optional>
 
 namespace db {
 
@@ -15,6 +16,28 @@ void endAllCalls();
 bool callsEnded();
 // Tests: calls are made again.
 void allowCallsAgain();
+
+// The calls of one operator action on the calling thread, for as long as the
+// object lives (one made inside another joins it). Once a call of the action
+// has been cancelled because its server did not answer, every later call of
+// the action shares what is left of kFailureBudget, counted from that
+// cancel: what the failure path still does (a rollback, the lock's release,
+// a close, a reconnect attempt) is bounded together, not each by its own
+// time limit, so the action fails within its call limit plus that budget. A
+// call started once the budget is spent is refused at once, except the
+// closing of a connection, which gets a moment of its own.
+class ActionCalls {
+ public:
+  ActionCalls();
+  ~ActionCalls();
+  ActionCalls(const ActionCalls&) = delete;
+  ActionCalls& operator=(const ActionCalls&) = delete;
+};
+inline constexpr std::chrono::milliseconds kFailureBudget{12000};
+
+// What is left of the running action's failure budget on this thread;
+// nothing while no call of it was cancelled for its time.
+std::optional<std::chrono::milliseconds> failureBudgetLeft();
 
 namespace detail {
 
@@ -29,7 +52,8 @@ namespace detail {
 // A zero limit watches nothing but the end of the program. `attachment` may
 // be null: nothing can be cancelled then. A call started after endAllCalls()
 // is refused with an Error unless `closing` says it closes the connection;
-// such a call gets a short limit of its own.
+// such a call gets a short limit of its own. Inside an action whose failure
+// budget runs (ActionCalls), the call ends by the budget's end.
 class WatchedCall {
  public:
   WatchedCall(Firebird::IMaster* master, Firebird::IAttachment* attachment,

@@ -31,17 +31,24 @@ QString parameterValue(const QStringList& parameters, QLatin1String name) {
   return {};
 }
 
+int boundedBy(int seconds, std::chrono::milliseconds bound, bool roundUp) {
+  const auto whole = roundUp ? std::chrono::ceil<std::chrono::seconds>(bound).count()
+                             : std::chrono::floor<std::chrono::seconds>(bound).count();
+  const int limit = static_cast<int>(std::clamp<decltype(whole)>(whole, 1, INT_MAX));
+  return seconds > 0 ? std::min(seconds, limit) : limit;
+}
+
 // In seconds; zero leaves the library's own. A call time-out bounds it: an
-// attachment cannot be cancelled before it exists.
+// attachment cannot be cancelled before it exists. So does what is left of a
+// failing action's budget (detail::ActionCalls).
 int connectTimeout(const ConnectionSettings& s) {
   bool ok = false;
   int seconds = parameterValue(s.parameters, QLatin1String("timeout")).toInt(&ok);
   if (!ok || seconds < 0) seconds = 0;
-  if (s.callTimeout > std::chrono::milliseconds::zero()) {
-    const auto bound = std::chrono::ceil<std::chrono::seconds>(s.callTimeout).count();
-    const int limit = static_cast<int>(std::min<decltype(bound)>(bound, INT_MAX));
-    seconds = seconds > 0 ? std::min(seconds, limit) : limit;
-  }
+  if (s.callTimeout > std::chrono::milliseconds::zero())
+    seconds = boundedBy(seconds, s.callTimeout, true);
+  if (const std::optional<std::chrono::milliseconds> left = failureBudgetLeft())
+    seconds = boundedBy(seconds, *left, false);
   return seconds;
 }
 
@@ -202,6 +209,14 @@ void Connection::Impl::connect() {
   if (attachment) return;
   if (connectCheck) connectCheck();
   const detail::WatchedCall refusedOnceTheProgramEnds(nullptr, nullptr, {});
+  // The connect time-out counts in whole seconds: a failing action with less
+  // than one left does not try.
+  if (const std::optional<std::chrono::milliseconds> left = failureBudgetLeft();
+      left && *left < std::chrono::seconds(1)) {
+    throw Error(QStringLiteral("operation was cancelled: the server did not answer earlier in "
+                               "this action, and the time left for it is over"),
+                std::vector<Error::Code>{isc_cancelled});
+  }
   try {
     attach(false);
   } catch (const Error& failure) {

@@ -18,6 +18,7 @@ bool breaksConnection(Error::Code code) {
     case isc_att_shutdown:
     case isc_shutdown:
     case isc_conn_lost:
+    case isc_connect_reject:
       return true;
     default:
       return false;

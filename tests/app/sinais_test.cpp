@@ -1,5 +1,6 @@
 #include "firebird_access/connection.h"
 #include "firebird_access/query.h"
+#include "sample_data/sql_files.h"
 #include "support/tcp_proxy.h"
 #include "support/test_server.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <csignal>
 #include <memory>
@@ -63,10 +65,13 @@ class SinaisTest : public ::testing::Test {
     arquivo.write(conteudo.toUtf8());
   }
 
-  void Iniciar() {
+  void Iniciar(const QString& bancoLista = {},
+               const QProcessEnvironment& ambiente = QProcessEnvironment::systemEnvironment()) {
     programa = std::make_unique<QProcess>();
     programa->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    programa->start(EXPEDICAO_TEST_PROGRAM, {raiz.path(), lista.path()});
+    programa->setProcessEnvironment(ambiente);
+    programa->start(EXPEDICAO_TEST_PROGRAM,
+                    {raiz.path(), bancoLista.isEmpty() ? lista.path() : bancoLista});
     ASSERT_TRUE(programa->waitForStarted());
   }
 
@@ -141,6 +146,84 @@ INSTANTIATE_TEST_SUITE_P(Sinais, SinalTest,
                          [](const ::testing::TestParamInfo<CasoSinal>& info) {
                            return std::string(info.param.sinal == SIGTERM ? "SIGTERM" : "SIGINT") +
                                   (info.param.duranteAcao ? "_durante_a_listagem" : "_parado");
+                         });
+
+// The delivery list on the embedded engine (an empty Servidor), with a lock
+// folder of the test's own, which the engine shares with every program on it
+// as a local server does.
+class SinalEmbutidoTest : public SinaisTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    SinaisTest::SetUp();
+    ambiente.insert("FIREBIRD_LOCK", raiz.filePath("trava"));
+    ASSERT_TRUE(QDir(raiz.path()).mkpath("trava"));
+    const testsupport::ServerCredentials& s = testsupport::server();
+    Escrever("ConnectionDefs_ZER_OZ.ini", "[FireBird]\r\nDatabase=" + vendas.path() +
+                                              "\r\nHostName=" + s.host + "/" +
+                                              QString::number(s.port) + "\r\n");
+    Escrever("Expedicao.conf", "[Vendas]\nUsuario=" + s.user + "\nSenha=" + s.password +
+                                   "\n[ListaEntregas]\nServidor=\nUsuario=SYSDBA\nSenha=\n");
+    QFile::setPermissions(raiz.filePath("Expedicao.conf"), QFile::ReadOwner | QFile::WriteOwner);
+    Escrever("lista_entregas.sql", sampledata::sqlFile("lista_entregas.sql"));
+    const QString criacao = "CREATE DATABASE '" + listaLocal +
+                            "' DEFAULT CHARACTER SET WIN1252;\nINPUT '" +
+                            raiz.filePath("lista_entregas.sql") + "';\nCOMMIT;\n";
+    ASSERT_EQ(Isql(criacao, {}), 0) << saida.join('\n').toStdString();
+    ASSERT_EQ(Isql("CREATE DATABASE '" + outroBanco + "';\n", {}), 0)
+        << saida.join('\n').toStdString();
+  }
+
+  // isql on the embedded engine of the same lock folder: another program
+  // attaching while, or after, the program runs (to another database: the
+  // engine keeps the one it opened to itself).
+  int Isql(const QString& script, const QString& banco) {
+    QProcess isql;
+    isql.setProcessEnvironment(ambiente);
+    QStringList argumentos = {"-q", "-ch", "UTF8", "-user", "SYSDBA"};
+    if (!banco.isEmpty()) argumentos << banco;
+    isql.start("isql-fb", argumentos);
+    if (!isql.waitForStarted()) return -1;
+    isql.write(script.toUtf8());
+    isql.closeWriteChannel();
+    if (!isql.waitForFinished(30000)) {
+      isql.kill();
+      isql.waitForFinished();
+      return -2;
+    }
+    saida << QString::fromUtf8(isql.readAllStandardOutput() + isql.readAllStandardError());
+    return isql.exitStatus() == QProcess::NormalExit ? isql.exitCode() : -3;
+  }
+
+  QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+  const QString listaLocal = raiz.filePath("lista.fdb");
+  const QString outroBanco = raiz.filePath("outro.fdb");
+};
+
+// After a listing the signal ends the program at once with exit code 0, and
+// the lock folder it shared is free: another program attaches through it.
+TEST_P(SinalEmbutidoTest, EndsTheProgramAndLeavesTheLockFolderToTheOthers) {
+  Iniciar(listaLocal, ambiente);
+  ASSERT_EQ(EsperarLinha("JANELA"), "JANELA") << saida.join('\n').toStdString();
+  programa->write("listar JOAO\n");
+  ASSERT_EQ(EsperarLinha("CLIENTES"), "CLIENTES 1") << saida.join('\n').toStdString();
+  ASSERT_EQ(Isql("SELECT COUNT(*) FROM RDB$DATABASE;\n", outroBanco), 0)
+      << "the folder is shared while the program runs: " << saida.join('\n').toStdString();
+
+  kill(static_cast<pid_t>(programa->processId()), GetParam());
+
+  ASSERT_TRUE(programa->waitForFinished(10000)) << "still running after the signal";
+  EsperarLinha("FIM");
+  EXPECT_EQ(programa->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(programa->exitCode(), 0) << saida.join('\n').toStdString();
+  EXPECT_EQ(Isql("SELECT COUNT(*) FROM RDB$DATABASE;\n", outroBanco), 0)
+      << saida.join('\n').toStdString();
+  EXPECT_EQ(Isql("SELECT COUNT(*) FROM StatusLista;\n", listaLocal), 0)
+      << "the program's own database is free again: " << saida.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinais, SinalEmbutidoTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
                          });
 
 }  // namespace

@@ -110,6 +110,12 @@ bool TcpProxy::countAnswer(bool& clientSpoke) {
   if (!clientSpoke) return false;
   clientSpoke = false;
   const long n = ++exchanges_;
+  const long pauseAt = pauseAt_;
+  if (pauseAt > 0 && n >= pauseAt) {
+    pauseAt_ = 0;
+    paused_ = true;
+    pausedAt_ = Clock::now().time_since_epoch().count();
+  }
   const long at = cutAt_;
   if (at > 0 && n >= at) {
     cutAt_ = 0;
@@ -155,7 +161,7 @@ void TcpProxy::pump(int client, int server) {
     }
     const Clock::time_point after = Clock::now();
     for (int i = 0; i < 2; ++i) {
-      while (!waiting[i].empty() && waiting[i].front().due <= after) {
+      while (!paused_ && !waiting[i].empty() && waiting[i].front().due <= after) {
         if (!sendAll(sides[1 - i], waiting[i].front().bytes)) return;
         waiting[i].pop_front();
       }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,18 @@ class TcpProxy {
     cutAt_ = exchange > 0 ? exchanges_ + exchange : 0;
   }
   bool wasCut() const { return cut_; }
+  // Pauses every connection instead of passing on the answer to the
+  // `exchange`-th request from now on, as a link that freezes there; 0
+  // switches it off. When the freeze came, once it has.
+  void pauseAtExchange(long exchange) {
+    pausedAt_ = 0;
+    pauseAt_ = exchange > 0 ? exchanges_ + exchange : 0;
+  }
+  std::optional<std::chrono::steady_clock::time_point> pausedAt() const {
+    const long long at = pausedAt_;
+    if (at == 0) return std::nullopt;
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(at));
+  }
 
  private:
   void acceptLoop();
@@ -54,6 +67,8 @@ class TcpProxy {
   std::atomic<long> exchanges_{0};
   std::atomic<long> cutAt_{0};
   std::atomic<bool> cut_{false};
+  std::atomic<long> pauseAt_{0};
+  std::atomic<long long> pausedAt_{0};  // steady clock ticks; 0: not yet
   std::mutex mutex_;
   std::vector<int> sockets_;
   std::vector<std::thread> pumps_;

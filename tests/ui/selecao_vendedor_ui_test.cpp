@@ -90,10 +90,7 @@ TEST_F(SelecaoVendedorUiTest, AnotherDeskOnTheSalespersonIsToldAndTheListFreed) 
   Clicar("JOAO");
   EsperarMontandoListagem();
 
-  EXPECT_EQ(
-      mensagens.textos,
-      QStringList{kFalha + "Outra mesa está trabalhando com este vendedor. Tente novamente em "
-                           "instantes."});
+  EXPECT_EQ(mensagens.textos, QStringList{kFalha + MensagemOutraMesa(7)});
   EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
   EXPECT_TRUE(tela->RectClientes->isHidden());
 

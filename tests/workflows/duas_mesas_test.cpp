@@ -8,6 +8,7 @@
 #include "workflows/TrocaVendedor.h"
 #include "workflows/lists_fixture.h"
 
+#include <QRegularExpression>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -93,8 +94,12 @@ TEST_F(DuasMesasTest, AnotherDeskOnTheSalespersonStopsEveryActionBeforeItRuns) {
       acao.executar();
       ADD_FAILURE() << "the action ran beside the other desk";
     } catch (const OutraMesaTrabalhando& e) {
-      EXPECT_EQ(QString::fromStdString(e.what()),
-                "Outra mesa está trabalhando com este vendedor. Tente novamente em instantes.");
+      EXPECT_EQ(QString::fromStdString(e.what()), MensagemOutraMesa(7));
+      EXPECT_TRUE(QString::fromStdString(e.what()).contains(
+          QRegularExpression("^Outra mesa \\(.+, desde \\d\\d:\\d\\d\\) está "
+                             "trabalhando com este vendedor\\. Tente "
+                             "novamente em instantes\\.$")))
+          << e.what();
     }
     EXPECT_EQ(Retrato(), antes);
     EXPECT_EQ(CodVendedorAtual, 7);

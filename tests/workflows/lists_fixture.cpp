@@ -3,6 +3,7 @@
 #include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
+#include "db/salesperson_lock.h"
 #include "firebird_access/query.h"
 #include "support/sql_helpers.h"
 
@@ -65,6 +66,17 @@ QString FixtureListas::Valor(db::Connection& banco, const QString& sql,
 
 int FixtureListas::Contar(db::Connection& banco, const QString& sql, const QVariantList& valores) {
   return Valor(banco, sql, valores).toInt();
+}
+
+QString FixtureListas::MensagemOutraMesa(int codigo) {
+  const QString mesa =
+      Valor(lista, "SELECT TRIM(MESA) FROM TravaVendedor WHERE IDVENDEDOR = :Par0", {codigo});
+  const QString desde = Valor(lista,
+                              "SELECT LPAD(EXTRACT(HOUR FROM DESDE), 2, '0') || ':' || "
+                              "LPAD(EXTRACT(MINUTE FROM DESDE), 2, '0') FROM TravaVendedor "
+                              "WHERE IDVENDEDOR = :Par0",
+                              {codigo});
+  return outraMesaTrabalhando(mesa, QTime::fromString(desde, "HH:mm"));
 }
 
 void FixtureListas::Vendedor(int codigo, const QString& nome, const QString& vendedorBras) {

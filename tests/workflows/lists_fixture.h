@@ -54,6 +54,9 @@ class FixtureListas : public ::testing::Test {
   // UTF8, as a sales system may have it, so reading the loan fails.
   void ComodatoForaDoWin1252(int cliente);
 
+  // What a desk is told while the salesperson's lock row names its holder.
+  QString MensagemOutraMesa(int codigo);
+
   // The five tables of a salesperson, as the weekly rebuild creates them.
   void CriarTabelasDoVendedor(int codigo);
 

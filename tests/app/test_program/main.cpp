@@ -6,8 +6,10 @@
 // written to standard output instead of waiting for a click. It prints
 // "JANELA" once its event loop runs; a line "selecionar NOME" on standard input
 // clicks that salesperson, prints "SELECIONANDO", and once the action has
-// ended prints "CLIENTES n" and ends the program.
+// ended prints "CLIENTES n" and ends the program; "listar NOME" does the same
+// but keeps the program running.
 #include "app/program.h"
+#include "app/termination_signals.h"
 #include "core/application.h"
 #include "core/background_action.h"
 #include "core/termination.h"
@@ -34,6 +36,8 @@ class MensagensImpressas : public platform::MessageBox {
   }
 };
 
+bool ficarAposAcao = false;
+
 void aoTerminarAcao() {
   // Ended by a signal: what the list shows is not the action's result.
   if (terminationRequested()) return;
@@ -42,7 +46,7 @@ void aoTerminarAcao() {
     return;
   }
   imprimir(QStringLiteral("CLIENTES %1").arg(MenuPrincipalForm1->ListViewClientes->count()));
-  QCoreApplication::quit();
+  if (!ficarAposAcao) QCoreApplication::quit();
 }
 
 void selecionar(const QString& nome) {
@@ -60,6 +64,7 @@ void selecionar(const QString& nome) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  blockTerminationSignals();
   if (argc < 3) return 2;
   int argcDoFramework = 1;
   char* soONome[] = {argv[0], nullptr};
@@ -88,6 +93,10 @@ int main(int argc, char** argv) {
     const QString comando = QString::fromUtf8(linha, n).trimmed();
     if (comando.startsWith(QLatin1String("selecionar ")))
       selecionar(comando.mid(QStringLiteral("selecionar ").size()));
+    if (comando.startsWith(QLatin1String("listar "))) {
+      ficarAposAcao = true;
+      selecionar(comando.mid(QStringLiteral("listar ").size()));
+    }
   });
   QTimer::singleShot(0, [] { imprimir(QStringLiteral("JANELA")); });
 

@@ -2,16 +2,25 @@
 // on one salesperson: runs one action on the databases given and prints how
 // it ended.
 //
-//   test_desk VENDAS LISTA selecionar|completar CODIGO AAAA-MM-DD
+//   test_desk VENDAS LISTA selecionar|completar|segurar CODIGO AAAA-MM-DD
+//             [PORTA BATIDA_MS]
 //
 // VENDAS and LISTA are database paths on the tests' local server; the date is
-// the dispatch date and, for the weekly rebuild, today. Prints "LISTOU n"
-// (n clients to serve) or "COMPLETOU", "OUTRA MESA" when the other desk held
-// the salesperson, "ERRO message" (exit code 1) on any other failure.
+// the dispatch date and, for the weekly rebuild, today. PORTA reaches the
+// delivery-list database through another port of the local host (a proxy),
+// BATIDA_MS is the lock's heartbeat period. Prints "LISTOU n" (n clients to
+// serve) or "COMPLETOU", "OUTRA MESA" when the other desk held the
+// salesperson, "ERRO message" (exit code 1) on any other failure.
+//
+// "segurar" takes the salesperson's lock, prints "SEGURANDO" and holds it,
+// reading commands from standard input: "escrever" inserts a status row
+// through the module's connection ("ESCREVEU", or "ERRO message"), "soltar"
+// lets the lock go ("SOLTOU"); the end of the input ends the program.
 #include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
 #include "db/salesperson_lock.h"
+#include "firebird_access/query.h"
 #include "platform/services.h"
 #include "support/test_server.h"
 #include "workflows/CarregamentoCompleto.h"
@@ -19,8 +28,12 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -39,13 +52,36 @@ void imprimir(const QString& linha) {
   std::fflush(stdout);
 }
 
+void segurar(int codigo) {
+  auto trava = std::make_unique<SalespersonLock>(codigo);
+  imprimir("SEGURANDO");
+  for (std::string comando; std::getline(std::cin, comando);) {
+    if (comando == "escrever") {
+      try {
+        db::Query q(MD_LEntr->ZConnection1);
+        q.setSql({"INSERT INTO StatusLista (IDVENDEDOR, LISTAFINALIZADA) VALUES (:Par0, 'N')"});
+        q.param(0).setInt(codigo);
+        q.execute();
+        imprimir("ESCREVEU");
+      } catch (const std::exception& erro) {
+        imprimir("ERRO " + QString::fromUtf8(erro.what()).replace('\n', ' '));
+      }
+    } else if (comando == "soltar") {
+      trava.reset();
+      imprimir("SOLTOU");
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() != 6) {
-    imprimir("ERRO uso: test_desk VENDAS LISTA selecionar|completar CODIGO AAAA-MM-DD");
+  if (args.size() != 6 && args.size() != 8) {
+    imprimir(
+        "ERRO uso: test_desk VENDAS LISTA selecionar|completar|segurar CODIGO AAAA-MM-DD "
+        "[PORTA BATIDA_MS]");
     return 1;
   }
   QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
@@ -58,6 +94,10 @@ int main(int argc, char** argv) {
   MD->ZConnection1.settings() = testsupport::serverSettings(args[1]);
   MD_LEntr = new TMD_LEntr;
   MD_LEntr->ZConnection1.settings() = testsupport::serverSettings(args[2]);
+  if (args.size() == 8) {
+    MD_LEntr->ZConnection1.settings().port = args[6].toInt();
+    salespersonLockTiming().heartbeat = std::chrono::milliseconds(args[7].toInt());
+  }
   ReiniciarEstadoTrabalho();
   DataSaidaAtual = dia;
 
@@ -66,6 +106,8 @@ int main(int argc, char** argv) {
     if (args[3] == "selecionar") {
       imprimir(
           QStringLiteral("LISTOU %1").arg(PrepararListaVendedor(codigo, "False").clientes.size()));
+    } else if (args[3] == "segurar") {
+      segurar(codigo);
     } else {
       CodVendedorAtual = codigo;
       CompletarCarregamento();
