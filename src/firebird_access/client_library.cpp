@@ -1,5 +1,6 @@
 #include "firebird_access/client_library.h"
 
+#include "firebird_access/call_watchdog.h"
 #include "firebird_access/error.h"
 
 #include <ibase.h>
@@ -7,11 +8,14 @@
 
 #include <QLibrary>
 
+#include <condition_variable>
 #include <cstdlib>
-
+#include <exception>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace db::detail {
 
@@ -24,10 +28,22 @@ using GetMasterInterface = Firebird::IMaster* (*)();
 // unloading fbclient while its threads run crashes. At exit the dispatchers
 // are shut down by a handler registered after the first load, so it runs
 // before the library's own static objects are destroyed.
+// One attach on a thread of its own; shared by the thread and its caller.
+struct PendingAttach {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  bool abandoned = false;  // the caller stopped waiting
+  Firebird::IAttachment* attachment = nullptr;
+  std::exception_ptr failure;
+};
+
 struct Registry {
   std::mutex mutex;
   std::map<QString, std::unique_ptr<ClientLibrary>> libraries;
   bool exitHandlerRegistered = false;
+  // Attaches whose callers stopped waiting, until their threads end.
+  std::list<std::pair<std::shared_ptr<PendingAttach>, std::thread>> abandoned;
 };
 
 Registry& registry() {
@@ -35,10 +51,40 @@ Registry& registry() {
   return *instance;
 }
 
+// Under the registry's mutex.
+void joinFinishedAttaches(Registry& reg) {
+  for (auto it = reg.abandoned.begin(); it != reg.abandoned.end();) {
+    bool finished = false;
+    {
+      std::lock_guard lock(it->first->mutex);
+      finished = it->first->finished;
+    }
+    if (!finished) {
+      ++it;
+      continue;
+    }
+    it->second.join();
+    it = reg.abandoned.erase(it);
+  }
+}
+
 void shutDownAtExit() {
   Registry& reg = registry();
   std::lock_guard lock(reg.mutex);
   for (auto& [path, library] : reg.libraries) library->shutDown();
+  // The shutdown closed the links the abandoned attaches wait on; one that
+  // still does not end is left to the end of the process.
+  for (auto& [pending, thread] : reg.abandoned) {
+    std::unique_lock lock(pending->mutex);
+    const bool ended =
+        pending->done.wait_for(lock, std::chrono::seconds(2), [&] { return pending->finished; });
+    lock.unlock();
+    if (ended)
+      thread.join();
+    else
+      thread.detach();
+  }
+  reg.abandoned.clear();
 }
 
 }  // namespace
@@ -99,6 +145,65 @@ void ClientLibrary::shutDown() {
   Firebird::CheckStatusWrapper wrapper(status.get());
   dispatcher_->shutdown(&wrapper, 0, fb_shutrsn_app_stopped);
   dispatcher_.reset();
+}
+
+Firebird::IAttachment* attachWithin(ClientLibrary& library, const QByteArray& name,
+                                    const std::vector<unsigned char>& dpb,
+                                    std::chrono::milliseconds limit) {
+  auto pending = std::make_shared<PendingAttach>();
+  std::thread worker([pending, &library, name, dpb] {
+    Handle<Firebird::IStatus> statusObject(library.master()->getStatus());
+    Status status(statusObject.get());
+    Firebird::IAttachment* attachment = nullptr;
+    std::exception_ptr failure;
+    try {
+      attachment = library.dispatcher()->attachDatabase(
+          &status, name.constData(), static_cast<unsigned>(dpb.size()), dpb.data());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    std::lock_guard lock(pending->mutex);
+    if (pending->abandoned && attachment) {
+      // Nobody uses it: let it go at once.
+      Handle<Firebird::IStatus> closing(library.master()->getStatus());
+      Firebird::CheckStatusWrapper quiet(closing.get());
+      attachment->detach(&quiet);
+      // A detach that succeeded has let go of the interface itself.
+      if (quiet.getState() & Firebird::IStatus::STATE_ERRORS) attachment->release();
+      attachment = nullptr;
+    }
+    pending->attachment = attachment;
+    pending->failure = failure;
+    pending->finished = true;
+    pending->done.notify_all();
+  });
+
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + limit;
+  std::unique_lock lock(pending->mutex);
+  // In short steps, so that the end of the program is seen.
+  while (!pending->finished && Clock::now() < deadline && !callsEnded())
+    pending->done.wait_for(
+        lock, std::min<Clock::duration>(deadline - Clock::now(), std::chrono::milliseconds(100)));
+  if (pending->finished) {
+    lock.unlock();
+    worker.join();
+    if (pending->failure) std::rethrow_exception(pending->failure);
+    return pending->attachment;
+  }
+  pending->abandoned = true;
+  lock.unlock();
+  {
+    Registry& reg = registry();
+    std::lock_guard registryLock(reg.mutex);
+    joinFinishedAttaches(reg);
+    reg.abandoned.emplace_back(pending, std::move(worker));
+  }
+  const QString why = callsEnded() ? QStringLiteral("the program is ending")
+                                   : QStringLiteral("the server did not answer within %1 s")
+                                         .arg(static_cast<double>(limit.count()) / 1000.0);
+  throw Error(QStringLiteral("operation was cancelled: %1 (connecting)").arg(why),
+              std::vector<Error::Code>{isc_cancelled, isc_network_error});
 }
 
 #ifdef _WIN32

@@ -4,8 +4,11 @@
 
 #include <firebird/Interface.h>
 
+#include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 class QLibrary;
 
@@ -44,6 +47,20 @@ class ClientLibrary {
 };
 
 QString defaultClientLibrary();
+
+// Attaches to `name` with `dpb`, waiting at most `limit`. The handshake's own
+// time-out covers only the server's first answer: a link that freezes after
+// it would hold an attach for as long as TCP lives, and an attachment that
+// does not exist yet cannot be cancelled. So the attach runs on a thread of
+// its own; when it is not done in time the caller gets an Error of a
+// cancelled call (isc_cancelled, isc_network_error) and the thread finishes
+// in the background, detaching what it attached then. The library's shutdown
+// at exit closes the links such a thread still waits on. A failure of the
+// attach itself is rethrown as the library's FbException. The end of the
+// program (endAllCalls) ends the wait too.
+Firebird::IAttachment* attachWithin(ClientLibrary& library, const QByteArray& name,
+                                    const std::vector<unsigned char>& dpb,
+                                    std::chrono::milliseconds limit);
 
 // While it lives, the program's own handlers of SIGINT and SIGTERM are kept:
 // the client library installs handlers of its own at its first attachment,

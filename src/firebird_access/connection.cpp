@@ -52,6 +52,18 @@ int connectTimeout(const ConnectionSettings& s) {
   return seconds;
 }
 
+// How long an attach may take: the handshake's own time-out answers first
+// when the server never answers at all; this one also ends a handshake that
+// stopped half-way (detail::attachWithin). Zero: as long as it takes.
+std::chrono::milliseconds attachLimit(const ConnectionSettings& s) {
+  const int seconds = connectTimeout(s);
+  if (seconds <= 0) return std::chrono::milliseconds::zero();
+  std::chrono::milliseconds limit = std::chrono::seconds(seconds) + std::chrono::seconds(2);
+  if (const std::optional<std::chrono::milliseconds> left = failureBudgetLeft())
+    limit = std::min(limit, *left);
+  return limit;
+}
+
 int lockTimeout(const QStringList& parameters) {
   bool ok = false;
   const int seconds = parameterValue(parameters, QLatin1String("lock_timeout")).toInt(&ok);
@@ -194,11 +206,16 @@ void Connection::Impl::attach(bool createNew) {
     const QByteArray name = databaseString(settings).toUtf8();
     Firebird::IProvider* dispatcher = library->dispatcher();
     const detail::KeptSignalHandlers programsOwn;
-    attachment.reset(
-        createNew ? dispatcher->createDatabase(status.get(), name.constData(),
-                                               static_cast<unsigned>(dpb.size()), dpb.data())
-                  : dispatcher->attachDatabase(status.get(), name.constData(),
-                                               static_cast<unsigned>(dpb.size()), dpb.data()));
+    const std::chrono::milliseconds limit = attachLimit(settings);
+    if (createNew) {
+      attachment.reset(dispatcher->createDatabase(status.get(), name.constData(),
+                                                  static_cast<unsigned>(dpb.size()), dpb.data()));
+    } else if (limit > std::chrono::milliseconds::zero()) {
+      attachment.reset(detail::attachWithin(*library, name, dpb, limit));
+    } else {
+      attachment.reset(dispatcher->attachDatabase(status.get(), name.constData(),
+                                                  static_cast<unsigned>(dpb.size()), dpb.data()));
+    }
   } catch (const Firebird::FbException& e) {
     throw error(e.getStatus());
   }
