@@ -9,7 +9,11 @@
 
 class QObject;
 
-// The program's threading rule; nothing else in the program makes threads.
+// The program's threading rule. Besides these two, only machinery that
+// touches nothing of the program makes threads: the component layer's call
+// watchdog and bounded attaches, the salesperson lock's heartbeat (its own
+// connection only, db/lock_heartbeat.h) and the termination signals'
+// listener.
 //
 // Two threads, never on the same data at once:
 //  - The UI thread, the application object's, runs every event handler and
@@ -23,6 +27,10 @@ class QObject;
 //    returns (start<T>), and it ends by handing exactly one procedure (done,
 //    with that value, or failed with the error's message) to the UI thread,
 //    waiting until that has run.
+//
+// An action's calls share one short budget once one of them has met a server
+// that does not answer (db::ActionCalls), so a frozen link fails the action
+// within the call limit and that budget, whatever its failure path does.
 //
 // The gate: at most one database action runs in the whole program, because
 // the modules' connections are used by one thread at a time. start() and
