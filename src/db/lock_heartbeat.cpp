@@ -87,7 +87,7 @@ void LockHeartbeat::disconnectQuietly() {
     connection_.disconnect();
   } catch (const db::Error& e) {
     // The server lets the attachment go with its link.
-    qCInfo(lcAction) << "Conexão da batida da trava não fechada:" << e.message();
+    platform::logSwallowed(QStringLiteral("fechamento da conexão da batida da trava"), e);
   }
 }
 
@@ -103,7 +103,7 @@ void LockHeartbeat::beat(const Beat& beat) {
   } catch (const db::Error& e) {
     // The next beat tries again; the other desks wait for the liveness period
     // before they count this desk as gone.
-    qCWarning(lcAction) << "Batida da trava do vendedor" << beat.codVendedor
-                        << "falhou:" << e.message();
+    platform::logSwallowed(QStringLiteral("batida da trava do vendedor %1").arg(beat.codVendedor),
+                           e);
   }
 }

@@ -345,6 +345,7 @@ void SalespersonLock::release() {
     q.param(1).setText(dono_);
     q.execute();
   } catch (const db::Error& e) {
-    qCWarning(lcAction) << "Trava do vendedor" << codVendedor_ << "não liberada:" << e.message();
+    platform::logSwallowed(QStringLiteral("liberação da trava do vendedor %1").arg(codVendedor_),
+                           e);
   }
 }
