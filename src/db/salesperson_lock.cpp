@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QSysInfo>
 #include <QUuid>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -296,9 +297,19 @@ QString outraMesaTrabalhando(const QString& mesa, const QTime& desde) {
       .arg(mesa, desde.toString(QStringLiteral("HH:mm")));
 }
 
-SalespersonLockTiming& salespersonLockTiming() {
-  static SalespersonLockTiming timing;
-  return timing;
+namespace {
+std::mutex tempoMutex;
+SalespersonLockTiming tempo;
+}  // namespace
+
+SalespersonLockTiming salespersonLockTiming() {
+  std::lock_guard lock(tempoMutex);
+  return tempo;
+}
+
+void setSalespersonLockTiming(const SalespersonLockTiming& timing) {
+  std::lock_guard lock(tempoMutex);
+  tempo = timing;
 }
 
 SalespersonLock::SalespersonLock(int codVendedor, TMD_LEntr& modulo)

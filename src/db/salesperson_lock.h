@@ -23,12 +23,13 @@ class OutraMesaTrabalhando : public std::runtime_error {
 // How a holder proves it is alive: it beats every `heartbeat`; a holder the
 // lock row has not heard of for `liveness` counts as gone. A salesperson
 // whose holder's link died is free again `liveness` after the last beat at
-// the latest. Tests make both short.
+// the latest. Tests make both short. Read from any thread.
 struct SalespersonLockTiming {
   std::chrono::milliseconds heartbeat{15000};
   std::chrono::milliseconds liveness{60000};
 };
-SalespersonLockTiming& salespersonLockTiming();
+SalespersonLockTiming salespersonLockTiming();
+void setSalespersonLockTiming(const SalespersonLockTiming& timing);
 
 // One desk at a time on a salesperson's list. Every desk that prepares,
 // rebuilds, completes, swaps or reads a salesperson's list holds this lock for

@@ -39,7 +39,7 @@ class DuasMesasLigacaoTest : public FixtureListas {
         outraMesa->waitForFinished();
       }
     }
-    salespersonLockTiming() = tempoAnterior;
+    setSalespersonLockTiming(tempoAnterior);
     FixtureListas::TearDown();
   }
 
@@ -89,7 +89,7 @@ class DuasMesasLigacaoTest : public FixtureListas {
 // silent for the liveness period; the holder's attachments are ended, so
 // when its link comes back it writes nothing more.
 TEST_F(DuasMesasLigacaoTest, AHolderWhoseLinkFrozeIsTakenOverAndWritesNothingMore) {
-  salespersonLockTiming() = {milliseconds(300), milliseconds(3000)};
+  setSalespersonLockTiming({milliseconds(300), milliseconds(3000)});
   OutraMesaSegura(proxy.port(), milliseconds(300));
   const std::optional<QString> recusa = Selecionar();
   ASSERT_TRUE(recusa.has_value()) << "listed beside a live holder";
@@ -113,7 +113,7 @@ TEST_F(DuasMesasLigacaoTest, AHolderWhoseLinkFrozeIsTakenOverAndWritesNothingMor
 // and the holder's connections keep working; once it lets go, this desk
 // lists.
 TEST_F(DuasMesasLigacaoTest, ALiveHolderOnASlowLinkIsNeverCutOff) {
-  salespersonLockTiming() = {milliseconds(500), milliseconds(4000)};
+  setSalespersonLockTiming({milliseconds(500), milliseconds(4000)});
   proxy.setRoundTrip(milliseconds(200));
   OutraMesaSegura(proxy.port(), milliseconds(500));
 

@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
   MD_LEntr->ZConnection1.settings() = testsupport::serverSettings(args[2]);
   if (args.size() == 8) {
     MD_LEntr->ZConnection1.settings().port = args[6].toInt();
-    salespersonLockTiming().heartbeat = std::chrono::milliseconds(args[7].toInt());
+    SalespersonLockTiming tempo = salespersonLockTiming();
+    tempo.heartbeat = std::chrono::milliseconds(args[7].toInt());
+    setSalespersonLockTiming(tempo);
   }
   ReiniciarEstadoTrabalho();
   DataSaidaAtual = dia;
