@@ -142,6 +142,27 @@ TEST_F(DuasMesasTest, ADatabaseWithoutTheLockTableGetsIt) {
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM TravaVendedor WHERE IDVENDEDOR = 7"), 1);
 }
 
+// A lock table of an earlier version, without the holder's columns, gets
+// them at the first lock; its rows and rebuild days stay.
+TEST_F(DuasMesasTest, ALockTableOfAnEarlierVersionGetsTheHoldersColumns) {
+  delete MD_LEntr;
+  MD_LEntr = new TMD_LEntr;
+  MD_LEntr->ZConnection1.settings() = bancoLista->settings();
+  Executar(lista, "DROP TABLE TravaVendedor");
+  Executar(lista,
+           "CREATE TABLE TravaVendedor (IDVENDEDOR INTEGER NOT NULL PRIMARY KEY, RECRIADAEM DATE)");
+  Executar(lista, "INSERT INTO TravaVendedor VALUES (7, '2024-01-03')");
+
+  EXPECT_EQ(PrepararListaVendedor(7, "False").clientes.size(), 2);
+  EXPECT_EQ(Valor(lista, "SELECT RECRIADAEM FROM TravaVendedor WHERE IDVENDEDOR = 7"),
+            "2024-01-03");
+  EXPECT_EQ(Contar(lista,
+                   "SELECT COUNT(*) FROM TravaVendedor WHERE DONO IS NULL AND "
+                   "MESA IS NOT NULL AND DESDE IS NOT NULL"),
+            1)
+      << "held with its holder named, then let go";
+}
+
 // The rebuild drops the tables under every desk that shows the salesperson's
 // list: it happens on the first preparation of a Wednesday only, whichever
 // desk and dispatch date come later that day.
