@@ -20,12 +20,32 @@ GRANT USAGE ON SEQUENCE gen_StatusLista_id TO USER EXPEDICAO;
 -- One desk at a time per salesperson: the desk adds the salesperson's row of
 -- the lock table, names itself in it while it works and records the weekly
 -- rebuild. A lock table made by an earlier version lacks the holder's
--- columns, which the desk adds on first use: that needs the right to alter
--- tables (Firebird grants it only for every table at once). A desk ends the
--- attachments of a holder that has gone silent through MON$ATTACHMENTS,
--- which every account may do for its own attachments; the desks share this
--- one, so no right is needed for that.
+-- columns: they are added here, so that running this script again is the
+-- upgrade and the account needs no right to alter tables it does not own.
+-- A desk ends the attachments of a holder that has gone silent through
+-- MON$ATTACHMENTS, which every account may do for its own attachments; the
+-- desks share this one, so no right is needed for that.
+SET TERM ^ ;
+EXECUTE BLOCK AS
+  DECLARE coluna VARCHAR(31);
+  DECLARE tipo VARCHAR(31);
+BEGIN
+  FOR SELECT c, t FROM (
+        SELECT 'DONO' c, 'VARCHAR(38)' t FROM RDB$DATABASE
+        UNION ALL SELECT 'ANEXO', 'BIGINT' FROM RDB$DATABASE
+        UNION ALL SELECT 'ANEXOBATIDA', 'BIGINT' FROM RDB$DATABASE
+        UNION ALL SELECT 'MESA', 'VARCHAR(255)' FROM RDB$DATABASE
+        UNION ALL SELECT 'PROCESSO', 'INTEGER' FROM RDB$DATABASE
+        UNION ALL SELECT 'DESDE', 'TIMESTAMP' FROM RDB$DATABASE
+        UNION ALL SELECT 'VIVOEM', 'TIMESTAMP' FROM RDB$DATABASE)
+      INTO :coluna, :tipo DO
+    IF (NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS
+                    WHERE RDB$RELATION_NAME = 'TRAVAVENDEDOR'
+                      AND RDB$FIELD_NAME = :coluna)) THEN
+      EXECUTE STATEMENT 'ALTER TABLE TravaVendedor ADD ' || coluna || ' ' || tipo;
+END^
+SET TERM ; ^
+COMMIT;
 GRANT SELECT, INSERT, UPDATE ON TravaVendedor TO USER EXPEDICAO;
-GRANT ALTER ANY TABLE TO USER EXPEDICAO;
 
 COMMIT;
