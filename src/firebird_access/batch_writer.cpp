@@ -20,8 +20,9 @@ using detail::Column;
 
 namespace {
 
-// A request may use 256 contexts, and a DML statement in a block takes two.
-constexpr int kMaxStatementsPerBlock = 128;
+// A request may use 256 contexts; a DML statement in a block takes two, and
+// the guard of an insert that skips present rows one more.
+constexpr int kMaxContextsPerBlock = 256;
 // Both the block's text and its parameters must stay under 64 KB; the rest
 // is room for the block's own words.
 constexpr qsizetype kMaxBlockText = 60000;
@@ -97,11 +98,13 @@ struct Shape {
   QStringList valueColumns;
   QStringList keyColumns;      // compared with "= ?"
   QStringList nullKeyColumns;  // compared with "IS NULL"
+  QStringList uniqueColumns;   // of an insert skipped when a row holds their values
   QString singleSql;
   std::vector<Column> inputs;  // of singleSql: values, then keys
   QString body;                // the statement in a block, ":%n" for its n-th parameter
   QStringList types;           // of its parameters in a block
   qsizetype blockText = 0;     // what it adds to a block's text, declarations included
+  int contexts() const { return uniqueColumns.isEmpty() ? 2 : 3; }
 
   QString markerColumn(int marker) const {
     return marker < valueColumns.size() ? valueColumns[marker]
@@ -126,19 +129,20 @@ struct BatchWriter::Impl {
   Connection::Impl& conn() { return owner.impl(); }
 
   const Shape& shapeOf(const QString& table, bool isUpdate, const QList<ColumnValue>& values,
-                       const QList<ColumnValue>& keys);
+                       const QList<ColumnValue>& keys, const QStringList& unique = {});
   void prepareShape(Shape& shape);
   int enqueue(const Shape& shape, const QList<ColumnValue>& values, const QList<ColumnValue>& keys);
   size_t convert(const Shape& shape, const QVariantList& values);
 
   void sendBlock(const std::vector<Queued>::const_iterator& first,
-                 const std::vector<Queued>::const_iterator& last);
+                 const std::vector<Queued>::const_iterator& last, bool alone = false);
   void sendSingle(const Queued& statement);
 };
 
 const Shape& BatchWriter::Impl::shapeOf(const QString& table, bool isUpdate,
                                         const QList<ColumnValue>& values,
-                                        const QList<ColumnValue>& keys) {
+                                        const QList<ColumnValue>& keys,
+                                        const QStringList& unique) {
   if (values.isEmpty()) throw Error(QStringLiteral("A row to write needs at least one column"));
   QStringList valueColumns, keyColumns, nullKeyColumns;
   for (const ColumnValue& v : values) valueColumns << v.column;
@@ -146,7 +150,7 @@ const Shape& BatchWriter::Impl::shapeOf(const QString& table, bool isUpdate,
   const QString signature =
       QStringList{isUpdate ? QStringLiteral("U") : QStringLiteral("I"), table,
                   valueColumns.join(QLatin1Char(',')), keyColumns.join(QLatin1Char(',')),
-                  nullKeyColumns.join(QLatin1Char(','))}
+                  nullKeyColumns.join(QLatin1Char(',')), unique.join(QLatin1Char(','))}
           .join(QLatin1Char('|'));
   auto found = shapes.find(signature);
   if (found != shapes.end()) return *found->second;
@@ -157,6 +161,11 @@ const Shape& BatchWriter::Impl::shapeOf(const QString& table, bool isUpdate,
   shape->valueColumns = valueColumns;
   shape->keyColumns = keyColumns;
   shape->nullKeyColumns = nullKeyColumns;
+  for (const QString& u : unique) {
+    if (!valueColumns.contains(u))
+      throw Error(QStringLiteral("A unique column of an insert must be among its values"));
+  }
+  shape->uniqueColumns = unique;
   prepareShape(*shape);
   return *(shapes[signature] = std::move(shape));
 }
@@ -189,6 +198,15 @@ void BatchWriter::Impl::prepareShape(Shape& s) {
       // Inside a block a row count of zero must fail the block, so that the
       // statement is sent again alone and fails with its own message.
       s.body = sql + QLatin1Char(';');
+      if (!s.uniqueColumns.isEmpty()) {
+        QStringList same;
+        for (const QString& u : s.uniqueColumns) {
+          same << QStringLiteral("x.%1 = :%%2").arg(u).arg(s.valueColumns.indexOf(u));
+        }
+        s.body = QStringLiteral("IF (NOT EXISTS (SELECT 1 FROM %1 x WHERE %2)) THEN ")
+                     .arg(s.table, same.join(QStringLiteral(" AND "))) +
+                 s.body;
+      }
       if (s.isUpdate) {
         s.body += QStringLiteral(
             " IF (ROW_COUNT = 0) THEN missing = CAST('row to update not found' AS INTEGER);");
@@ -238,6 +256,12 @@ int BatchWriter::Impl::enqueue(const Shape& shape, const QList<ColumnValue>& val
 void BatchWriter::Impl::sendSingle(const Queued& q) {
   Connection::Impl& c = conn();
   const Shape& shape = *q.shape;
+  // Its guard exists only as a block's statement.
+  if (!shape.uniqueColumns.isEmpty()) {
+    const std::vector<Queued> one{q};
+    sendBlock(one.cbegin(), one.cend(), true);
+    return;
+  }
   ++requests;
   c.run([&](Firebird::ITransaction* tra) {
     detail::PreparedStatement& ps = c.prepare(shape.singleSql, tra);
@@ -262,7 +286,7 @@ void BatchWriter::Impl::sendSingle(const Queued& q) {
 }
 
 void BatchWriter::Impl::sendBlock(const std::vector<Queued>::const_iterator& first,
-                                  const std::vector<Queued>::const_iterator& last) {
+                                  const std::vector<Queued>::const_iterator& last, bool alone) {
   QStringList declarations;
   QString body;
   bool updates = false;
@@ -311,7 +335,7 @@ void BatchWriter::Impl::sendBlock(const std::vector<Queued>::const_iterator& fir
       detail::countRowsWritten(last - first);
     });
   } catch (const Error& e) {
-    if (e.category() == ErrorCategory::ConnectionLost) throw;
+    if (alone || e.category() == ErrorCategory::ConnectionLost) throw;
     // The block was undone as a whole; row by row the failing row is found,
     // fails with its own message, and the rows before it are written.
     for (auto it = first; it != last; ++it) sendSingle(*it);
@@ -325,6 +349,11 @@ BatchWriter::~BatchWriter() = default;
 
 int BatchWriter::insert(const QString& table, const QList<ColumnValue>& values) {
   return d->enqueue(d->shapeOf(table, false, values, {}), values, {});
+}
+
+int BatchWriter::insertNew(const QString& table, const QList<ColumnValue>& values,
+                           const QStringList& unique) {
+  return d->enqueue(d->shapeOf(table, false, values, {}, unique), values, {});
 }
 
 int BatchWriter::update(const QString& table, const QList<ColumnValue>& values,
@@ -373,15 +402,18 @@ void BatchWriter::flush() {
   while (first != sending.cend()) {
     auto last = first;
     int statements = 0;
+    int contexts = 0;
     qsizetype text = 0;
     size_t message = 0;
     for (; last != sending.cend(); ++last) {
       const qsizetype more = last->shape->blockText;
-      if (statements > 0 && (statements == kMaxStatementsPerBlock || text + more > kMaxBlockText ||
-                             message + last->messageBytes > kMaxBlockMessage)) {
+      if (statements > 0 &&
+          (contexts + last->shape->contexts() > kMaxContextsPerBlock ||
+           text + more > kMaxBlockText || message + last->messageBytes > kMaxBlockMessage)) {
         break;
       }
       ++statements;
+      contexts += last->shape->contexts();
       text += more;
       message += last->messageBytes;
     }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 
@@ -46,6 +47,12 @@ class BatchWriter {
 
   // Queues an INSERT of the columns given; returns its place in the queue.
   int insert(const QString& table, const QList<ColumnValue>& values);
+  // Queues an INSERT that the server skips when the table holds a row whose
+  // `unique` columns (among `values`) hold the row's values already: checked
+  // in the same statement, so a row cannot be written twice, whatever
+  // another writer did since this one last read the table.
+  int insertNew(const QString& table, const QList<ColumnValue>& values,
+                const QStringList& unique);
   // Queues an UPDATE of the rows whose `keys` columns hold the key values (a
   // null key value matches a null). At flush, a statement that finds no row
   // fails as a query's post of an edit does.

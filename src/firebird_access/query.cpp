@@ -331,6 +331,13 @@ void Query::declareFields(const QList<FieldDef>& fields) {
   d->declared = fields;
 }
 
+int Query::declaredSize(const QString& name) const {
+  for (const FieldDef& def : d->declared) {
+    if (def.name.compare(name, Qt::CaseInsensitive) == 0) return def.size;
+  }
+  return -1;
+}
+
 Parameter Query::param(int index) {
   return Parameter(this, index);
 }

@@ -60,6 +60,9 @@ class Query {
   // query is opened. A declared field missing from the result is an Error
   // that names it.
   void declareFields(const QList<FieldDef>& fields);
+  // The declared size of field `name` (case-insensitive), open or not; -1
+  // when no such field is declared.
+  int declaredSize(const QString& name) const;
 
   Parameter param(int index);
   Parameter param(const QString& name);  // case-insensitive; Error when absent

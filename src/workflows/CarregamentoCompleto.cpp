@@ -7,6 +7,7 @@
 #include "db/salesperson_lock.h"
 #include "firebird_access/batch_writer.h"
 #include "firebird_access/transaction.h"
+#include "workflows/sales_sets.h"
 #include "workflows/statements.h"
 
 #include <QDate>
@@ -28,26 +29,6 @@ void AbrirPendencias() {
   prepareStatement(MD_LEntr->QyPendenciasCli,
                    {"SELECT * FROM " + TabelaDoVendedor(kPendenciasCli)});
   MD_LEntr->QyPendenciasCli.open();
-}
-
-void AbrirTitulosPendentes(int numeroCli) {
-  db::Query& titulos = MD->Query3;
-  prepareStatement(
-      titulos,
-      {"SELECT", "  NumeroVenda,", "  NumeroCli,", "  Emissao,", "  NumeroFat,", "  VencimentoFat,",
-       "  ValorFat,", "  ValorPagto,", "  Pago,", "  Historico",
-       "FROM SP_TITULOS_PENDENTES_CLIENTE(:NumeroCli)", "ORDER BY VencimentoFat, NumeroVenda"});
-  titulos.param("NumeroCli").setInt(numeroCli);
-  titulos.open();
-}
-
-double QuantidadeItens(int numeroVenda) {
-  db::Query& soma = MD->Query1;
-  prepareStatement(soma, {"SELECT COALESCE(SUM(Quantidade),0) AS QtdeItens", "FROM VendasItens",
-                          "WHERE NumeroVenda = :NV"});
-  soma.param("NV").setInt(numeroVenda);
-  soma.open();
-  return soma.field("QtdeItens").asDouble();
 }
 
 // The amounts are rounded by formatting them as "0.00" and letting the float
@@ -76,38 +57,68 @@ struct TituloNovo {
   QString numeroFat;
 };
 
+// The clients of the entries, each once, in the entries' order.
+QList<int> ClientesDosLancamentos() {
+  AbrirLancamentos();
+  db::Query& lancamentos = MD_LEntr->QyGeral;
+  QList<int> clientes;
+  QSet<int> vistos;
+  for (; !lancamentos.eof(); lancamentos.next()) {
+    const int numeroCli = lancamentos.field("NumeroCli").asInt();
+    if (!vistos.contains(numeroCli)) clientes.append(numeroCli);
+    vistos.insert(numeroCli);
+  }
+  return clientes;
+}
+
+// Every client's open invoices in the procedure's order, client after
+// client, each with the quantity of its sale's items: one request for the
+// whole list.
+QList<SalesRow> TitulosDosClientes(const QList<int>& clientes) {
+  const PerNumberRead titulos{
+      {{QString(), "NumeroVenda", "INTEGER"},
+       {QString(), "NumeroCli", "INTEGER"},
+       {QString(), "Emissao", "TIMESTAMP"},
+       {QString(), "NumeroFat", "VARCHAR(254)"},
+       {QString(), "ValorFat", "DOUBLE PRECISION"},
+       {QString(), "ValorPagto", "DOUBLE PRECISION"},
+       {QString(), "QtdeItens", "DOUBLE PRECISION"}},
+      "FOR SELECT NumeroVenda, NumeroCli, Emissao, NumeroFat, ValorFat, ValorPagto "
+      "FROM SP_TITULOS_PENDENTES_CLIENTE(:numero) ORDER BY VencimentoFat, NumeroVenda "
+      "INTO :NumeroVenda, :NumeroCli, :Emissao, :NumeroFat, :ValorFat, :ValorPagto DO BEGIN "
+      "SELECT COALESCE(SUM(Quantidade),0) FROM VendasItens WHERE NumeroVenda = :NumeroVenda "
+      "INTO :QtdeItens; SUSPEND; END"};
+  return readPerNumber(MD->Query3, titulos, clientes);
+}
+
+// A number the sets' rows carry as text, in the connection's locale.
+double NumeroDoTexto(const QString& texto) {
+  return MD->ZConnection1.locale().toDouble(texto);
+}
+
 // The invoices of the clients on the list whose sale the pending table does
 // not hold yet: of several invoices of one sale, the first in the
 // procedure's order. A client with several entries gives nothing new after
 // its first, so it is asked once.
 QList<TituloNovo> TitulosNovos() {
-  AbrirLancamentos();
+  const QList<int> clientes = ClientesDosLancamentos();
   AbrirPendencias();
-  db::Query& lancamentos = MD_LEntr->QyGeral;
-  db::Query& titulos = MD->Query3;
-  QSet<int> perguntados;
   QSet<int> registradas;
   QList<TituloNovo> novos;
-  for (; !lancamentos.eof(); lancamentos.next()) {
-    const int numeroCli = lancamentos.field("NumeroCli").asInt();
-    if (perguntados.contains(numeroCli)) continue;
-    perguntados.insert(numeroCli);
-    AbrirTitulosPendentes(numeroCli);
-    for (; !titulos.eof(); titulos.next()) {
-      const int numeroVenda = titulos.field("NumeroVenda").asInt();
-      if (registradas.contains(numeroVenda)) continue;
-      if (MD_LEntr->QyPendenciasCli.locate("NumeroVenda", {numeroVenda})) continue;
-      registradas.insert(numeroVenda);
-      TituloNovo novo;
-      novo.numeroVenda = numeroVenda;
-      novo.numeroCli = titulos.field("NumeroCli").asInt();
-      novo.emissao = titulos.field("Emissao").asDateTime().date();
-      novo.qtdeItens = QuantidadeItens(numeroVenda);
-      novo.valorFat = titulos.field("ValorFat").asDouble();
-      novo.valorPagto = titulos.field("ValorPagto").asDouble();
-      novo.numeroFat = titulos.field("NumeroFat").asText();
-      novos.append(novo);
-    }
+  for (const SalesRow& titulo : TitulosDosClientes(clientes)) {
+    const int numeroVenda = titulo.value("NumeroVenda").toInt();
+    if (registradas.contains(numeroVenda)) continue;
+    if (MD_LEntr->QyPendenciasCli.locate("NumeroVenda", {numeroVenda})) continue;
+    registradas.insert(numeroVenda);
+    TituloNovo novo;
+    novo.numeroVenda = numeroVenda;
+    novo.numeroCli = titulo.value("NumeroCli").toInt();
+    novo.emissao = QDate::fromString(titulo.value("Emissao").left(10), Qt::ISODate);
+    novo.qtdeItens = NumeroDoTexto(titulo.value("QtdeItens"));
+    novo.valorFat = NumeroDoTexto(titulo.value("ValorFat"));
+    novo.valorPagto = NumeroDoTexto(titulo.value("ValorPagto"));
+    novo.numeroFat = titulo.value("NumeroFat");
+    novos.append(novo);
   }
   return novos;
 }

@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/services.h"
 #include "workflows/list_text_fit.h"
+#include "workflows/sales_sets.h"
 #include "workflows/statements.h"
 
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include <QSet>
 #include <QVariantList>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -27,16 +29,6 @@ constexpr int kLarguraObservacoes = 240;
 // A time of day held as a date-time whose date part is zero.
 QDateTime horaInicio() {
   return QDateTime(QDate(1899, 12, 30), HoraInicioLista);
-}
-
-QVariant texto(db::Query& origem, const QString& campo) {
-  return origem.field(campo).asText();
-}
-
-QList<db::ColumnValue> textos(db::Query& origem, std::initializer_list<const char*> campos) {
-  QList<db::ColumnValue> valores;
-  for (const char* campo : campos) valores.append({campo, texto(origem, campo)});
-  return valores;
 }
 
 // The list tables whose columns receive copied texts.
@@ -56,94 +48,87 @@ QList<db::ColumnValue> Ajustados(ListTextFit& ajuste, const QString& tabela,
   return valores;
 }
 
-// Every step is one transaction on each connection: the list's rows of a
-// step are written together or not at all, and its statements cost no
+// Every step is one transaction on each connection it uses: the list's rows
+// of a step are written together or not at all, and its statements cost no
 // transaction of their own. A step that fails leaves what the steps before
-// it wrote.
+// it wrote. The list side commits first: the sales side is only read, so a
+// sales link lost at that moment cannot take the step's rows with it.
 class Passo {
  public:
-  Passo() : lista_(MD_LEntr->ZConnection1), vendas_(MD->ZConnection1) {}
+  enum Lados { SoLista, ListaEVendas };
+  explicit Passo(Lados lados = ListaEVendas) : lista_(MD_LEntr->ZConnection1) {
+    if (lados == ListaEVendas) vendas_.emplace(MD->ZConnection1);
+  }
   void concluir() {
-    vendas_.commit();
     lista_.commit();
+    if (vendas_) vendas_->commit();
   }
 
  private:
   db::Transaction lista_;
-  db::Transaction vendas_;
+  std::optional<db::Transaction> vendas_;
 };
 
-// Step 1: what is not yet released for the date goes, with its items; the
-// rest of the salesperson's entries and items stay open for the searches.
+// Step 1: what is not yet released for the date goes, with its items, and
+// the salesperson's open invoices, in one request.
 void RemoverNaoLiberados() {
-  db::Query& pendencias = MD_LEntr->QyPendenciasCli;
-  prepareStatement(pendencias, {"DELETE", "FROM " + TabelaDoVendedor(kPendenciasCli)});
-  pendencias.execute();
-
-  db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  db::Query& itens = MD_LEntr->QyListaItens;
-  // The items of every entry about to go, in one request instead of one
-  // per entry.
-  const QString lancamentosTabela = TabelaDoVendedor(kListaLancamentos);
+  const QString lancamentos = TabelaDoVendedor(kListaLancamentos);
+  db::Query& q = MD_LEntr->QyListaItens;
   prepareStatement(
-      itens,
-      {"EXECUTE BLOCK (", "data TYPE OF COLUMN " + lancamentosTabela + ".datasaida = :Par0,",
-       "liberado TYPE OF COLUMN " + lancamentosTabela + ".liberado = :Par1)",
-       "AS DECLARE numerovenda INTEGER; BEGIN", "FOR SELECT numerovenda FROM " + lancamentosTabela,
+      q,
+      {"EXECUTE BLOCK (", "data TYPE OF COLUMN " + lancamentos + ".datasaida = :Par0,",
+       "liberado TYPE OF COLUMN " + lancamentos + ".liberado = :Par1)",
+       "AS DECLARE numerovenda INTEGER; BEGIN",
+       "DELETE FROM " + TabelaDoVendedor(kPendenciasCli) + ";",
+       "FOR SELECT numerovenda FROM " + lancamentos,
        "WHERE datasaida = :data and liberado = :liberado INTO :numerovenda DO",
        "DELETE FROM " + TabelaDoVendedor(kListaItens) + " WHERE numerovenda = :numerovenda;",
-       "END"});
-  itens.param(0).setDateTime(dispatchDateParameter());
-  itens.param(1).setText("N");
-  itens.execute();
-
-  prepareStatement(lancamentos, {"DELETE FROM " + TabelaDoVendedor(kListaLancamentos),
-                                 "WHERE datasaida = :Par0 and liberado = :Par1"});
-  lancamentos.param(0).setDateTime(dispatchDateParameter());
-  lancamentos.param(1).setText("N");
-  lancamentos.execute();
-
-  prepareStatement(lancamentos, {"SELECT * FROM " + TabelaDoVendedor(kListaLancamentos),
-                                 "order by numerovenda"});
-  lancamentos.open();
-  prepareStatement(itens,
-                   {"SELECT * FROM " + TabelaDoVendedor(kListaItens), "order by numerovenda"});
-  itens.open();
+       "DELETE FROM " + lancamentos + " WHERE datasaida = :data and liberado = :liberado;", "END"},
+      {dispatchDateParameter(), QStringLiteral("N")});
+  q.execute();
+  q.close();
 }
 
-QString NomeDoVendedor() {
-  db::Query& vendedor = MD->Query4;
-  prepareStatement(vendedor,
-                   {"SELECT * FROM cadvendedoresnuviterra", "WHERE", "codvendedor = :Par0"});
-  vendedor.param(0).setInt(CodVendedorAtual);
-  vendedor.open();
-  if (vendedor.eof()) return QString();
-  return vendedor.field("Vendedor").asText();
+// The sales of the date whose salesperson row carries the salesperson's
+// name (the name of the salesperson's row, or the empty text when there is
+// none), in the order the sales of the date come: the same equality on the
+// name as a query per sale, in one request.
+QList<SalesRow> VendasDoVendedor() {
+  db::Query& vendas = MD->Query1;
+  prepareStatement(vendas,
+                   {"SELECT v.NumeroCli, v.NumeroVenda, v.DataEmissao, v.DataSaida FROM vendas v",
+                    "WHERE v.datasaida = :Par0 AND EXISTS (SELECT 1 FROM vendasvendedor vv",
+                    "WHERE vv.numerovenda = v.numerovenda AND vv.vendedor = CAST(COALESCE(",
+                    "(SELECT FIRST 1 c.Vendedor FROM cadvendedoresnuviterra c",
+                    "WHERE c.codvendedor = :Par1), '') AS TYPE OF COLUMN vendasvendedor.vendedor))"},
+                   {dispatchDateParameter(), CodVendedorAtual});
+  vendas.open();
+  QList<SalesRow> linhas;
+  for (; !vendas.eof(); vendas.next()) {
+    SalesRow linha;
+    for (const char* campo : {"NumeroCli", "NumeroVenda", "DataEmissao", "DataSaida"})
+      linha.insert(campo, vendas.field(campo).asText());
+    linhas.append(linha);
+  }
+  vendas.close();
+  return linhas;
 }
 
-// The sales of the date whose salesperson row carries the name: the same
-// equality on the name as a query per sale, in one request.
-QSet<int> VendasDoVendedor(const QString& nomeVendedor) {
-  db::Query& vendasVendedor = MD->Query2;
-  prepareStatement(vendasVendedor, {"SELECT vv.NumeroVenda FROM vendasvendedor vv",
-                                    "JOIN vendas v ON v.numerovenda = vv.numerovenda", "WHERE",
-                                    "v.datasaida = :Par0 and", "vv.vendedor  = :Par1"});
-  vendasVendedor.param(0).setDateTime(dispatchDateParameter());
-  vendasVendedor.param(1).setText(nomeVendedor);
-  vendasVendedor.open();
-  QSet<int> numeros;
-  for (; !vendasVendedor.eof(); vendasVendedor.next())
-    numeros.insert(vendasVendedor.field("NumeroVenda").asInt());
-  return numeros;
+QList<db::ColumnValue> textos(const SalesRow& origem, std::initializer_list<const char*> campos) {
+  QList<db::ColumnValue> valores;
+  for (const char* campo : campos) valores.append({campo, origem.value(campo)});
+  return valores;
 }
 
-void IncluirLancamento(ListTextFit& ajuste, db::BatchWriter& gravacao, db::Query& venda) {
+// An entry the table holds already is never refreshed: the server skips it.
+void IncluirLancamento(ListTextFit& ajuste, db::BatchWriter& gravacao, const SalesRow& venda) {
   QList<db::ColumnValue> valores =
       textos(venda, {"NumeroCli", "NumeroVenda", "DataEmissao", "DataSaida"});
   valores.append(db::ColumnValue{"Liberado", "N"});
   const QString tabela = TabelaDoVendedor(kListaLancamentos);
-  gravacao.insert(
-      tabela, Ajustados(ajuste, tabela, valores, "venda " + venda.field("NumeroVenda").asText()));
+  gravacao.insertNew(tabela,
+                     Ajustados(ajuste, tabela, valores, "venda " + venda.value("NumeroVenda")),
+                     {"NumeroVenda"});
 }
 
 void FecharConsultasVendas() {
@@ -154,24 +139,15 @@ void FecharConsultasVendas() {
 }
 
 // Step 2: one entry per sale of the date whose salesperson row carries the
-// salesperson's name. An existing entry is never refreshed.
+// salesperson's name.
 void IncluirVendasDoVendedor(ListTextFit& ajuste) {
-  db::Query& vendas = MD->Query1;
-  prepareStatement(vendas, {"SELECT NumeroCli,NumeroVenda,Nome,DataEmissao,DataSaida,Situacao from "
-                            "vendas where datasaida = :Par0"});
-  vendas.param(0).setDateTime(dispatchDateParameter());
-  vendas.open();
-
-  const QSet<int> doVendedor = VendasDoVendedor(NomeDoVendedor());
   db::BatchWriter gravacao(MD_LEntr->ZConnection1);
   QSet<int> incluidas;
-  for (; !vendas.eof(); vendas.next()) {
-    const int numeroVenda = vendas.field("NumeroVenda").asInt();
-    if (!doVendedor.contains(numeroVenda)) continue;
-    if (MD_LEntr->QyListaLancamentos.locate("NumeroVenda", {numeroVenda})) continue;
+  for (const SalesRow& venda : VendasDoVendedor()) {
+    const int numeroVenda = venda.value("NumeroVenda").toInt();
     if (incluidas.contains(numeroVenda)) continue;
     incluidas.insert(numeroVenda);
-    IncluirLancamento(ajuste, gravacao, vendas);
+    IncluirLancamento(ajuste, gravacao, venda);
   }
   gravacao.flush();
   FecharConsultasVendas();
@@ -184,26 +160,64 @@ void AbrirLancamentos() {
   lancamentos.open();
 }
 
-// Step 3: contact, notes and payment method from the client details, read
-// once and searched per entry.
-void CopiarDetalhesClientes(ListTextFit& ajuste) {
-  db::Query& detalhes = MD->Query1;
-  prepareStatement(
-      detalhes, {"SELECT CodCliente,Contato,Observacoes,FormaPagto FROM CadClientesDetNuviTerra"});
-  detalhes.open();
+// The clients of the entries, each once, in the order of their first entry.
+QList<int> ClientesDosLancamentos() {
+  db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
+  QList<int> clientes;
+  QSet<int> vistos;
+  for (lancamentos.first(); !lancamentos.eof(); lancamentos.next()) {
+    const int numeroCli = lancamentos.field("NumeroCli").asInt();
+    if (!vistos.contains(numeroCli)) clientes.append(numeroCli);
+    vistos.insert(numeroCli);
+  }
+  return clientes;
+}
 
+QList<int> VendasDosLancamentos() {
+  db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
+  QList<int> vendas;
+  QSet<int> vistas;
+  for (lancamentos.first(); !lancamentos.eof(); lancamentos.next()) {
+    const int numeroVenda = lancamentos.field("NumeroVenda").asInt();
+    if (!vistas.contains(numeroVenda)) vendas.append(numeroVenda);
+    vistas.insert(numeroVenda);
+  }
+  return vendas;
+}
+
+// The delivery details of the list's clients, by client.
+QHash<int, SalesRow> DetalhesDosClientes(const QList<int>& clientes) {
+  const PerNumberRead detalhes{{{"CadClientesDetNuviTerra", "CodCliente"},
+                                {"CadClientesDetNuviTerra", "Contato"},
+                                {"CadClientesDetNuviTerra", "Observacoes"},
+                                {"CadClientesDetNuviTerra", "FormaPagto"}},
+                               "FOR SELECT FIRST 1 CodCliente, Contato, Observacoes, FormaPagto "
+                               "FROM CadClientesDetNuviTerra WHERE CodCliente = :numero "
+                               "INTO :CodCliente, :Contato, :Observacoes, :FormaPagto DO SUSPEND;"};
+  QHash<int, SalesRow> porCliente;
+  for (const SalesRow& linha : readPerNumber(MD->Query1, detalhes, clientes))
+    porCliente.insert(linha.value("CodCliente").toInt(), linha);
+  MD->Query1.close();
+  return porCliente;
+}
+
+// Step 3: contact, notes and payment method from the client details of the
+// list's clients, read in one request and searched per entry.
+void CopiarDetalhesClientes(ListTextFit& ajuste) {
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
   prepareStatement(lancamentos, {"DELETE FROM " + TabelaDoVendedor(kListaLancamentos) +
                                  " where datasaida is null"});
   lancamentos.execute();
   AbrirLancamentos();
+  const QHash<int, SalesRow> detalhes = DetalhesDosClientes(ClientesDosLancamentos());
 
   db::BatchWriter gravacao(MD_LEntr->ZConnection1);
-  for (; !lancamentos.eof(); lancamentos.next()) {
-    if (!detalhes.locate("CodCliente", {lancamentos.field("NumeroCli").asInt()})) continue;
-    const QString contato = detalhes.field("Contato").asText();
-    const QString observacoes = detalhes.field("Observacoes").asText();
-    const QString formaPagto = detalhes.field("FormaPagto").asText();
+  for (lancamentos.first(); !lancamentos.eof(); lancamentos.next()) {
+    const auto detalhe = detalhes.constFind(lancamentos.field("NumeroCli").asInt());
+    if (detalhe == detalhes.constEnd()) continue;
+    const QString contato = detalhe->value("Contato");
+    const QString observacoes = detalhe->value("Observacoes");
+    const QString formaPagto = detalhe->value("FormaPagto");
     if (contato.isEmpty() && observacoes.isEmpty() && formaPagto.isEmpty()) continue;
     const QString tabela = TabelaDoVendedor(kListaLancamentos);
     const QString onde = "cliente " + lancamentos.field("NumeroCli").asText() + " (venda " +
@@ -217,91 +231,118 @@ void CopiarDetalhesClientes(ListTextFit& ajuste) {
                     {{"ID", lancamentos.field("ID").asInt()}});
   }
   gravacao.flush();
-  detalhes.close();
 }
 
-QString SemBrancosFinais(QString texto) {
-  while (texto.endsWith(QLatin1Char(' '))) texto.chop(1);
-  return texto;
-}
-
-using ChaveDeProduto = QPair<QString, QString>;
-
-// The product settings, read whole once: by group and product, as the
-// server compares texts (trailing blanks aside), the display flag of the
-// first row.
-QHash<ChaveDeProduto, QString> AjustesDosProdutos() {
-  db::Query& ajustes = MD->Query2;
-  prepareStatement(ajustes, {"SELECT CodGrupo, CodProduto, ExibirNoApp FROM CadProdutosSomaEnt"});
-  ajustes.open();
-  QHash<ChaveDeProduto, QString> exibir;
-  for (; !ajustes.eof(); ajustes.next()) {
-    const ChaveDeProduto chave{SemBrancosFinais(ajustes.field("CodGrupo").asText()),
-                               SemBrancosFinais(ajustes.field("CodProduto").asText())};
-    if (!exibir.contains(chave)) exibir.insert(chave, ajustes.field("ExibirNoApp").asText());
-  }
-  return exibir;
+// The item lines of the list's sales in sale and line order, each with the
+// display flag of its product's settings row: the row the server's own
+// equality finds for the line's group and product given as texts, as a
+// query per line would find it (a case- or accent-insensitive collation, a
+// numeric code column).
+QList<SalesRow> ItensDasVendas(const QList<int>& vendas) {
+  QList<PerNumberRead::Output> saidas;
+  for (const char* coluna : {"NumeroVenda", "NumeroLanc", "Emissao", "CodGrupo", "CodProduto",
+                             "Descricao", "Quantidade", "ValorUnitItem", "ValorTotalItem"})
+    saidas.append(PerNumberRead::Output{"vendasitens", coluna});
+  saidas.append(PerNumberRead::Output{"CadProdutosSomaEnt", "ExibirNoApp"});
+  saidas.append(PerNumberRead::Output{QString(), "TemAjuste", "SMALLINT"});
+  PerNumberRead itens{saidas,
+                      "FOR SELECT NumeroVenda, NumeroLanc, Emissao, CodGrupo, CodProduto, "
+                      "Descricao, Quantidade, ValorUnitItem, ValorTotalItem FROM vendasitens "
+                      "WHERE numerovenda = :numero ORDER BY numerolanc "
+                      "INTO :NumeroVenda, :NumeroLanc, :Emissao, :CodGrupo, :CodProduto, "
+                      ":Descricao, :Quantidade, :ValorUnitItem, :ValorTotalItem DO BEGIN "
+                      "ExibirNoApp = NULL; TemAjuste = 0; "
+                      "SELECT FIRST 1 1, ExibirNoApp FROM CadProdutosSomaEnt WHERE "
+                      "CodGrupo = CAST(:CodGrupo AS TYPE OF COLUMN CadProdutosSomaEnt.CodGrupo) "
+                      "AND CodProduto = CAST(:CodProduto AS TYPE OF COLUMN "
+                      "CadProdutosSomaEnt.CodProduto) INTO :TemAjuste, :ExibirNoApp; "
+                      "SUSPEND; END"};
+  QList<SalesRow> linhas = readPerNumber(MD->Query1, itens, vendas);
+  MD->Query1.close();
+  return linhas;
 }
 
 // A line is shown when its product has no settings row or one that says so.
-bool ItemExibido(const QHash<ChaveDeProduto, QString>& ajustes, db::Query& item) {
-  const auto ajuste = ajustes.constFind({SemBrancosFinais(item.field("CodGrupo").asText()),
-                                         SemBrancosFinais(item.field("CodProduto").asText())});
-  return ajuste == ajustes.constEnd() || *ajuste == "S";
+bool ItemExibido(const SalesRow& item) {
+  return item.value("TemAjuste") == "0" || item.value("ExibirNoApp") == "S";
 }
 
 QString DescricaoDoItem(const QString& descricao) {
-  if (MD_LEntr->QyListaItens.field("Descricao").size() == kLarguraDescricaoProjetada)
+  if (MD_LEntr->QyListaItens.declaredSize("Descricao") == kLarguraDescricaoProjetada)
     return descricao.left(kLarguraDescricaoProjetada);
   return descricao;
 }
 
-void IncluirItem(ListTextFit& ajuste, db::BatchWriter& gravacao, db::Query& item) {
+// A line already on the list is left as it is: the server skips it, in the
+// statement that would write it again.
+void IncluirItem(ListTextFit& ajuste, db::BatchWriter& gravacao, const SalesRow& item) {
   QList<db::ColumnValue> valores =
       textos(item, {"NumeroVenda", "NumeroLanc", "Emissao", "CodGrupo", "CodProduto"});
-  valores.append(db::ColumnValue{"Descricao", DescricaoDoItem(item.field("Descricao").asText())});
+  valores.append(db::ColumnValue{"Descricao", DescricaoDoItem(item.value("Descricao"))});
   valores.append(textos(item, {"Quantidade", "ValorUnitItem", "ValorTotalItem"}));
   const QString tabela = TabelaDoVendedor(kListaItens);
-  gravacao.insert(tabela, Ajustados(ajuste, tabela, valores,
-                                    "venda " + item.field("NumeroVenda").asText() + ", item " +
-                                        item.field("NumeroLanc").asText()));
+  gravacao.insertNew(tabela,
+                     Ajustados(ajuste, tabela, valores,
+                               "venda " + item.value("NumeroVenda") + ", item " +
+                                   item.value("NumeroLanc")),
+                     {"NumeroVenda", "NumeroLanc"});
 }
 
 using ParDeItem = QPair<int, int>;
 
-void IncluirItensDaVenda(ListTextFit& ajuste, const QHash<ChaveDeProduto, QString>& ajustes,
-                         db::BatchWriter& gravacao, QSet<ParDeItem>& incluidos, int numeroVenda) {
-  db::Query& itensVenda = MD->Query1;
-  prepareStatement(itensVenda,
-                   {"SELECT NumeroVenda,NumeroLanc,Emissao,CodGrupo,CodProduto,Descricao,"
-                    "Quantidade,ValorUnitItem,ValorTotalItem FROM vendasitens",
-                    "WHERE", "numerovenda = :Par0", "order by numerolanc"});
-  itensVenda.param(0).setInt(numeroVenda);
-  itensVenda.open();
-  for (; !itensVenda.eof(); itensVenda.next()) {
-    if (!ItemExibido(ajustes, itensVenda)) continue;
-    const ParDeItem par{itensVenda.field("NumeroVenda").asInt(),
-                        itensVenda.field("NumeroLanc").asInt()};
-    if (MD_LEntr->QyListaItens.locate("NumeroVenda;NumeroLanc", {par.first, par.second})) continue;
-    if (incluidos.contains(par)) continue;
-    incluidos.insert(par);
-    IncluirItem(ajuste, gravacao, itensVenda);
-  }
-}
-
-// Step 4: the item lines of every entry, released or not; a line already on
-// the list is left as it is.
+// Step 4: the item lines of every entry, released or not. The entries are
+// those step 3 read: nothing changed them since but their details.
 void IncluirItens(ListTextFit& ajuste) {
-  db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  const QHash<ChaveDeProduto, QString> ajustes = AjustesDosProdutos();
-  AbrirLancamentos();
   db::BatchWriter gravacao(MD_LEntr->ZConnection1);
   QSet<ParDeItem> incluidos;
-  for (; !lancamentos.eof(); lancamentos.next())
-    IncluirItensDaVenda(ajuste, ajustes, gravacao, incluidos,
-                        lancamentos.field("NumeroVenda").asInt());
+  for (const SalesRow& item : ItensDasVendas(VendasDosLancamentos())) {
+    if (!ItemExibido(item)) continue;
+    const ParDeItem par{item.value("NumeroVenda").toInt(), item.value("NumeroLanc").toInt()};
+    if (incluidos.contains(par)) continue;
+    incluidos.insert(par);
+    IncluirItem(ajuste, gravacao, item);
+  }
   gravacao.flush();
   FecharConsultasVendas();
+}
+
+// The address, name and document of the list's clients that have an
+// address row, by client; and their loans, in the order the server gives
+// them.
+QHash<int, SalesRow> CadastrosDosClientes(const QList<int>& clientes) {
+  QList<PerNumberRead::Output> saidas{{"CadClientesEnt", "CodCliente"}};
+  for (const char* coluna : {"UF", "CEP", "Endereco", "Numero", "Complemento", "Bairro", "Cidade",
+                             "DDD1", "Fone1", "DDD2", "Fone2"})
+    saidas.append(PerNumberRead::Output{"CadClientesEnt", coluna});
+  for (const char* coluna : {"Nome", "Fantasia", "CPF_CNPJ"}) saidas.append(PerNumberRead::Output{"CadClientes", coluna});
+  const PerNumberRead cadastros{
+      saidas,
+      "FOR SELECT FIRST 1 e.CodCliente, e.UF, e.CEP, e.Endereco, e.Numero, e.Complemento, "
+      "e.Bairro, e.Cidade, e.DDD1, e.Fone1, e.DDD2, e.Fone2, c.Nome, c.Fantasia, c.CPF_CNPJ "
+      "FROM CadClientesEnt e LEFT JOIN CadClientes c ON c.CodCliente = :numero "
+      "WHERE e.CodCliente = :numero "
+      "INTO :CodCliente, :UF, :CEP, :Endereco, :Numero, :Complemento, :Bairro, :Cidade, :DDD1, "
+      ":Fone1, :DDD2, :Fone2, :Nome, :Fantasia, :CPF_CNPJ DO SUSPEND;"};
+  QHash<int, SalesRow> porCliente;
+  for (const SalesRow& linha : readPerNumber(MD->QyCadClientesEnt, cadastros, clientes))
+    porCliente.insert(linha.value("CodCliente").toInt(), linha);
+  return porCliente;
+}
+
+QHash<int, QList<SalesRow>> ComodatosDosClientes(const QList<int>& clientes) {
+  QList<PerNumberRead::Output> saidas;
+  for (const char* coluna :
+       {"CodCliente", "NumLancamento", "Quantidade", "Produto", "Marca", "Voltagem"})
+    saidas.append(PerNumberRead::Output{"CadClientesComodNuviTerra", coluna});
+  const PerNumberRead comodatos{
+      saidas,
+      "FOR SELECT CodCliente, NumLancamento, Quantidade, Produto, Marca, Voltagem "
+      "FROM CadClientesComodNuviTerra WHERE CodCliente = :numero "
+      "INTO :CodCliente, :NumLancamento, :Quantidade, :Produto, :Marca, :Voltagem DO SUSPEND;"};
+  QHash<int, QList<SalesRow>> porCliente;
+  for (const SalesRow& linha : readPerNumber(MD->Query3, comodatos, clientes))
+    porCliente[linha.value("CodCliente").toInt()].append(linha);
+  return porCliente;
 }
 
 // The client and loan rows the salesperson's tables hold are read whole
@@ -315,20 +356,9 @@ class CopiaClientes {
     MD_LEntr->QyCadClientesComod.close();
   }
 
-  void copiarCliente(int numeroCli) {
-    db::Query& endereco = MD->QyCadClientesEnt;
-    prepareStatement(endereco, {"SELECT * FROM CadClientesEnt", "WHERE", "CodCliente = :Par0"});
-    endereco.param(0).setInt(numeroCli);
-    endereco.open();
-    if (endereco.eof()) return;
-
-    db::Query& cliente = MD->QyCadClientes;
-    prepareStatement(cliente, {"SELECT * FROM CadClientes", "WHERE", "CodCliente = :Par0"});
-    cliente.param(0).setInt(numeroCli);
-    cliente.open();
-
-    gravarCliente(endereco, cliente);
-    copiarComodatos(numeroCli);
+  void copiarCliente(const SalesRow& cadastro, const QList<SalesRow>& comodatos) {
+    gravarCliente(cadastro);
+    for (const SalesRow& comodato : comodatos) gravarComodato(comodato);
   }
 
   // What was queued before a failure is written: those rows stay, as they
@@ -336,8 +366,6 @@ class CopiaClientes {
   void gravar() { gravacao_.flush(); }
 
  private:
-  // Read when first needed, where a query per row would first have read it,
-  // so that a table that cannot be read fails at the same row.
   static void AbrirInteira(db::Query& consulta, const QString& tabela) {
     if (consulta.isOpen()) return;
     prepareStatement(consulta, {"SELECT * FROM " + tabela});
@@ -364,13 +392,13 @@ class CopiaClientes {
     gravadas.insert(chave, {lugar, incluida});
   }
 
-  void gravarCliente(db::Query& endereco, db::Query& cliente) {
-    const int codCliente = cliente.field("CodCliente").asInt();
-    const QString fantasia = cliente.field("Fantasia").asText();
+  void gravarCliente(const SalesRow& cadastro) {
+    const int codCliente = cadastro.value("CodCliente").toInt();
+    const QString fantasia = cadastro.value("Fantasia");
     QList<db::ColumnValue> valores = {
-        {"Nome", fantasia.trimmed().isEmpty() ? cliente.field("Nome").asText() : fantasia},
-        {"CPF_CNPJ", texto(cliente, "CPF_CNPJ")}};
-    valores.append(textos(endereco, {"UF", "CEP", "Endereco", "Numero", "Complemento", "Bairro",
+        {"Nome", fantasia.trimmed().isEmpty() ? cadastro.value("Nome") : fantasia},
+        {"CPF_CNPJ", cadastro.value("CPF_CNPJ")}};
+    valores.append(textos(cadastro, {"UF", "CEP", "Endereco", "Numero", "Complemento", "Bairro",
                                      "Cidade", "DDD1", "Fone1", "DDD2", "Fone2"}));
     const QString tabela = TabelaDoVendedor(kCadClientesEnt);
     gravar(MD_LEntr->QyCadClientes, clientes_, tabela, QString::number(codCliente), {codCliente},
@@ -381,9 +409,9 @@ class CopiaClientes {
   // Every loan of the client has its own row, found again by its entry
   // number, so that a later generation updates the rows instead of adding
   // copies.
-  void gravarComodato(db::Query& comodato) {
-    const int codCliente = comodato.field("CodCliente").asInt();
-    const int lancamento = comodato.field("NumLancamento").asInt();
+  void gravarComodato(const SalesRow& comodato) {
+    const int codCliente = comodato.value("CodCliente").toInt();
+    const int lancamento = comodato.value("NumLancamento").toInt();
     const QString tabela = TabelaDoVendedor(kCadClientesComod);
     gravar(
         MD_LEntr->QyCadClientesComod, comodatos_, tabela,
@@ -392,15 +420,6 @@ class CopiaClientes {
         Ajustados(ajuste_, tabela,
                   textos(comodato, {"NumLancamento", "Quantidade", "Produto", "Marca", "Voltagem"}),
                   QStringLiteral("cliente %1, comodato %2").arg(codCliente).arg(lancamento)));
-  }
-
-  void copiarComodatos(int numeroCli) {
-    db::Query& comodatos = MD->Query3;
-    prepareStatement(comodatos,
-                     {"SELECT * FROM CadClientesComodNuviTerra ", "WHERE", "CodCliente = :Par0"});
-    comodatos.param(0).setInt(numeroCli);
-    comodatos.open();
-    for (; !comodatos.eof(); comodatos.next()) gravarComodato(comodatos);
   }
 
   static QString chaveDaBusca(const QString& tabela) {
@@ -428,13 +447,13 @@ void FecharConsultasClientes() {
   MD->Query3.clearSql();
 }
 
-// A client whose data the server refuses to pass (a character that cannot
-// travel in the connection's character set) or that a column cannot take is
-// left out and named; the other clients are still copied. Any other failure
-// (a lost connection, a missing table) stops the copy as a whole.
-void CopiarCliente(CopiaClientes& copia, int numeroCli, QStringList& recusados) {
+// A client whose data a column cannot take is left out and named; the other
+// clients are still copied. Any other failure (a lost connection, a missing
+// table) stops the copy as a whole.
+void CopiarCliente(CopiaClientes& copia, int numeroCli, const SalesRow& cadastro,
+                   const QList<SalesRow>& comodatos, QStringList& recusados) {
   try {
-    copia.copiarCliente(numeroCli);
+    copia.copiarCliente(cadastro, comodatos);
   } catch (const db::Error& erro) {
     if (erro.category() != db::ErrorCategory::ValueRefused) throw;
     qCWarning(lcAction).noquote() << "Dados do cliente" << numeroCli
@@ -449,10 +468,15 @@ QStringList CopiarClientes(ListTextFit& ajuste) {
   Passo passo;
   CopiaClientes copia(ajuste);
   QStringList recusados;
-  db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
   try {
-    for (lancamentos.first(); !lancamentos.eof(); lancamentos.next())
-      CopiarCliente(copia, lancamentos.field("NumeroCli").asInt(), recusados);
+    const QList<int> clientes = ClientesDosLancamentos();
+    const QHash<int, SalesRow> cadastros = CadastrosDosClientes(clientes);
+    const QHash<int, QList<SalesRow>> comodatos = ComodatosDosClientes(clientes);
+    for (int numeroCli : clientes) {
+      const auto cadastro = cadastros.constFind(numeroCli);
+      if (cadastro == cadastros.constEnd()) continue;
+      CopiarCliente(copia, numeroCli, *cadastro, comodatos.value(numeroCli), recusados);
+    }
     copia.gravar();
   } catch (const std::exception&) {
     // The rows before the one that failed stay, as they did when each row
@@ -510,8 +534,8 @@ void FecharStatus() {
 }
 
 template <class Trabalho>
-void EmUmPasso(Trabalho trabalho) {
-  Passo passo;
+void EmUmPasso(Trabalho trabalho, Passo::Lados lados = Passo::ListaEVendas) {
+  Passo passo(lados);
   trabalho();
   passo.concluir();
 }
@@ -521,7 +545,7 @@ void EmUmPasso(Trabalho trabalho) {
 AvisosDaLista GerarLista() {
   ListTextFit ajuste;
   ajuste.readWidths(MD_LEntr->ZConnection1, tabelasCopiadas());
-  EmUmPasso(RemoverNaoLiberados);
+  EmUmPasso(RemoverNaoLiberados, Passo::SoLista);
   EmUmPasso([&] { IncluirVendasDoVendedor(ajuste); });
   EmUmPasso([&] { CopiarDetalhesClientes(ajuste); });
   EmUmPasso([&] { IncluirItens(ajuste); });
@@ -537,7 +561,7 @@ AvisosDaLista GerarLista() {
   // clients without addresses unawares.
   try {
     const QStringList recusados = CopiarClientes(ajuste);
-    EmUmPasso(FecharStatus);
+    EmUmPasso(FecharStatus, Passo::SoLista);
     if (!recusados.isEmpty()) avisos.falhaDadosClientes = recusados.join(QLatin1Char('\r'));
   } catch (const std::exception& erro) {
     FecharConsultasClientes();

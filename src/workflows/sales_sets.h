@@ -1,0 +1,40 @@
+#pragma once
+
+#include "firebird_access/query.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The sales side of a list read in sets: one request walks every sale or
+// client of the list on the server and returns the rows a query per sale or
+// per client would, in the same order. Only the rows of the list are read,
+// never a whole table.
+
+// A row of such a read: every column in text form, as the copy takes it.
+using SalesRow = QHash<QString, QString>;
+
+// A read per number: `body` is the PSQL run for each number (held in the
+// variable :numero), which selects INTO the outputs by their names and
+// SUSPENDs each row.
+struct PerNumberRead {
+  // A column of a sales table, whose type it takes; or, with `type`, a
+  // value of that SQL type.
+  struct Output {
+    QString table;
+    QString column;
+    QString type = {};
+  };
+  QList<Output> outputs;
+  QString body;
+};
+
+// The rows of `read` for `numbers`, in their order. A text the connection
+// cannot carry (a character outside its character set) fails no read: the
+// rows of that number are read again with their texts as the bytes the
+// table holds, decoded in the column's own character set, so that only the
+// characters themselves are lost later, where the list's columns take the
+// texts. Every other failure is the caller's.
+QList<SalesRow> readPerNumber(db::Query& query, const PerNumberRead& read,
+                              const QList<int>& numbers);
