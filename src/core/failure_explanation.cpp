@@ -40,6 +40,10 @@ const Explanation kExplanations[] = {
       isc_dyn_gen_not_found, isc_dyn_column_does_not_exist},
      "Falta no banco de dados uma tabela, coluna ou procedimento que o programa usa. Avise o "
      "suporte."},
+    // Before the sizes: the server reports it as an arithmetic exception too.
+    {{isc_transliteration_failed},
+     "Um texto do banco de dados tem um caractere que o conjunto de caracteres da conexão não "
+     "representa (por exemplo, um banco em UTF8 lido em WIN1252). Avise o suporte."},
     {{isc_string_truncation, isc_numeric_out_of_range, isc_arith_except},
      "Um valor é maior do que o campo do banco de dados comporta. Avise o suporte."},
     {{isc_io_error, isc_io_open_err},

@@ -141,17 +141,18 @@ struct BatchWriter::Impl {
 
 const Shape& BatchWriter::Impl::shapeOf(const QString& table, bool isUpdate,
                                         const QList<ColumnValue>& values,
-                                        const QList<ColumnValue>& keys,
-                                        const QStringList& unique) {
+                                        const QList<ColumnValue>& keys, const QStringList& unique) {
   if (values.isEmpty()) throw Error(QStringLiteral("A row to write needs at least one column"));
   QStringList valueColumns, keyColumns, nullKeyColumns;
   for (const ColumnValue& v : values) valueColumns << v.column;
   for (const ColumnValue& k : keys) (k.value.isNull() ? nullKeyColumns : keyColumns) << k.column;
-  const QString signature =
-      QStringList{isUpdate ? QStringLiteral("U") : QStringLiteral("I"), table,
-                  valueColumns.join(QLatin1Char(',')), keyColumns.join(QLatin1Char(',')),
-                  nullKeyColumns.join(QLatin1Char(',')), unique.join(QLatin1Char(','))}
-          .join(QLatin1Char('|'));
+  const QString signature = QStringList{isUpdate ? QStringLiteral("U") : QStringLiteral("I"),
+                                        table,
+                                        valueColumns.join(QLatin1Char(',')),
+                                        keyColumns.join(QLatin1Char(',')),
+                                        nullKeyColumns.join(QLatin1Char(',')),
+                                        unique.join(QLatin1Char(','))}
+                                .join(QLatin1Char('|'));
   auto found = shapes.find(signature);
   if (found != shapes.end()) return *found->second;
 

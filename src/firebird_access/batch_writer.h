@@ -51,8 +51,7 @@ class BatchWriter {
   // `unique` columns (among `values`) hold the row's values already: checked
   // in the same statement, so a row cannot be written twice, whatever
   // another writer did since this one last read the table.
-  int insertNew(const QString& table, const QList<ColumnValue>& values,
-                const QStringList& unique);
+  int insertNew(const QString& table, const QList<ColumnValue>& values, const QStringList& unique);
   // Queues an UPDATE of the rows whose `keys` columns hold the key values (a
   // null key value matches a null). At flush, a statement that finds no row
   // fails as a query's post of an edit does.

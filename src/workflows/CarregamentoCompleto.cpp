@@ -84,7 +84,7 @@ QList<SalesRow> TitulosDosClientes(const QList<int>& clientes) {
        {QString(), "ValorPagto", "DOUBLE PRECISION"},
        {QString(), "QtdeItens", "DOUBLE PRECISION"}},
       "FOR SELECT NumeroVenda, NumeroCli, Emissao, NumeroFat, ValorFat, ValorPagto "
-      "FROM SP_TITULOS_PENDENTES_CLIENTE(:numero) ORDER BY VencimentoFat, NumeroVenda "
+      "FROM SP_TITULOS_PENDENTES_CLIENTE(:numero_lido) ORDER BY VencimentoFat, NumeroVenda "
       "INTO :NumeroVenda, :NumeroCli, :Emissao, :NumeroFat, :ValorFat, :ValorPagto DO BEGIN "
       "SELECT COALESCE(SUM(Quantidade),0) FROM VendasItens WHERE NumeroVenda = :NumeroVenda "
       "INTO :QtdeItens; SUSPEND; END"};

@@ -95,13 +95,14 @@ void RemoverNaoLiberados() {
 // name as a query per sale, in one request.
 QList<SalesRow> VendasDoVendedor() {
   db::Query& vendas = MD->Query1;
-  prepareStatement(vendas,
-                   {"SELECT v.NumeroCli, v.NumeroVenda, v.DataEmissao, v.DataSaida FROM vendas v",
-                    "WHERE v.datasaida = :Par0 AND EXISTS (SELECT 1 FROM vendasvendedor vv",
-                    "WHERE vv.numerovenda = v.numerovenda AND vv.vendedor = CAST(COALESCE(",
-                    "(SELECT FIRST 1 c.Vendedor FROM cadvendedoresnuviterra c",
-                    "WHERE c.codvendedor = :Par1), '') AS TYPE OF COLUMN vendasvendedor.vendedor))"},
-                   {dispatchDateParameter(), CodVendedorAtual});
+  prepareStatement(
+      vendas,
+      {"SELECT v.NumeroCli, v.NumeroVenda, v.DataEmissao, v.DataSaida FROM vendas v",
+       "WHERE v.datasaida = :Par0 AND EXISTS (SELECT 1 FROM vendasvendedor vv",
+       "WHERE vv.numerovenda = v.numerovenda AND vv.vendedor = CAST(COALESCE(",
+       "(SELECT FIRST 1 c.Vendedor FROM cadvendedoresnuviterra c",
+       "WHERE c.codvendedor = :Par1), '') AS TYPE OF COLUMN vendasvendedor.vendedor))"},
+      {dispatchDateParameter(), CodVendedorAtual});
   vendas.open();
   QList<SalesRow> linhas;
   for (; !vendas.eof(); vendas.next()) {
@@ -192,7 +193,7 @@ QHash<int, SalesRow> DetalhesDosClientes(const QList<int>& clientes) {
                                 {"CadClientesDetNuviTerra", "Observacoes"},
                                 {"CadClientesDetNuviTerra", "FormaPagto"}},
                                "FOR SELECT FIRST 1 CodCliente, Contato, Observacoes, FormaPagto "
-                               "FROM CadClientesDetNuviTerra WHERE CodCliente = :numero "
+                               "FROM CadClientesDetNuviTerra WHERE CodCliente = :numero_lido "
                                "INTO :CodCliente, :Contato, :Observacoes, :FormaPagto DO SUSPEND;"};
   QHash<int, SalesRow> porCliente;
   for (const SalesRow& linha : readPerNumber(MD->Query1, detalhes, clientes))
@@ -248,7 +249,7 @@ QList<SalesRow> ItensDasVendas(const QList<int>& vendas) {
   PerNumberRead itens{saidas,
                       "FOR SELECT NumeroVenda, NumeroLanc, Emissao, CodGrupo, CodProduto, "
                       "Descricao, Quantidade, ValorUnitItem, ValorTotalItem FROM vendasitens "
-                      "WHERE numerovenda = :numero ORDER BY numerolanc "
+                      "WHERE numerovenda = :numero_lido ORDER BY numerolanc "
                       "INTO :NumeroVenda, :NumeroLanc, :Emissao, :CodGrupo, :CodProduto, "
                       ":Descricao, :Quantidade, :ValorUnitItem, :ValorTotalItem DO BEGIN "
                       "ExibirNoApp = NULL; TemAjuste = 0; "
@@ -281,11 +282,11 @@ void IncluirItem(ListTextFit& ajuste, db::BatchWriter& gravacao, const SalesRow&
   valores.append(db::ColumnValue{"Descricao", DescricaoDoItem(item.value("Descricao"))});
   valores.append(textos(item, {"Quantidade", "ValorUnitItem", "ValorTotalItem"}));
   const QString tabela = TabelaDoVendedor(kListaItens);
-  gravacao.insertNew(tabela,
-                     Ajustados(ajuste, tabela, valores,
-                               "venda " + item.value("NumeroVenda") + ", item " +
-                                   item.value("NumeroLanc")),
-                     {"NumeroVenda", "NumeroLanc"});
+  gravacao.insertNew(
+      tabela,
+      Ajustados(ajuste, tabela, valores,
+                "venda " + item.value("NumeroVenda") + ", item " + item.value("NumeroLanc")),
+      {"NumeroVenda", "NumeroLanc"});
 }
 
 using ParDeItem = QPair<int, int>;
@@ -314,13 +315,14 @@ QHash<int, SalesRow> CadastrosDosClientes(const QList<int>& clientes) {
   for (const char* coluna : {"UF", "CEP", "Endereco", "Numero", "Complemento", "Bairro", "Cidade",
                              "DDD1", "Fone1", "DDD2", "Fone2"})
     saidas.append(PerNumberRead::Output{"CadClientesEnt", coluna});
-  for (const char* coluna : {"Nome", "Fantasia", "CPF_CNPJ"}) saidas.append(PerNumberRead::Output{"CadClientes", coluna});
+  for (const char* coluna : {"Nome", "Fantasia", "CPF_CNPJ"})
+    saidas.append(PerNumberRead::Output{"CadClientes", coluna});
   const PerNumberRead cadastros{
       saidas,
       "FOR SELECT FIRST 1 e.CodCliente, e.UF, e.CEP, e.Endereco, e.Numero, e.Complemento, "
       "e.Bairro, e.Cidade, e.DDD1, e.Fone1, e.DDD2, e.Fone2, c.Nome, c.Fantasia, c.CPF_CNPJ "
-      "FROM CadClientesEnt e LEFT JOIN CadClientes c ON c.CodCliente = :numero "
-      "WHERE e.CodCliente = :numero "
+      "FROM CadClientesEnt e LEFT JOIN CadClientes c ON c.CodCliente = :numero_lido "
+      "WHERE e.CodCliente = :numero_lido "
       "INTO :CodCliente, :UF, :CEP, :Endereco, :Numero, :Complemento, :Bairro, :Cidade, :DDD1, "
       ":Fone1, :DDD2, :Fone2, :Nome, :Fantasia, :CPF_CNPJ DO SUSPEND;"};
   QHash<int, SalesRow> porCliente;
@@ -337,7 +339,7 @@ QHash<int, QList<SalesRow>> ComodatosDosClientes(const QList<int>& clientes) {
   const PerNumberRead comodatos{
       saidas,
       "FOR SELECT CodCliente, NumLancamento, Quantidade, Produto, Marca, Voltagem "
-      "FROM CadClientesComodNuviTerra WHERE CodCliente = :numero "
+      "FROM CadClientesComodNuviTerra WHERE CodCliente = :numero_lido "
       "INTO :CodCliente, :NumLancamento, :Quantidade, :Produto, :Marca, :Voltagem DO SUSPEND;"};
   QHash<int, QList<SalesRow>> porCliente;
   for (const SalesRow& linha : readPerNumber(MD->Query3, comodatos, clientes))

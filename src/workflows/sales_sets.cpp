@@ -44,23 +44,26 @@ QString declaration(const PerNumberRead::Output& o, const StoredTexts* octets) {
 QStringList statementOf(const PerNumberRead& read, const StoredTexts* octets) {
   QStringList returns;
   for (const PerNumberRead::Output& o : read.outputs) returns << declaration(o, octets);
-  return {QStringLiteral("EXECUTE BLOCK (lista VARCHAR(%1) CHARACTER SET ASCII = :Par0)")
-              .arg(kListWidth),
-          "RETURNS (" + returns.join(QStringLiteral(", ")) + ")",
-          "AS",
-          "DECLARE inicio INTEGER = 1;",
-          "DECLARE fim INTEGER;",
-          "DECLARE numero INTEGER;",
-          "BEGIN",
-          "  WHILE (inicio <= CHAR_LENGTH(lista)) DO",
-          "  BEGIN",
-          "    fim = POSITION(',', lista, inicio);",
-          "    IF (fim = 0) THEN fim = CHAR_LENGTH(lista) + 1;",
-          "    numero = CAST(SUBSTRING(lista FROM inicio FOR fim - inicio) AS INTEGER);",
-          "    inicio = fim + 1;",
-          read.body,
-          "  END",
-          "END"};
+  // The block's own names end in "_lido", so that no output takes them.
+  return {
+      QStringLiteral("EXECUTE BLOCK (lista_lido VARCHAR(%1) CHARACTER SET ASCII = :Par0)")
+          .arg(kListWidth),
+      "RETURNS (" + returns.join(QStringLiteral(", ")) + ")",
+      "AS",
+      "DECLARE inicio_lido INTEGER = 1;",
+      "DECLARE fim_lido INTEGER;",
+      "DECLARE numero_lido INTEGER;",
+      "BEGIN",
+      "  WHILE (inicio_lido <= CHAR_LENGTH(lista_lido)) DO",
+      "  BEGIN",
+      "    fim_lido = POSITION(',', lista_lido, inicio_lido);",
+      "    IF (fim_lido = 0) THEN fim_lido = CHAR_LENGTH(lista_lido) + 1;",
+      "    numero_lido = CAST(SUBSTRING(lista_lido FROM inicio_lido FOR fim_lido - inicio_lido)",
+      "                       AS INTEGER);",
+      "    inicio_lido = fim_lido + 1;",
+      read.body,
+      "  END",
+      "END"};
 }
 
 QString listOf(const QList<int>& numbers) {
@@ -88,8 +91,7 @@ StoredTexts storedTexts(db::Query& query, const PerNumberRead& read) {
       query,
       {"SELECT TRIM(rf.RDB$RELATION_NAME) AS tabela, TRIM(rf.RDB$FIELD_NAME) AS coluna,",
        "TRIM(COALESCE(cs.RDB$CHARACTER_SET_NAME, 'NONE')) AS conjunto,",
-       "f.RDB$FIELD_LENGTH AS bytes, f.RDB$FIELD_TYPE AS tipo",
-       "FROM RDB$RELATION_FIELDS rf",
+       "f.RDB$FIELD_LENGTH AS bytes, f.RDB$FIELD_TYPE AS tipo", "FROM RDB$RELATION_FIELDS rf",
        "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE",
        "LEFT JOIN RDB$CHARACTER_SETS cs ON cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID",
        "WHERE f.RDB$FIELD_TYPE IN (14, 37) AND rf.RDB$RELATION_NAME IN (" +
@@ -111,8 +113,8 @@ QList<SalesRow> rowsOf(db::Query& query, const PerNumberRead& read, const Stored
   for (; !query.eof(); query.next()) {
     SalesRow row;
     for (const PerNumberRead::Output& o : read.outputs) {
-      const auto stored =
-          octets != nullptr ? octets->constFind(keyOf(o.table, o.column)) : StoredTexts::const_iterator();
+      const auto stored = octets != nullptr ? octets->constFind(keyOf(o.table, o.column))
+                                            : StoredTexts::const_iterator();
       if (octets == nullptr || stored == octets->constEnd()) {
         row.insert(o.column, query.field(o.column).asText());
         continue;

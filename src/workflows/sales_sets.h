@@ -16,7 +16,7 @@
 using SalesRow = QHash<QString, QString>;
 
 // A read per number: `body` is the PSQL run for each number (held in the
-// variable :numero), which selects INTO the outputs by their names and
+// variable :numero_lido), which selects INTO the outputs by their names and
 // SUSPENDs each row.
 struct PerNumberRead {
   // A column of a sales table, whose type it takes; or, with `type`, a

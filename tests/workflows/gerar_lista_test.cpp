@@ -378,9 +378,92 @@ TEST_F(GerarListaTest, FailuresInTheClientDataAreAbsorbed) {
   EXPECT_TRUE(MD->Query3.sql().isEmpty());
 }
 
-// The sales system's address column is wider than the list's: the copy stops
-// at the client whose address does not fit and the list still stands.
-TEST_F(GerarListaTest, AClientWhoseDataCannotBeReadIsToldAndTheOthersCopied) {
+// The settings row is the one the server's equality finds, as a query per
+// line would: a case- and accent-insensitive group column, a numeric product
+// code column.
+TEST_F(GerarListaTest, ProductSettingsFollowTheSalesColumnsOwnEquality) {
+  Executar(vendas, "DROP TABLE CadProdutosSomaEnt");
+  Executar(vendas,
+           "CREATE TABLE CadProdutosSomaEnt (CodGrupo VARCHAR(16) CHARACTER SET WIN1252 NOT NULL "
+           "COLLATE WIN_PTBR, CodProduto INTEGER NOT NULL, ExibirNoApp CHAR(1), SomaEntrega "
+           "CHAR(1), PRIMARY KEY (CodGrupo, CodProduto))");
+  ClienteCompleto(1, "ANA");
+  Venda(10, 1, DataSaidaAtual, "MARIA");
+  Ajuste("bebé", "7", "N");
+  Ajuste("bebé", "8", "S");
+  Item(10, 1, "BEBE", "7", "CERVEJA");
+  Item(10, 2, "Bebe", "8", "REFRIGERANTE");
+  Item(10, 3, "BEBE", "9", "AGUA");
+
+  GerarLista();
+
+  EXPECT_EQ(Lista("SELECT numerolanc FROM ListaItens5 ORDER BY numerolanc"),
+            S(QStringList{"2", "3"}));
+}
+
+// The copy writes an item once for its (sale, line), whatever the table
+// gained since the generation began: the server skips a present pair.
+TEST_F(GerarListaTest, AnItemAlreadyInTheTableIsNeverWrittenTwice) {
+  ClienteCompleto(1, "ANA");
+  Venda(10, 1, DataSaidaAtual, "MARIA");
+  Item(10, 1, "01", "1");
+  Item(10, 2, "01", "2");
+  GerarLista();
+  Executar(lista, "UPDATE ListaLancamentos5 SET liberado = 'S'");
+
+  GerarLista();
+  GerarLista();
+
+  EXPECT_EQ(Lista("SELECT numerovenda, numerolanc FROM ListaItens5 ORDER BY numerolanc"),
+            S(QStringList{"10|1", "10|2"}));
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos5"), 1);
+}
+
+// Client details in UTF8, one row of a client on no list and one of this
+// list's client holding characters the WIN1252 connection cannot carry: only
+// the rows of the list are read, and that client's text loses only those
+// characters, told with the client and the field.
+TEST_F(GerarListaTest, ClientDetailsOutsideTheConnectionsCharacterSetSpoilOnlyThemselves) {
+  Executar(vendas, "DROP TABLE CadClientesDetNuviTerra");
+  Executar(vendas,
+           "CREATE TABLE CadClientesDetNuviTerra (CodCliente INTEGER NOT NULL PRIMARY KEY, "
+           "Contato VARCHAR(54) CHARACTER SET UTF8, Observacoes VARCHAR(1000) CHARACTER SET UTF8, "
+           "FormaPagto VARCHAR(36) CHARACTER SET UTF8)");
+  db::Connection unicode(bancoVendas->settings());
+  unicode.settings().characterSet = "UTF8";
+  const QString sql =
+      "INSERT INTO CadClientesDetNuviTerra (CodCliente, Contato, Observacoes, FormaPagto) "
+      "VALUES (:Par0, :Par1, :Par2, :Par3)";
+  Executar(unicode, sql, {99, QStringLiteral("Łukasz"), "x", "y"});
+  Executar(unicode, sql, {1, QStringLiteral("Zoë Ševčík"), "portão azul", "BOLETO"});
+  Executar(unicode, sql, {2, "CARLA", "fundos", "PIX"});
+  for (int cliente = 1; cliente <= 3; ++cliente)
+    ClienteCompleto(cliente, "C" + QString::number(cliente));
+  Venda(1, 1, DataSaidaAtual, "MARIA");
+  Venda(2, 2, DataSaidaAtual, "MARIA");
+  Venda(3, 3, DataSaidaAtual, "JOAO");
+
+  const AvisosDaLista avisos = GerarLista();
+
+  EXPECT_FALSE(avisos.falhaDadosClientes) << avisos.falhaDadosClientes.value_or("").toStdString();
+  EXPECT_EQ(Lista("SELECT numerocli, contato, observacoes, formapagto FROM ListaLancamentos5 "
+                  "ORDER BY numerocli"),
+            S(QStringList{"1|Zoë Šev?ík|portão azul|BOLETO", "2|CARLA|fundos|PIX"}));
+  ASSERT_EQ(avisos.textosAjustados.size(), 1);
+  EXPECT_EQ(avisos.textosAjustados.front().column, "CONTATO");
+  EXPECT_EQ(avisos.textosAjustados.front().where, "cliente 1 (venda 1)");
+
+  CodVendedorAtual = 6;
+  CriarTabelasDoVendedor(6);
+  const AvisosDaLista outro = GerarLista();
+  EXPECT_TRUE(outro.textosAjustados.isEmpty());
+  EXPECT_EQ(Linhas(lista, "SELECT numerocli FROM ListaLancamentos6"), QStringList{"3"});
+}
+
+// A loan whose product holds characters the connection cannot carry: that
+// text alone loses them ('?'), told with its client and field; every client
+// is copied and the list closes as usual.
+TEST_F(GerarListaTest, ATextTheConnectionCannotCarryLosesOnlyItsCharacters) {
   for (int cliente = 1; cliente <= 3; ++cliente) {
     ClienteCompleto(cliente, "CLIENTE " + QString::number(cliente));
     Venda(cliente, cliente, DataSaidaAtual, "MARIA");
@@ -389,15 +472,18 @@ TEST_F(GerarListaTest, AClientWhoseDataCannotBeReadIsToldAndTheOthersCopied) {
 
   const AvisosDaLista avisos = GerarLista();
 
-  ASSERT_TRUE(avisos.falhaDadosClientes);
-  EXPECT_THAT(avisos.falhaDadosClientes->toStdString(), HasSubstr("cliente 2: "));
-  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos5"), 3);
+  EXPECT_FALSE(avisos.falhaDadosClientes) << avisos.falhaDadosClientes.value_or("").toStdString();
   EXPECT_EQ(Lista("SELECT numerocli FROM CadClientesEnt5 ORDER BY numerocli"),
             S(QStringList{"1", "2", "3"}));
+  EXPECT_EQ(Lista("SELECT numerocli, numlancamento, produto FROM CadClientesComod5"),
+            S(QStringList{"2|1|?ÓD?"}));
   EXPECT_EQ(Status().left(2), "S|");
-
-  Executar(vendas, "DELETE FROM CadClientesComodNuviTerra");
-  EXPECT_FALSE(GerarLista().falhaDadosClientes) << "nothing to tell once the loan is readable";
+  ASSERT_EQ(avisos.textosAjustados.size(), 1);
+  const TextAdjustment& ajuste = avisos.textosAjustados.front();
+  EXPECT_EQ(ajuste.table, "CadClientesComod5");
+  EXPECT_EQ(ajuste.column, "PRODUTO");
+  EXPECT_EQ(ajuste.where, "cliente 2, comodato 1");
+  EXPECT_TRUE(ajuste.replaced);
 }
 
 // A whole generated day: only the salesperson's sales of the date, every item

@@ -176,10 +176,11 @@ TEST_F(TextosAjustadosTest, TextsLongerThanTheirColumnsAreCutAndNamed) {
 namespace {
 
 // A sales column in a character set wider than the list's, holding a
-// character the list cannot hold: the server refuses to pass that client's
-// loan through the list's character set. The other clients' data is still
-// copied, and the notice names the client.
-TEST_F(TextosAjustadosTest, AClientWhoseDataCannotBeReadKeepsNoOtherOffTheList) {
+// character the list cannot hold: the server cannot pass that client's loan
+// through the connection's character set as it is. The loan is read as the
+// bytes the table holds, its product loses only that character, and the
+// notice names the client and the field; the other clients' data is copied.
+TEST_F(TextosAjustadosTest, AClientWhoseTextCannotTravelKeepsEveryClientOnTheList) {
   ComodatoForaDoWin1252(kClienteLongo);
   Executar(vendas,
            "INSERT INTO CadClientesComodNuviTerra (CodCliente, NumLancamento, Produto) "
@@ -192,10 +193,13 @@ TEST_F(TextosAjustadosTest, AClientWhoseDataCannotBeReadKeepsNoOtherOffTheList) 
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM CadClientesEnt7"), 2);
   EXPECT_EQ(Valor(lista, "SELECT TRIM(produto) FROM CadClientesComod7 WHERE numerocli = 2"),
             "GELADEIRA");
+  EXPECT_EQ(Valor(lista, "SELECT TRIM(produto) FROM CadClientesComod7 WHERE numerocli = 1"),
+            "?ÓD?");
   EXPECT_EQ(Valor(lista, "SELECT LISTAFINALIZADA FROM StatusLista"), "S");
-  const QString aviso = preparada.avisos.falhaDadosClientes.value_or("");
-  EXPECT_TRUE(aviso.startsWith("cliente 1: ")) << aviso.toStdString();
-  EXPECT_TRUE(aviso.contains("transliterate")) << aviso.toStdString();
+  EXPECT_FALSE(preparada.avisos.falhaDadosClientes);
+  const QStringList aviso = describeAdjustments(preparada.avisos.textosAjustados);
+  EXPECT_TRUE(aviso.filter("cliente 1, comodato 1, produto").size() == 1)
+      << aviso.join('\n').toStdString();
 }
 
 }  // namespace
