@@ -17,6 +17,7 @@
 //
 // Usage: bench_lista_remota [runs]   (default 2; the best run counts)
 
+#include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/query.h"
@@ -29,6 +30,9 @@
 #include "support/test_server.h"
 #include "workflows/CarregamentoCompleto.h"
 #include "workflows/GerarLista.h"
+#include "workflows/ProdutosCliente.h"
+#include "workflows/SelecaoVendedor.h"
+#include "workflows/TrocaVendedor.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -519,32 +523,66 @@ void medir(const bench::SalesDay& dia, TcpProxy& proxy, bool piso, Medida& m) {
   }
 }
 
-// The program with the sales database far away too (not a goal: its
-// per-sale and per-line lookups are the next cost), both links through
-// proxies at the same round-trip time.
-void medirVendasRemotas(const bench::SalesDay& dia, int rtt) {
+// Every action of the program with both servers far away: the whole
+// selection (lock to clients list), a client's products, the swap of one
+// sale and the completion, each on a new list, the links through two
+// proxies that count the exchanges of each side.
+struct Acoes {
+  double selecao = 0, produtos = 0, troca = 0, completar = 0;
+  long vendasSelecao = 0, listaSelecao = 0, vendasCompletar = 0, listaCompletar = 0;
+  long vendasProdutos = 0, listaProdutos = 0, vendasTroca = 0, listaTroca = 0;
+};
+
+QString vendedorDaVenda(const db::ConnectionSettings& vendas, qint64 venda) {
+  db::Connection conexao(vendas);
+  db::Query q(conexao);
+  q.addSql("SELECT vendedor FROM vendasvendedor WHERE numerovenda = :NV");
+  q.param("NV").setInt64(venda);
+  q.open();
+  return q.field(0).asText();
+}
+
+void devolverVenda(const db::ConnectionSettings& vendas, qint64 venda, const QString& nome) {
+  db::Connection conexao(vendas);
+  db::Query q(conexao);
+  q.addSql("UPDATE vendasvendedor SET vendedor = :V WHERE numerovenda = :NV");
+  q.param("V").setText(nome);
+  q.param("NV").setInt64(venda);
+  q.execute();
+}
+
+Acoes medirAcoes(const bench::SalesDay& dia, int rttVendas, int rttLista) {
   TcpProxy proxyVendas("127.0.0.1", testsupport::server().port);
   TcpProxy proxyLista("127.0.0.1", testsupport::server().port);
-  proxyVendas.setRoundTrip(std::chrono::milliseconds(rtt));
-  proxyLista.setRoundTrip(std::chrono::milliseconds(rtt));
-  limparFila(dia.sales->settings());
-  auto lista = bench::newDeliveryList(dia.sales->settings(), true);
-  bench::ProgramModules modulos(peloProxy(dia.sales->settings(), proxyVendas),
+  proxyVendas.setRoundTrip(std::chrono::milliseconds(rttVendas));
+  proxyLista.setRoundTrip(std::chrono::milliseconds(rttLista));
+  const db::ConnectionSettings vendas = dia.sales->settings();
+  limparFila(vendas);
+  auto lista = bench::newDeliveryList(vendas, true);
+  bench::ProgramModules modulos(peloProxy(vendas, proxyVendas),
                                 peloProxy(lista->settings(), proxyLista));
   MD->ZConnection1.connect();
   MD_LEntr->ZConnection1.connect();
-  proxyVendas.resetExchanges();
-  proxyLista.resetExchanges();
-  const double gerar = bench::secondsOf([] { GerarLista(); });
-  const long vendasGerar = proxyVendas.exchanges(), listaGerar = proxyLista.exchanges();
-  proxyVendas.resetExchanges();
-  proxyLista.resetExchanges();
-  const double completar = bench::secondsOf([] { PublicarPendencias(); });
-  std::printf(
-      "sales database remote too, %d ms: GerarLista %.3f s (sales %ld, list %ld "
-      "exchanges), completion %.3f s (sales %ld, list %ld exchanges)\n",
-      rtt, gerar, vendasGerar, listaGerar, completar, proxyVendas.exchanges(),
-      proxyLista.exchanges());
+  MD_LEntr->ZConnectionTrava.connect();
+  Acoes a;
+  auto medir = [&](double& tempo, long& trocasVendas, long& trocasLista, auto acao) {
+    proxyVendas.resetExchanges();
+    proxyLista.resetExchanges();
+    tempo = bench::secondsOf(acao);
+    trocasVendas = proxyVendas.exchanges();
+    trocasLista = proxyLista.exchanges();
+  };
+  ListaPreparada preparada;
+  medir(a.selecao, a.vendasSelecao, a.listaSelecao,
+        [&] { preparada = PrepararListaVendedor(bench::kSalesperson, "False"); });
+  const qint64 venda = preparada.clientes.value(0).numeroVenda;
+  medir(a.produtos, a.vendasProdutos, a.listaProdutos, [&] { LerProdutosVenda(venda); });
+  const QString nome = vendedorDaVenda(vendas, venda);
+  VendedorTroca = nome;
+  medir(a.troca, a.vendasTroca, a.listaTroca, [] { TrocarVendedor(); });
+  devolverVenda(vendas, venda, nome);
+  medir(a.completar, a.vendasCompletar, a.listaCompletar, [] { CompletarCarregamento(); });
+  return a;
 }
 
 const char* meta(bool cumprida) {
@@ -611,8 +649,39 @@ int main(int argc, char** argv) {
       }
     }
     const long memoria = bench::peakMemoryMb();
-    std::printf("\n");
-    medirVendasRemotas(pesado, 1);
+    std::printf(
+        "\nboth servers far away (links sales / list), heavy day, best of %d:\n"
+        "%-9s | %-28s | %-28s | %-20s | %-20s\n",
+        rodadas, "links", "selection s (sales / list)", "completion s (sales / list)",
+        "products s (s / l)", "swap s (s / l)");
+    for (const auto& [rttVendas, rttLista] :
+         std::vector<std::pair<int, int>>{{0, 0}, {0, 5}, {0, 20}, {1, 1}, {5, 5}, {20, 20}}) {
+      Acoes melhor;
+      melhor.selecao = 1e9;
+      for (int r = 0; r < rodadas; ++r) {
+        const Acoes a = medirAcoes(pesado, rttVendas, rttLista);
+        if (a.selecao + a.completar < melhor.selecao + melhor.completar) melhor = a;
+      }
+      std::printf(
+          "%2d / %2d ms | %6.3f (%4ld / %4ld)          | %6.3f (%4ld / %4ld)          "
+          "| %5.3f (%3ld / %3ld)  | %5.3f (%3ld / %3ld)\n",
+          rttVendas, rttLista, melhor.selecao, melhor.vendasSelecao, melhor.listaSelecao,
+          melhor.completar, melhor.vendasCompletar, melhor.listaCompletar, melhor.produtos,
+          melhor.vendasProdutos, melhor.listaProdutos, melhor.troca, melhor.vendasTroca,
+          melhor.listaTroca);
+      if (rttVendas == 20 && rttLista == 20) {
+        const bool tempos = melhor.selecao <= 2.5 && melhor.completar <= 1.0 &&
+                            melhor.produtos <= 0.3 && melhor.troca <= 0.5;
+        const bool trocas = melhor.listaSelecao <= 60 && melhor.vendasSelecao <= 40 &&
+                            melhor.listaCompletar <= 20 && melhor.vendasCompletar <= 20;
+        todas = todas && tempos && trocas;
+        std::printf(
+            "          | at 20 / 20 ms: selection <= 2.5 s, completion <= 1 s, products <= 0.3 s, "
+            "swap <= 0.5 s %s; exchanges per selection <= 60 list / 40 sales, per completion "
+            "<= 20 each %s\n",
+            meta(tempos), meta(trocas));
+      }
+    }
 
     std::printf("\ngenerating four times the work...\n");
     const bench::SalesDay quadruplo = bench::generateSalesDay(4);

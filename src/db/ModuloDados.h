@@ -27,21 +27,22 @@ class TMD {
   db::Query QyCadVendedores{ZConnection1};
   // Swap (TrocaVendedor): the sale's salesperson row, edited and posted.
   db::Query QyVendasVendedor{ZConnection1};
-  // List generation (GerarLista) step 2: the sales of the date; step 3: the
-  // client details, searched per entry; step 4: one sale's items, per entry.
-  // Completion (CarregamentoCompleto): the quantity of a sale's items.
+  // List generation (GerarLista) step 2: the salesperson's sales of the date;
+  // step 3: the client details of the list's clients; step 4: the items of
+  // the list's sales with their display flags (workflows/sales_sets.h: one
+  // request for the whole list).
   db::Query Query1{ZConnection1};
-  // List generation step 2: the salesperson's sales of the date; step 4: the
-  // product settings, read whole before the items.
+  // Kept by the design; the list generation only closes it.
   db::Query Query2{ZConnection1};
-  // List generation step 6: a client's loaned equipment. Completion: a
-  // client's open invoices, open while that client's invoices are recorded.
+  // List generation step 6: the loans of the list's clients. Completion: the
+  // open invoices of the list's clients with their item quantities.
   db::Query Query3{ZConnection1};
-  // List generation step 2: the salesperson's name.
+  // Kept by the design; the list generation only closes it.
   db::Query Query4{ZConnection1};
-  // List generation step 6: a client's address.
+  // List generation step 6: the address, name and document of the list's
+  // clients.
   db::Query QyCadClientesEnt{ZConnection1};
-  // List generation step 6: a client's name and document.
+  // Kept by the design; the list generation only closes it.
   db::Query QyCadClientes{ZConnection1};
   // Kept by the design, unused: only closed at the completion's end.
   db::Query Query5{ZConnection1};

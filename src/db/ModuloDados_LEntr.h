@@ -31,14 +31,13 @@ class TMD_LEntr {
   // statement closes what the member had open). The salesperson's tables are
   // named by TabelaDoVendedor.
   //
-  // List generation (GerarLista) step 1: deletes the unreleased entries, then
-  // opens the entries, searched by sale in step 2; steps 3 and 4 reopen them,
-  // and they stay open from step 4 to step 6 (the clients' copy walks them).
-  // Selection (SelecaoVendedor): the entries of another date.
+  // List generation (GerarLista) step 3: the entries, once those without a
+  // date are deleted; they stay open from step 3 to step 6 (steps 4 and 6
+  // walk them). Selection (SelecaoVendedor): the entries of another date.
   db::Query QyListaLancamentos{ZConnection1};
-  // List generation step 1: deletes the unreleased entries' items, then opens
-  // the items, which stay open until step 4 searches them. Products
-  // (ProdutosCliente): one sale's items.
+  // List generation step 1: deletes the open invoices, the unreleased
+  // entries and their items, in one block; its declared description size
+  // decides the cut of step 4. Products (ProdutosCliente): one sale's items.
   db::Query QyListaItens{ZConnection1};
   // List generation step 6: the clients table, read whole and searched.
   db::Query QyCadClientes{ZConnection1};

@@ -163,28 +163,43 @@ INSTANTIATE_TEST_SUITE_P(Dias, SementesTest, ::testing::Values(1, 7, 42));
 
 // ---------------------------------------------------------------------------
 
-// The list link cut before the answer to each of a spread of exchanges of a
-// selection, from its first statement to its last: the failure, nothing
+// Either link cut before the answer to each of a spread of its exchanges of
+// a selection, from its first statement to its last: the failure, nothing
 // beyond the rows of a whole run, and the next selection builds the full
 // list.
 TEST_F(ListaRemotaTest, ASelectionCutAnywhereLeavesNoMoreAndTheNextOneFinishes) {
   GerarDia(3);
   TcpProxy proxy("127.0.0.1", testsupport::server().port);
-  NovaLista({}, proxy.port());
+  TcpProxy proxyVendas("127.0.0.1", testsupport::server().port);
+  NovaLista({}, proxy.port(), proxyVendas.port());
   MD_LEntr->CriarTabelas();
   MD_LEntr->CriarCamposTabelas();
   proxy.resetExchanges();
+  proxyVendas.resetExchanges();
   const ListaPreparada completa = PrepararListaVendedor(kVendedor, "False");
-  const long trocas = proxy.exchanges();
+  const long trocas = proxy.exchanges(), trocasVendas = proxyVendas.exchanges();
   const QStringList esperado = Estado(false);
   const QStringList chavesEsperadas = Chaves();
   ASSERT_GT(trocas, 10);
+  ASSERT_GT(trocasVendas, 4);
   QStringList clientesEsperados;
   for (const ItemCliente& c : completa.clientes) clientesEsperados << c.texto;
 
-  for (long corte = 1; corte < trocas; corte += std::max(1L, trocas / 8)) {
-    SCOPED_TRACE(corte);
-    proxy.cutAtExchange(corte);
+  struct Corte {
+    TcpProxy* proxy;
+    long troca;
+  };
+  QList<Corte> cortes;
+  for (long t = 1; t < trocas; t += std::max(1L, trocas / 8)) cortes.append({&proxy, t});
+  for (long t = 1; t < trocasVendas; t += std::max(1L, trocasVendas / 6))
+    cortes.append({&proxyVendas, t});
+
+  for (const Corte& corte : cortes) {
+    SCOPED_TRACE(QString("%1 link, exchange %2")
+                     .arg(corte.proxy == &proxy ? "list" : "sales")
+                     .arg(corte.troca)
+                     .toStdString());
+    corte.proxy->cutAtExchange(corte.troca);
     // A cut in the client data or the status row is told beside the list,
     // one of the lock's own connection only in the log; any other fails.
     try {
@@ -192,7 +207,8 @@ TEST_F(ListaRemotaTest, ASelectionCutAnywhereLeavesNoMoreAndTheNextOneFinishes) 
     } catch (const db::Error& e) {
       EXPECT_EQ(e.category(), db::ErrorCategory::ConnectionLost) << e.what();
     }
-    proxy.cutAtExchange(0);
+    corte.proxy->cutAtExchange(0);
+    if (corte.proxy == &proxyVendas) MD->ZConnection1.disconnect();
 
     // No row that a whole run does not leave, and none twice.
     const QStringList deixadas = Chaves();
