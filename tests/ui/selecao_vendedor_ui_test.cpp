@@ -136,10 +136,9 @@ class MensagemObservada : public platform::MessageBox {
   void show(const QString& text) override { aoMostrar(text); }
 };
 
-// A client whose data cannot be read is left out of the copy of the clients'
-// data; the list is shown all the same, and one message follows it, with the
-// texts adjusted to fit the list.
-TEST_F(SelecaoVendedorUiTest, ClientDataThatFailedIsToldOnceTheListIsOnScreen) {
+// Texts changed on their way into the list, one because the connection
+// cannot carry it: the list is shown, and one message follows it.
+TEST_F(SelecaoVendedorUiTest, ClientTextsAdjustedAreToldOnceTheListIsOnScreen) {
   ComodatoForaDoWin1252(1);
   Executar(vendas, "ALTER TABLE CadClientesEnt ALTER COLUMN Endereco TYPE VARCHAR(80)");
   Executar(vendas, "UPDATE CadClientesEnt SET Endereco = :Par0 WHERE CodCliente = 2",
@@ -159,15 +158,15 @@ TEST_F(SelecaoVendedorUiTest, ClientDataThatFailedIsToldOnceTheListIsOnScreen) {
   Clicar("JOAO");
   BackgroundAction::waitUntilIdle();
 
+  // The loan's product cannot travel in WIN1252: it is read as the table's
+  // bytes and loses only those characters, told with the cut address.
   ASSERT_EQ(textos.size(), 1);
-  const QString aviso = QStringLiteral(
-      "A lista foi montada, mas os dados de clientes não foram todos copiados!\r\r\r");
-  EXPECT_TRUE(textos[0].startsWith(aviso)) << textos[0].toStdString();
-  EXPECT_TRUE(textos[0].mid(aviso.size()).startsWith("cliente 1: ")) << textos[0].toStdString();
   EXPECT_TRUE(
-      textos[0].contains("\r\r\rA lista foi montada, mas alguns textos não cabiam nas "
-                         "colunas da lista e foram ajustados (somente na lista):\r\r\r"
-                         "cliente 2, endereco: cortado em 54 caracteres"))
+      textos[0].contains("A lista foi montada, mas alguns textos não cabiam nas "
+                         "colunas da lista e foram ajustados (somente na lista):\r\r\r"))
+      << textos[0].toStdString();
+  EXPECT_TRUE(textos[0].contains("cliente 1, comodato 1, produto")) << textos[0].toStdString();
+  EXPECT_TRUE(textos[0].contains("cliente 2, endereco: cortado em 54 caracteres"))
       << textos[0].toStdString();
   EXPECT_TRUE(listaVisivel);
   EXPECT_EQ(clientesNaTela, (QStringList{"1 - ANA", "2 - BETO"}));
