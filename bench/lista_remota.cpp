@@ -563,7 +563,6 @@ Acoes medirAcoes(const bench::SalesDay& dia, int rttVendas, int rttLista) {
                                 peloProxy(lista->settings(), proxyLista));
   MD->ZConnection1.connect();
   MD_LEntr->ZConnection1.connect();
-  MD_LEntr->ZConnectionTrava.connect();
   Acoes a;
   auto medir = [&](double& tempo, long& trocasVendas, long& trocasLista, auto acao) {
     proxyVendas.resetExchanges();
