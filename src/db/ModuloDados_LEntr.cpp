@@ -10,9 +10,14 @@
 #include "platform/installation_settings.h"
 #include "platform/log.h"
 
+#include <ibase.h>
+
+#include <QRandomGenerator>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -202,20 +207,103 @@ bool existe(db::Query& consulta, const QString& sql, const QString& nome) {
   return consulta.field(0).asInt() > 0;
 }
 
-// A generator of the same name may outlive its table (the clean-up keeps one
-// that another object uses). The table still needs its trigger, or every
-// insert that leaves ID empty is refused; only a failure for another reason
-// ends the table's block.
-void criarGeradorSeFaltar(db::Query& consulta, const QString& nome) {
-  try {
-    consulta.setSql(criarGerador(nome));
-    consulta.execute();
-  } catch (const db::Error& erro) {
-    if (!existe(consulta, "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :Par0",
-                nomeDoGerador(nome).toUpper()))
-      throw;
-    platform::logSwallowed("criação do gerador " + nomeDoGerador(nome) + ", que já existe", erro);
+// Another desk's schema work on the same system tables at the same moment:
+// the server refuses one of the two, and the same work a moment later goes
+// through. A table in use (a statement of another program holds it) is not
+// one of these: it stays in use.
+bool conflitoComOutraMesa(const db::Error& erro) {
+  if (erro.hasCode(isc_obj_in_use)) return false;
+  return erro.hasCode(isc_deadlock) || erro.hasCode(isc_update_conflict) ||
+         erro.hasCode(isc_lock_conflict);
+}
+
+constexpr int kTentativasDeEsquema = 6;
+
+// Runs `trabalho` again, after a short and growing wait, while it fails on
+// another desk's concurrent schema work; the last failure propagates.
+template <class Trabalho>
+void repetirNoConflito(const QString& etapa, Trabalho trabalho) {
+  for (int tentativa = 1;; ++tentativa) {
+    try {
+      trabalho();
+      return;
+    } catch (const db::Error& erro) {
+      if (!conflitoComOutraMesa(erro) || tentativa == kTentativasDeEsquema) throw;
+      qCInfo(lcDatabase).noquote()
+          << "Repetindo" << etapa
+          << "após conflito com outra mesa:" << platform::singleLine(erro.message());
+      // Spread out, so that two desks that met do not meet again.
+      const int espera = 150 * tentativa + QRandomGenerator::global()->bounded(150);
+      std::this_thread::sleep_for(std::chrono::milliseconds(espera));
+    }
   }
+}
+
+// What the server holds of one of the salesperson's tables.
+struct ObjetosDaTabela {
+  bool tabela = false;
+  bool gerador = false;
+  bool gatilho = false;
+  bool completa() const { return tabela && gerador && gatilho; }
+};
+
+// The salesperson's tables, generators and triggers that exist, in one
+// request, by their names in upper case (as Firebird stores unquoted names).
+QHash<QString, ObjetosDaTabela> objetosDoVendedor(db::Query& consulta) {
+  QStringList linhas;
+  QVariantList nomes;
+  const auto marcadores = [&nomes](const QStringList& valores) {
+    QStringList lista;
+    for (const QString& valor : valores) {
+      lista << ":Par" + QString::number(nomes.size());
+      nomes << valor.toUpper();
+    }
+    return lista.join(',');
+  };
+  QStringList tabelas, geradores, gatilhos;
+  for (const TabelaVendedor& tabela : tabelasVendedor()) {
+    const QString nome = TabelaDoVendedor(tabela.base);
+    tabelas << nome;
+    geradores << nomeDoGerador(nome);
+    gatilhos << nomeDoGatilho(nome);
+  }
+  // Tables in any letter case, as the table list compares them; views are
+  // no tables.
+  consulta.setSql(
+      {"SELECT 'T', UPPER(TRIM(RDB$RELATION_NAME)) FROM RDB$RELATIONS WHERE "
+       "RDB$VIEW_BLR IS NULL AND UPPER(TRIM(RDB$RELATION_NAME)) IN (" +
+           marcadores(tabelas) + ")",
+       "UNION ALL SELECT 'G', TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE "
+       "RDB$GENERATOR_NAME IN (" +
+           marcadores(geradores) + ")",
+       "UNION ALL SELECT 'B', UPPER(TRIM(RDB$RELATION_NAME)) FROM RDB$TRIGGERS WHERE "
+       "RDB$TRIGGER_NAME IN (" +
+           marcadores(gatilhos) + ")"});
+  for (int i = 0; i < nomes.size(); ++i) consulta.param(i).setValue(nomes[i]);
+  consulta.open();
+  QHash<QString, ObjetosDaTabela> objetos;
+  for (; !consulta.eof(); consulta.next()) {
+    const QString tipo = consulta.field(0).asText();
+    const QString nome = consulta.field(1).asText();
+    if (tipo == "T") objetos[nome].tabela = true;
+    if (tipo == "B") objetos[nome].gatilho = true;
+    if (tipo != "G") continue;
+    for (const QString& tabela : tabelas) {
+      if (nomeDoGerador(tabela).compare(nome, Qt::CaseInsensitive) == 0)
+        objetos[tabela.toUpper()].gerador = true;
+    }
+  }
+  consulta.close();
+  return objetos;
+}
+
+// A generator made for a table that already holds rows starts past them, or
+// the next insert would take an ID that is there.
+void alcancarLinhas(db::Query& consulta, const QString& nome) {
+  consulta.setSql({"SELECT GEN_ID(" + nomeDoGerador(nome) + ", COALESCE((SELECT MAX(id) FROM " +
+                   nome + "), 0) - GEN_ID(" + nomeDoGerador(nome) + ", 0)) FROM RDB$DATABASE"});
+  consulta.open();
+  consulta.close();
 }
 
 // Firebird refuses to drop a generator that a procedure, a function or another
@@ -337,30 +425,57 @@ void TMD_LEntr::DataModuleCreate() {
   }
 }
 
-void TMD_LEntr::CriarTabelas() {
-  reconectar(ZConnection1);
-  const QStringList tabelas = ZConnection1.tableNames();
-  for (const TabelaVendedor& tabela : tabelasVendedor()) {
-    if (existeTabela(tabelas, tabela)) continue;
-    const QString nome = TabelaDoVendedor(tabela.base);
-    // A failing statement leaves this table as far as it got; the next table
-    // is still created.
-    QString etapa = "criação da tabela " + nome;
-    try {
-      QyGeral.setSql(criarTabela(tabela, nome));
+// One table's block: what is missing of the table, its index, generator and
+// trigger is made in one transaction, so that no desk ever sees a table
+// without its trigger, or a fresh generator that no trigger names yet (which
+// another desk's orphan clean-up would drop).
+void TMD_LEntr::CompletarTabela(const QString& base) {
+  const auto definicao = std::find_if(tabelasVendedor().begin(), tabelasVendedor().end(),
+                                      [&base](const TabelaVendedor& t) { return t.base == base; });
+  const QString nome = TabelaDoVendedor(base);
+  const ObjetosDaTabela existentes = objetosDoVendedor(QyGeral).value(nome.toUpper());
+  if (existentes.completa()) return;
+  const auto etapa = [this](const QString& texto) {
+    if (schemaStepHook) schemaStepHook(texto);
+  };
+  {
+    db::Transaction transacao(ZConnection1);
+    if (!existentes.tabela) {
+      etapa("criação da tabela " + nome);
+      QyGeral.setSql(criarTabela(*definicao, nome));
       QyGeral.execute();
-      if (tabela.temIndice) {
-        const QString indice = TabelaDoVendedor(tabela.prefixoIndice);
-        etapa = "criação do índice " + indice;
+      if (definicao->temIndice) {
+        const QString indice = TabelaDoVendedor(definicao->prefixoIndice);
+        etapa("criação do índice " + indice);
         QyGeral.setSql(criarIndice(indice, nome));
         QyGeral.execute();
       }
-      etapa = "criação do gerador " + nomeDoGerador(nome);
-      criarGeradorSeFaltar(QyGeral, nome);
-      etapa = "criação do gatilho " + nomeDoGatilho(nome);
-      QyGeral.setSql(criarGatilho(nome));
+    }
+    if (!existentes.gerador) {
+      etapa("criação do gerador " + nomeDoGerador(nome));
+      QyGeral.setSql(criarGerador(nome));
       QyGeral.execute();
+    }
+    etapa("criação do gatilho " + nomeDoGatilho(nome));
+    QyGeral.setSql(criarGatilho(nome));
+    QyGeral.execute();
+    etapa("confirmação da tabela " + nome);
+    transacao.commit();
+  }
+  if (existentes.tabela && !existentes.gerador) alcancarLinhas(QyGeral, nome);
+}
+
+void TMD_LEntr::CriarTabelas() {
+  reconectar(ZConnection1);
+  for (const TabelaVendedor& tabela : tabelasVendedor()) {
+    const QString etapa = "criação da tabela " + TabelaDoVendedor(tabela.base);
+    // A failing block leaves nothing of itself, and the next table is still
+    // created. Another desk's concurrent schema work is waited out instead:
+    // the list cannot be built on a table that is not there.
+    try {
+      repetirNoConflito(etapa, [&] { CompletarTabela(tabela.base); });
     } catch (const db::Error& erro) {
+      if (conflitoComOutraMesa(erro)) throw;
       platform::logSwallowed(etapa, erro);
     }
   }
@@ -369,9 +484,12 @@ void TMD_LEntr::CriarTabelas() {
 }
 
 bool TMD_LEntr::FaltaTabelaDoVendedor() {
-  const QStringList tabelas = ZConnection1.tableNames();
+  const QHash<QString, ObjetosDaTabela> objetos = objetosDoVendedor(QyGeral);
+  QyGeral.clearSql();
   return !std::all_of(tabelasVendedor().begin(), tabelasVendedor().end(),
-                      [&tabelas](const TabelaVendedor& t) { return existeTabela(tabelas, t); });
+                      [&objetos](const TabelaVendedor& t) {
+                        return objetos.value(TabelaDoVendedor(t.base).toUpper()).completa();
+                      });
 }
 
 void TMD_LEntr::CriarCamposTabelas() {
@@ -389,78 +507,49 @@ void TMD_LEntr::CriarCamposTabelas() {
   reconectar(ZConnection1);
 }
 
-void TMD_LEntr::DeletarTabelas() {
+bool TMD_LEntr::DeletarTabelas() {
   reconectar(ZConnection1);
+  bool todasRemovidas = true;
   const QStringList tabelas = ZConnection1.tableNames();
   for (const TabelaVendedor& definicao : tabelasVendedor()) {
     if (!existeTabela(tabelas, definicao)) continue;
     const QString indice = TabelaDoVendedor(definicao.prefixoIndice);
     try {
-      if (existe(QyGeral, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :Par0",
-                 indice.toUpper())) {
-        QyGeral.setSql({"DROP INDEX " + indice});
-        QyGeral.execute();
-      }
+      repetirNoConflito("remoção do índice " + indice, [&] {
+        if (existe(QyGeral, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :Par0",
+                   indice.toUpper())) {
+          QyGeral.setSql({"DROP INDEX " + indice});
+          QyGeral.execute();
+        }
+      });
     } catch (const db::Error& erro) {
       platform::logSwallowed("remoção do índice " + indice, erro);
     }
     const QString tabela = TabelaDoVendedor(definicao.base);
     try {
-      if (existe(QyGeral, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :Par0",
-                 tabela.toUpper())) {
-        QyGeral.setSql({"DROP TABLE " + tabela});
-        QyGeral.execute();
-      }
+      repetirNoConflito("remoção da tabela " + tabela, [&] {
+        if (existe(QyGeral, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :Par0",
+                   tabela.toUpper())) {
+          QyGeral.setSql({"DROP TABLE " + tabela});
+          QyGeral.execute();
+        }
+      });
     } catch (const db::Error& erro) {
+      todasRemovidas = false;
       platform::logSwallowed("remoção da tabela " + tabela, erro);
     }
   }
   QyGeral.clearSql();
+  return todasRemovidas;
 }
 
 void TMD_LEntr::LimparObjetosOrfaos() {
   try {
-    db::Transaction transacao(ZConnection1);
-    // Only triggers of a table that is gone: database-level triggers (on
-    // connect, transaction or DDL) belong to no table and are other programs'.
-    ZQuery1.setSql(
-        {"SELECT TRIM(T.RDB$TRIGGER_NAME) AS NOME FROM RDB$TRIGGERS T LEFT JOIN RDB$RELATIONS R "
-         "ON T.RDB$RELATION_NAME = R.RDB$RELATION_NAME WHERE T.RDB$SYSTEM_FLAG = 0 AND "
-         "T.RDB$RELATION_NAME IS NOT NULL AND R.RDB$RELATION_NAME IS NULL"});
-    ZQuery1.open();
-    while (!ZQuery1.eof()) {
-      const QString nome = ZQuery1.field(QStringLiteral("NOME")).asText();
-      try {
-        QyGeral.setSql({"DROP TRIGGER " + identificadorEntreAspas(nome)});
-        QyGeral.execute();
-      } catch (const db::Error& erro) {
-        platform::logSwallowed("remoção do gatilho órfão " + nome, erro);
-      }
-      ZQuery1.next();
-    }
-    ZQuery1.close();
-    // Runs after the trigger drops, so a generator named only by a dropped
-    // trigger goes in the same run.
-    ZQuery1.setSql(
-        {"SELECT TRIM(G.RDB$GENERATOR_NAME) AS NOME FROM RDB$GENERATORS G WHERE "
-         "G.RDB$SYSTEM_FLAG = 0 AND NOT EXISTS (  SELECT 1 FROM RDB$TRIGGERS T   WHERE "
-         "T.RDB$TRIGGER_SOURCE CONTAINING TRIM(G.RDB$GENERATOR_NAME))"});
-    ZQuery1.open();
-    while (!ZQuery1.eof()) {
-      const QString nome = ZQuery1.field(QStringLiteral("NOME")).asText();
-      try {
-        if (!geradorEmUsoForaDeGatilhos(QyGeral, nome)) {
-          QyGeral.setSql({"DROP SEQUENCE " + identificadorEntreAspas(nome)});
-          QyGeral.execute();
-        }
-      } catch (const db::Error& erro) {
-        platform::logSwallowed("remoção do gerador órfão " + nome, erro);
-      }
-      ZQuery1.next();
-    }
-    ZQuery1.close();
-    QyGeral.close();
-    transacao.commit();
+    repetirNoConflito(QStringLiteral("limpeza dos objetos órfãos"), [this] {
+      db::Transaction transacao(ZConnection1);
+      RemoverObjetosOrfaos();
+      transacao.commit();
+    });
   } catch (const db::Error& erro) {
     // Nothing of a half-done run is kept (the transaction rolled back on the
     // way here), and the caller goes on as if there had been nothing to
@@ -469,6 +558,60 @@ void TMD_LEntr::LimparObjetosOrfaos() {
     ZQuery1.close();
     QyGeral.close();
   }
+}
+
+// The two listings and their drops, in the clean-up's transaction.
+void TMD_LEntr::RemoverObjetosOrfaos() {
+  // Only triggers of a table that is gone: database-level triggers (on
+  // connect, transaction or DDL) belong to no table and are other programs'.
+  ZQuery1.setSql(
+      {"SELECT TRIM(T.RDB$TRIGGER_NAME) AS NOME FROM RDB$TRIGGERS T LEFT JOIN RDB$RELATIONS R "
+       "ON T.RDB$RELATION_NAME = R.RDB$RELATION_NAME WHERE T.RDB$SYSTEM_FLAG = 0 AND "
+       "T.RDB$RELATION_NAME IS NOT NULL AND R.RDB$RELATION_NAME IS NULL"});
+  ZQuery1.open();
+  while (!ZQuery1.eof()) {
+    const QString nome = ZQuery1.field(QStringLiteral("NOME")).asText();
+    try {
+      QyGeral.setSql({"DROP TRIGGER " + identificadorEntreAspas(nome)});
+      QyGeral.execute();
+    } catch (const db::Error& erro) {
+      platform::logSwallowed("remoção do gatilho órfão " + nome, erro);
+    }
+    ZQuery1.next();
+  }
+  ZQuery1.close();
+  // Runs after the trigger drops, so a generator named only by a dropped
+  // trigger goes in the same run. The generator of a table that exists is
+  // kept even when no trigger names it: the table's trigger is made again
+  // over it, and its IDs go on past the table's rows.
+  ZQuery1.setSql(
+      {"SELECT TRIM(G.RDB$GENERATOR_NAME) AS NOME FROM RDB$GENERATORS G WHERE "
+       "G.RDB$SYSTEM_FLAG = 0 AND NOT EXISTS (  SELECT 1 FROM RDB$TRIGGERS T   WHERE "
+       "T.RDB$TRIGGER_SOURCE CONTAINING TRIM(G.RDB$GENERATOR_NAME))",
+       "AND NOT EXISTS (SELECT 1 FROM RDB$RELATIONS R WHERE 'GEN_' || TRIM(R.RDB$RELATION_NAME) "
+       "|| '_ID' = TRIM(G.RDB$GENERATOR_NAME))"});
+  ZQuery1.open();
+  while (!ZQuery1.eof()) {
+    const QString nome = ZQuery1.field(QStringLiteral("NOME")).asText();
+    try {
+      if (!geradorEmUsoForaDeGatilhos(QyGeral, nome)) {
+        QyGeral.setSql({"DROP SEQUENCE " + identificadorEntreAspas(nome)});
+        QyGeral.execute();
+      }
+    } catch (const db::Error& erro) {
+      platform::logSwallowed("remoção do gerador órfão " + nome, erro);
+    }
+    ZQuery1.next();
+  }
+  ZQuery1.close();
+  QyGeral.close();
+}
+
+void TMD_LEntr::LiberarComandosDoVendedor(qint64 codigo) {
+  QStringList tabelas;
+  for (const TabelaVendedor& tabela : tabelasVendedor())
+    tabelas << nomeDoVendedor(tabela.base, codigo);
+  ZConnection1.freeStatementsNaming(tabelas);
 }
 
 void TMD_LEntr::LimparTabelas() {

@@ -5,6 +5,7 @@
 #include "firebird_access/query.h"
 
 #include <QString>
+#include <functional>
 
 // The delivery-list database module: one connection, its query objects and
 // the schema work on the per-salesperson tables.
@@ -17,13 +18,28 @@ class TMD_LEntr {
   // "Erro de conexão com o banco de dados! ListaEntregas.FDB - <message>".
   void DataModuleCreate();
 
+  // Makes what is missing of the current salesperson's tables: a table with
+  // its index, generator and trigger, or the generator or trigger of a table
+  // that lost it. Waits out another desk's concurrent schema work; raises
+  // when it still refuses after a few tries.
   void CriarTabelas();
-  // True when any of the current salesperson's five tables is missing.
+  // True when any of the current salesperson's five tables, or a table's
+  // generator or trigger, is missing.
   bool FaltaTabelaDoVendedor();
   void CriarCamposTabelas();
-  void DeletarTabelas();
+  // True when none of the salesperson's tables is left (every drop went
+  // through, or there was nothing to drop).
+  bool DeletarTabelas();
   void LimparObjetosOrfaos();
   void LimparTabelas();
+  // Frees this desk's prepared statements on the salesperson's tables, so
+  // that another desk may drop them; at the release of the salesperson's
+  // lock. Never fails.
+  void LiberarComandosDoVendedor(qint64 codigo);
+
+  // Tests: called with the step's name before each statement of a table's
+  // creation block (and before its commit).
+  std::function<void(const QString& etapa)> schemaStepHook;
 
   db::Connection ZConnection1;
 
@@ -68,6 +84,10 @@ class TMD_LEntr {
   db::Connection ZConnectionTrava;
   // Proves, while this desk holds a salesperson, that it is alive.
   LockHeartbeat heartbeat;
+
+ private:
+  void CompletarTabela(const QString& base);
+  void RemoverObjetosOrfaos();
 };
 
 inline TMD_LEntr* MD_LEntr = nullptr;

@@ -348,6 +348,7 @@ void SalespersonLock::release() {
   if (!held_) return;
   held_ = false;
   modulo_.heartbeat.stop();
+  modulo_.LiberarComandosDoVendedor(codVendedor_);
   try {
     db::Query q(conexao_);
     q.setSql({"UPDATE TravaVendedor", "SET DONO = NULL, ANEXO = NULL, ANEXOBATIDA = NULL,",

@@ -61,12 +61,15 @@ class SalespersonLock {
   SalespersonLock& operator=(const SalespersonLock&) = delete;
 
   // The day of the last weekly rebuild of the salesperson's tables (invalid
-  // when none was recorded), and recording a new one, committed at once.
+  // when none was recorded), and recording a new one, committed at once,
+  // once the rebuild has happened.
   QDate recriadaEm() const { return recriadaEm_; }
   void registrarRecriacao(const QDate& dia);
 
   // Ends the lock; never fails (a release that cannot reach the server is
-  // logged: the others take the row over once it has gone silent).
+  // logged: the others take the row over once it has gone silent). This
+  // desk's prepared statements on the salesperson's tables are freed first,
+  // so that the next holder may rebuild them.
   void release();
 
  private:

@@ -373,6 +373,21 @@ bool Connection::connected() const {
   return d->connected();
 }
 
+void Connection::freeStatementsNaming(const QStringList& names) {
+  if (!d->connected() || !d->statements.freeNaming(names, *d->status)) return;
+  // The client defers a statement's release until its next packet to the
+  // server; the ping sends it now, so that the tables are free once this
+  // returns, not at the connection's next use.
+  try {
+    const detail::WatchedCall watched = d->watch(true);
+    d->attachment->ping(d->status.get());
+  } catch (const Firebird::FbException&) {
+    // A broken attachment holds nothing either; the next statement reconnects.
+  } catch (const Error&) {
+    // The program is ending: its attachments close.
+  }
+}
+
 void Connection::startTransaction() {
   if (d->transaction || d->transactionLost) {
     throw Error(QStringLiteral("A transaction is already active on this connection"));

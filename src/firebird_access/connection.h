@@ -71,6 +71,12 @@ class Connection {
   // cause the program knows of, such as a missing settings file.
   void setConnectFailureHint(QString hint);
 
+  // Frees on the server the prepared statements that name one of `names`
+  // (tables, as identifiers, without regard to letter case), so that they
+  // keep those tables in use no longer; the next use prepares them again.
+  // Never fails: a closed or broken attachment holds nothing.
+  void freeStatementsNaming(const QStringList& names);
+
   void startTransaction();
   void commit();
   void rollback();

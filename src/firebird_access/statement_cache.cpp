@@ -1,5 +1,7 @@
 #include "firebird_access/statement_cache.h"
 
+#include <QRegularExpression>
+
 namespace db::detail {
 
 namespace {
@@ -28,6 +30,28 @@ std::unique_ptr<PreparedStatement> StatementCache::take(const QString& text) {
   statements_.erase(found);
   ++generation_;
   return taken;
+}
+
+bool StatementCache::freeNaming(const QStringList& names, Status& status) {
+  if (names.isEmpty()) return false;
+  QStringList alternatives;
+  for (const QString& name : names) alternatives << QRegularExpression::escape(name);
+  // A whole identifier: "Lista7" is not named by "Lista70" or "XLista7".
+  const QRegularExpression naming(
+      QStringLiteral("(?<![A-Za-z0-9_$])(%1)(?![A-Za-z0-9_$])").arg(alternatives.join('|')),
+      QRegularExpression::CaseInsensitiveOption);
+  bool freed = false;
+  for (auto entry = statements_.begin(); entry != statements_.end();) {
+    if (naming.match(entry->first).hasMatch()) {
+      entry->second->free(&status);
+      entry = statements_.erase(entry);
+      freed = true;
+    } else {
+      ++entry;
+    }
+  }
+  if (freed) ++generation_;
+  return freed;
 }
 
 void StatementCache::clear(Status* status) {

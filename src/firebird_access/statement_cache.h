@@ -4,6 +4,7 @@
 #include "firebird_access/statement.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -26,6 +27,9 @@ class StatementCache {
   PreparedStatement& find(const QString& text, const Prepare& prepare, Status& status);
   // Takes the entry for `text` out of the cache, to run it uncached.
   std::unique_ptr<PreparedStatement> take(const QString& text);
+  // Frees, with `status`, the statements whose text names one of `names`
+  // (an identifier, compared without letter case); true when there were any.
+  bool freeNaming(const QStringList& names, Status& status);
   // Empties the cache: with a status the statements are freed on the server
   // (the attachment is usable), without one only the client's handles go.
   void clear(Status* status);

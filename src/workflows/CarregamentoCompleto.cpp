@@ -19,9 +19,15 @@
 
 namespace {
 
-void AbrirLancamentos() {
-  prepareStatement(MD_LEntr->QyGeral, {"SELECT * FROM " + TabelaDoVendedor(kListaLancamentos),
-                                       "ORDER BY NumeroVenda"});
+// The entries whose clients' invoices are published: every entry, or only
+// the released ones.
+enum class Lancamentos { Todos, Liberados };
+
+void AbrirLancamentos(Lancamentos quais) {
+  const QString onde = quais == Lancamentos::Liberados ? " WHERE liberado = 'S'" : "";
+  prepareStatement(
+      MD_LEntr->QyGeral,
+      {"SELECT * FROM " + TabelaDoVendedor(kListaLancamentos) + onde, "ORDER BY NumeroVenda"});
   MD_LEntr->QyGeral.open();
 }
 
@@ -58,8 +64,8 @@ struct TituloNovo {
 };
 
 // The clients of the entries, each once, in the entries' order.
-QList<int> ClientesDosLancamentos() {
-  AbrirLancamentos();
+QList<int> ClientesDosLancamentos(Lancamentos quais) {
+  AbrirLancamentos(quais);
   db::Query& lancamentos = MD_LEntr->QyGeral;
   QList<int> clientes;
   QSet<int> vistos;
@@ -96,19 +102,23 @@ double NumeroDoTexto(const QString& texto) {
   return MD->ZConnection1.locale().toDouble(texto);
 }
 
-// The invoices of the clients on the list whose sale the pending table does
-// not hold yet: of several invoices of one sale, the first in the
+// The invoices of the clients of `quais` entries whose sale the pending table
+// does not hold yet: of several invoices of one sale, the first in the
 // procedure's order. A client with several entries gives nothing new after
 // its first, so it is asked once.
-QList<TituloNovo> TitulosNovos() {
-  const QList<int> clientes = ClientesDosLancamentos();
-  AbrirPendencias();
+QList<TituloNovo> TitulosNovos(Lancamentos quais) {
+  const QList<int> clientes = ClientesDosLancamentos(quais);
+  // The released entries are asked for right after the list generation has
+  // emptied the pending table: nothing there to search.
+  const bool procurarRegistradas = quais == Lancamentos::Todos;
+  if (procurarRegistradas) AbrirPendencias();
   QSet<int> registradas;
   QList<TituloNovo> novos;
   for (const SalesRow& titulo : TitulosDosClientes(clientes)) {
     const int numeroVenda = titulo.value("NumeroVenda").toInt();
     if (registradas.contains(numeroVenda)) continue;
-    if (MD_LEntr->QyPendenciasCli.locate("NumeroVenda", {numeroVenda})) continue;
+    if (procurarRegistradas && MD_LEntr->QyPendenciasCli.locate("NumeroVenda", {numeroVenda}))
+      continue;
     registradas.insert(numeroVenda);
     TituloNovo novo;
     novo.numeroVenda = numeroVenda;
@@ -181,7 +191,7 @@ void PublicarPendencias() {
   QList<TituloNovo> novos;
   {
     db::Transaction vendas(MD->ZConnection1);
-    novos = TitulosNovos();
+    novos = TitulosNovos(Lancamentos::Todos);
     Enfileirar(novos);
     vendas.commit();
   }
@@ -189,6 +199,16 @@ void PublicarPendencias() {
   action_log::step("gravação das pendências");
   GravarPendencias(novos);
   lista.commit();
+  FecharConsultas();
+}
+
+// The list generation has just emptied the pending table in its open
+// transactions; what it writes here is committed with that, so the drivers
+// never find the released clients' invoices gone. Their sales were queued
+// when the loading was completed.
+void RepublicarPendenciasLiberadas() {
+  action_log::step("pendências dos lançamentos liberados");
+  GravarPendencias(TitulosNovos(Lancamentos::Liberados));
   FecharConsultas();
 }
 

@@ -9,6 +9,12 @@ void LiberarLista();
 // list and records those invoices in the pending-invoices table.
 void PublicarPendencias();
 
+// Records again the open invoices of the clients of the list's released
+// entries in the pending-invoices table, which a list generation has emptied
+// (as the completion does, but queueing nothing and releasing nothing). Runs
+// in the transactions the caller has open.
+void RepublicarPendenciasLiberadas();
+
 // The operator's loading completion: PublicarPendencias holding the lock on
 // CodVendedorAtual, so that no other desk prepares, swaps or completes the
 // list meanwhile. Raises OutraMesaTrabalhando, having done nothing, when

@@ -8,6 +8,7 @@
 #include "firebird_access/transaction.h"
 #include "platform/log.h"
 #include "platform/services.h"
+#include "workflows/CarregamentoCompleto.h"
 #include "workflows/list_text_fit.h"
 #include "workflows/sales_sets.h"
 #include "workflows/statements.h"
@@ -70,7 +71,9 @@ class Passo {
 };
 
 // Step 1: what is not yet released for the date goes, with its items, and
-// the salesperson's open invoices, in one request.
+// the salesperson's open invoices, in one request. The open invoices of a
+// list already loaded are what the drivers collect: they are published again
+// in the same step.
 void RemoverNaoLiberados() {
   const QString lancamentos = TabelaDoVendedor(kListaLancamentos);
   db::Query& q = MD_LEntr->QyListaItens;
@@ -87,6 +90,7 @@ void RemoverNaoLiberados() {
       {dispatchDateParameter(), QStringLiteral("N")});
   q.execute();
   q.close();
+  RepublicarPendenciasLiberadas();
 }
 
 // The sales of the date whose salesperson row carries the salesperson's

@@ -34,15 +34,6 @@ void AbrirStatusDoVendedor(db::Query& q) {
   q.open();
 }
 
-// Counted before the delete so that only the first selection of a Wednesday
-// for this salesperson and date rebuilds the tables: a later one must keep
-// what was released and recorded since.
-bool ListaJaIniciada() {
-  db::Query& q = MD_LEntr->QyStatusLista;
-  AbrirStatusDoVendedor(q);
-  return !q.eof();
-}
-
 void ApagarStatusDoVendedor() {
   db::Query& q = MD_LEntr->QyStatusLista;
   PrepararStatusDoVendedor(q, "DELETE");
@@ -51,17 +42,22 @@ void ApagarStatusDoVendedor() {
 
 // The rebuild drops the tables under every desk that shows this salesperson's
 // list, so it happens once per Wednesday: the lock row remembers the day, for
-// every desk and every dispatch date.
-bool RecriarHoje(bool listaJaIniciada, const SalespersonLock& trava) {
+// every desk and every dispatch date, and a later selection keeps what was
+// released and recorded since.
+bool RecriarHoje(const SalespersonLock& trava) {
   const QDate hoje = platform::services().clock->today();
-  return !listaJaIniciada && DiaDaSemana(hoje) == "QUARTA" && trava.recriadaEm() != hoje;
+  return DiaDaSemana(hoje) == "QUARTA" && trava.recriadaEm() != hoje;
 }
 
+// Recorded only when it happened: a table that could not be dropped (another
+// program keeps it in use), or that is not whole again, leaves the rebuild to
+// the next selection.
 void RecriarTabelas(SalespersonLock& trava) {
-  MD_LEntr->DeletarTabelas();
+  const bool removidas = MD_LEntr->DeletarTabelas();
   MD_LEntr->LimparObjetosOrfaos();
   MD_LEntr->CriarTabelas();
-  trava.registrarRecriacao(platform::services().clock->today());
+  if (removidas && !MD_LEntr->FaltaTabelaDoVendedor())
+    trava.registrarRecriacao(platform::services().clock->today());
 }
 
 void LimparListaDeOutraData() {
@@ -135,12 +131,12 @@ ListaPreparada PrepararListaVendedor(qint64 codigoVendedor, const QString& vende
   SalespersonLock trava(CodigoDoItem(codigoVendedor));
   RegistrarVendedor(codigoVendedor, vendedorBras);
   action_log::step("status anterior do vendedor");
-  const bool jaIniciada = ListaJaIniciada();
   ApagarStatusDoVendedor();
   action_log::step("tabelas do vendedor");
-  if (RecriarHoje(jaIniciada, trava)) RecriarTabelas(trava);
+  if (RecriarHoje(trava)) RecriarTabelas(trava);
   // A salesperson new to this database is listed on the first day, not on
-  // the next Wednesday; existing tables and their rows stay as they are.
+  // the next Wednesday; existing tables and their rows stay as they are, and
+  // a table that lost its generator or trigger gets it back.
   if (MD_LEntr->FaltaTabelaDoVendedor()) MD_LEntr->CriarTabelas();
   MD_LEntr->CriarCamposTabelas();
   action_log::step("lista de outra data");

@@ -2,6 +2,7 @@
 
 #include "core/EstadoTrabalho.h"
 #include "firebird_access/error.h"
+#include "firebird_access/query.h"
 #include "platform/services.h"
 #include "support/test_server.h"
 
@@ -12,7 +13,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtGlobal>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -342,8 +345,8 @@ TEST_F(ModuloLEntrTest, AFailingStatementEndsOnlyItsOwnTablesBlock) {
 
   md.CriarTabelas();
 
-  // Taken index name: the table stays without generator and trigger.
-  EXPECT_TRUE(olho.tabelas().contains("LISTALANCAMENTOS17"));
+  // Taken index name: nothing of the table's block is left.
+  EXPECT_FALSE(olho.tabelas().contains("LISTALANCAMENTOS17"));
   EXPECT_FALSE(olho.geradores().contains("GEN_LISTALANCAMENTOS17_ID"));
   EXPECT_FALSE(olho.gatilhos().contains("LISTALANCAMENTOS17_BI"));
   // An existing generator is taken as it is: the table still gets its trigger,
@@ -355,7 +358,7 @@ TEST_F(ModuloLEntrTest, AFailingStatementEndsOnlyItsOwnTablesBlock) {
                  "INSERT INTO ListaItens17 (numerovenda) VALUES (1)"});
   EXPECT_EQ(lista(olho.coluna("SELECT ID FROM ListaItens17")), "41");
   // The rest is complete.
-  EXPECT_THAT(v(olho.tabelas()), IsSupersetOf(v(tabelasDe("17"))));
+  EXPECT_THAT(v(olho.tabelas()), IsSupersetOf(v(tabelasDe("17").mid(1))));
   EXPECT_THAT(v(olho.gatilhos()),
               IsSupersetOf({"CADCLIENTESENT17_BI", "CADCLIENTESCOMOD17_BI", "PENDENCIASCLI17_BI"}));
   EXPECT_TRUE(olho.indices().contains("PENDECIASCLI_IDX1_17"));
@@ -553,6 +556,111 @@ TEST_F(ModuloLEntrTest, WeeklyRebuildStartsTheTablesAfresh) {
   for (const QString& tabela : tabelasDe("17")) {
     olho.executar({"INSERT INTO " + tabela + " (ID) VALUES (NULL)"});
     EXPECT_EQ(lista(olho.coluna("SELECT ID FROM " + tabela)), "1") << str(tabela);
+  }
+}
+
+// ------------------------------------ every table with its generator and trigger
+
+// A table that lost its trigger, or its trigger and generator (an older
+// clean-up dropped it under another desk), is found by the every-day check
+// and made whole; the clean-up in between keeps the generator of a table that
+// exists, and the IDs go on past the table's rows.
+TEST_F(ModuloLEntrTest, TheEveryDayCheckMakesWhatATableLost) {
+  const struct {
+    const char* caso;
+    QStringList remocoes;
+  } casos[] = {
+      {"gatilho", {"DROP TRIGGER ListaItens%1_BI"}},
+      {"gatilho e gerador", {"DROP TRIGGER ListaItens%1_BI", "DROP SEQUENCE gen_ListaItens%1_id"}},
+  };
+  int codigo = 20;
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caso);
+    comoVendedor(++codigo);
+    const QString n = QString::number(codigo);
+    md.CriarTabelas();
+    EXPECT_FALSE(md.FaltaTabelaDoVendedor());
+    const QString itens = "ListaItens" + n;
+    olho.executar({"INSERT INTO " + itens + " (numerovenda) VALUES (1)",
+                   "INSERT INTO " + itens + " (numerovenda) VALUES (2)"});
+    for (const QString& remocao : caso.remocoes) olho.executar({remocao.arg(n)});
+    EXPECT_TRUE(md.FaltaTabelaDoVendedor());
+
+    md.LimparObjetosOrfaos();
+    EXPECT_EQ(olho.geradores().contains("GEN_LISTAITENS" + n + "_ID"), caso.remocoes.size() == 1);
+    md.CriarTabelas();
+
+    EXPECT_FALSE(md.FaltaTabelaDoVendedor());
+    EXPECT_TRUE(olho.gatilhos().contains("LISTAITENS" + n + "_BI"));
+    olho.executar({"INSERT INTO " + itens + " (numerovenda) VALUES (3)"});
+    EXPECT_EQ(lista(olho.coluna("SELECT ID FROM " + itens + " ORDER BY ID")), "1|2|3");
+  }
+}
+
+// Another desk's schema work holds the database's own row (which numbers the
+// new tables) until it commits: the block that meets it is refused ("update
+// conflicts with concurrent update") and made again a moment later, instead
+// of leaving the list without its table.
+TEST_F(ModuloLEntrTest, ATableBlockMeetingAnotherDesksSchemaWorkIsMadeAgain) {
+  db::Connection outraMesa(banco.settings());
+  db::Query comando(outraMesa);
+  outraMesa.startTransaction();
+  comando.setSql({"COMMENT ON DATABASE IS 'outra mesa'"});
+  comando.execute();
+  std::thread confirmar([&outraMesa] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    outraMesa.commit();
+  });
+
+  EXPECT_NO_THROW(md.CriarTabelas());
+  confirmar.join();
+
+  EXPECT_FALSE(md.FaltaTabelaDoVendedor());
+  EXPECT_THAT(v(olho.tabelas()), IsSupersetOf(v(tabelasDe("17"))));
+}
+
+// Two desks rebuild two salespeople at the same moment: the other desk's
+// whole rebuild, and its orphan clean-up again, run at every step of this
+// desk's table blocks (after a table, after its generator, before its
+// commit). No clean-up may drop a generator a table is about to use: all ten
+// tables take inserts.
+TEST_F(ModuloLEntrTest, TwoDesksRebuildingTwoSalespeopleLeaveTenUsableTables) {
+  TMD_LEntr outra;
+  outra.ZConnection1.settings() = banco.settings();
+  comoVendedor(18);
+  md.CriarTabelas();
+  comoVendedor(17);
+  md.CriarTabelas();
+  md.DeletarTabelas();
+  md.LimparObjetosOrfaos();
+
+  bool outraRecriou = false;
+  QStringList etapas;
+  md.schemaStepHook = [&](const QString& etapa) {
+    etapas << etapa;
+    CodVendedorAtual = 18;
+    if (!outraRecriou && etapa.startsWith("criação do gatilho")) {
+      outraRecriou = true;
+      outra.DeletarTabelas();
+      outra.LimparObjetosOrfaos();
+      outra.CriarTabelas();
+    } else {
+      outra.LimparObjetosOrfaos();
+    }
+    CodVendedorAtual = 17;
+  };
+  md.CriarTabelas();
+  md.schemaStepHook = nullptr;
+
+  EXPECT_TRUE(outraRecriou);
+  EXPECT_GE(etapas.size(), 20) << lista(etapas);
+  EXPECT_FALSE(md.FaltaTabelaDoVendedor());
+  comoVendedor(18);
+  EXPECT_FALSE(md.FaltaTabelaDoVendedor());
+  for (const QString& tabela : tabelasDe("17") + tabelasDe("18")) {
+    EXPECT_NO_THROW(olho.executar({"INSERT INTO " + tabela + " (ID) VALUES (NULL)"}))
+        << str(tabela);
+    EXPECT_EQ(olho.linhas(tabela), 1) << str(tabela);
   }
 }
 

@@ -168,9 +168,12 @@ TEST_F(CarregamentoCompletoTest, RecordsEachSaleOnceWithItsEarliestDueInvoice) {
 }
 
 // The real road: selection lists the sale, the loading is completed twice,
-// and the next selection of the day empties the pending invoices.
-TEST_F(CarregamentoCompletoTest, RepeatsNothingUntilTheNextListGeneration) {
+// and the next selection of the day publishes the released list's invoices
+// again in the same step that empties the table: the drivers keep them, and
+// nothing is queued anew, by the selection or by a completion after it.
+TEST_F(CarregamentoCompletoTest, ASelectionAfterTheCompletionKeepsTheInvoicesAndQueuesNothing) {
   Cliente(1, "ANA");
+  Cliente(2, "BETO");
   Venda(100, 1, DataSaidaAtual, "JOAO");
   Titulo(100, 1, "100/1", {2024, 2, 1}, 80, 0);
   PrepararListaVendedor(7, "False");
@@ -182,12 +185,20 @@ TEST_F(CarregamentoCompletoTest, RepeatsNothingUntilTheNextListGeneration) {
   EXPECT_EQ(Pendencias(), umaVez);
   EXPECT_EQ(Fila().size(), 1);
 
+  // A sale added since, with an invoice of its own: not loaded, not published.
+  Venda(200, 2, DataSaidaAtual, "JOAO");
+  Titulo(200, 2, "200/1", {2024, 2, 1}, 30, 0);
   relogio.agora = relogio.agora.addSecs(60);
   PrepararListaVendedor(7, "False");
-  Completar();
 
   EXPECT_EQ(Pendencias(), umaVez);
-  EXPECT_EQ(Fila(), (QList<QPair<int, int>>{{100, 7}, {100, 7}}));
+  EXPECT_EQ(Fila().size(), 1);
+  EXPECT_EQ(Liberados(), (QStringList{"S", "N"}));
+
+  Completar();
+  EXPECT_EQ(Pendencias(),
+            (QList<Pendencia>{umaVez.first(), {200, 2, kEmissao, 0, 30, 0, 30, "200/1"}}));
+  EXPECT_EQ(Fila(), (QList<QPair<int, int>>{{100, 7}, {200, 7}}));
 }
 
 TEST_F(CarregamentoCompletoTest, MissingProcedureFailsWithTheDatabaseMessageAndReleasesNothing) {

@@ -193,4 +193,55 @@ TEST_F(DuasMesasTest, TheTablesAreRebuiltOncePerWednesday) {
   EXPECT_FALSE(marcado()) << "the next Wednesday rebuilds again";
 }
 
+// Dispatch date Wednesday, prepared on Tuesday: the Wednesday still rebuilds
+// the tables, once.
+TEST_F(DuasMesasTest, AWednesdayListBuiltOnTuesdayIsRebuiltOnTheWednesday) {
+  relogio.hoje = kQuarta.addDays(-1);
+  DataSaidaAtual = kQuarta;
+  PrepararListaVendedor(7, "False");
+  const auto marcar = [this] {
+    Executar(lista, "INSERT INTO CadClientesComod7 (numerocli, numlancamento) VALUES (999, 1)");
+  };
+  const auto marcado = [this] {
+    return Contar(lista, "SELECT COUNT(*) FROM CadClientesComod7 WHERE numerocli = 999") == 1;
+  };
+
+  marcar();
+  relogio.hoje = kQuarta;
+  PrepararListaVendedor(7, "False");
+  EXPECT_FALSE(marcado()) << "rebuilt on the Wednesday";
+
+  marcar();
+  PrepararListaVendedor(7, "False");
+  EXPECT_TRUE(marcado()) << "once";
+}
+
+// The other desk showed salesperson 7's list and let go: its prepared
+// statements on the tables are gone with its lock, so the Wednesday rebuild on
+// this desk drops and makes them, and records it. A table that cannot be
+// dropped leaves the rebuild unrecorded, to the next selection.
+TEST_F(DuasMesasTest, TheRebuildIsNotHeldOffByTheOtherDesksStatements) {
+  TMD_LEntr* estaMesa = MD_LEntr;
+  MD_LEntr = &outraMesa;
+  PrepararListaVendedor(7, "False");
+  ASSERT_TRUE(LerProdutosVenda(101).size() > 0);
+  MD_LEntr = estaMesa;
+  Executar(lista, "INSERT INTO CadClientesComod7 (numerocli, numlancamento) VALUES (999, 1)");
+
+  relogio.hoje = kQuarta;
+  PrepararListaVendedor(7, "False");
+
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM CadClientesComod7 WHERE numerocli = 999"), 0);
+  EXPECT_EQ(Valor(lista, "SELECT RECRIADAEM FROM TravaVendedor WHERE IDVENDEDOR = 7"),
+            "2024-01-03");
+
+  // A view on the items keeps their table from being dropped.
+  Executar(lista, "UPDATE TravaVendedor SET RECRIADAEM = NULL WHERE IDVENDEDOR = 7");
+  Executar(lista, "CREATE VIEW VItens7 AS SELECT * FROM ListaItens7");
+  PrepararListaVendedor(7, "False");
+  EXPECT_EQ(
+      Valor(lista, "SELECT COALESCE(RECRIADAEM, '-') FROM TravaVendedor WHERE IDVENDEDOR = 7"),
+      "-");
+}
+
 }  // namespace
