@@ -60,18 +60,20 @@ class TMD_LEntr {
   // Selection: the salesperson's status rows, read, deleted and the new one
   // opened; list generation step 7: that row closed or removed.
   db::Query QyStatusLista{ZConnection1};
-  // List generation step 1: the open invoices deleted. Completion
+  // List generation step 1: the open invoices deleted (and those of the
+  // released entries written again, by a writer of their own). Completion
   // (CarregamentoCompleto): the recorded invoices, open and searched while the
   // new ones are gathered.
   db::Query QyPendenciasCli{ZConnection1};
   // List generation step 6: the loaned-equipment table, read whole and
   // searched.
   db::Query QyCadClientesComod{ZConnection1};
-  // Schema work (CriarTabelas, CriarCamposTabelas, DeletarTabelas,
-  // LimparObjetosOrfaos, LimparTabelas): every statement, one at a time.
-  // Selection: the clients to serve. Swap: the sale's rows deleted.
-  // Completion: the entries, open while the invoices are gathered, then the
-  // release.
+  // Schema work (CriarTabelas, FaltaTabelaDoVendedor, CriarCamposTabelas,
+  // DeletarTabelas, LimparObjetosOrfaos, LimparTabelas): every statement,
+  // one at a time. Selection: the clients to serve. Swap: the sale's rows
+  // deleted. Completion: the entries, open while the invoices are gathered,
+  // then the release. List generation step 1: the released entries, open
+  // while their invoices are gathered again.
   db::Query QyGeral{ZConnection1};
   // Orphan clean-up (LimparObjetosOrfaos): the triggers, then the generators,
   // open while QyGeral drops them.
