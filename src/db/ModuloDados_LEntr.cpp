@@ -250,7 +250,6 @@ struct ObjetosDaTabela {
 // The salesperson's tables, generators and triggers that exist, in one
 // request, by their names in upper case (as Firebird stores unquoted names).
 QHash<QString, ObjetosDaTabela> objetosDoVendedor(db::Query& consulta) {
-  QStringList linhas;
   QVariantList nomes;
   const auto marcadores = [&nomes](const QStringList& valores) {
     QStringList lista;
