@@ -375,9 +375,9 @@ bool Connection::connected() const {
 
 void Connection::freeStatementsNaming(const QStringList& names) {
   if (!d->connected() || !d->statements.freeNaming(names, *d->status)) return;
-  // The client defers a statement's release until its next packet to the
-  // server; the ping sends it now, so that the tables are free once this
-  // returns, not at the connection's next use.
+  // A client may defer a statement's release until its next packet to the
+  // server (lazy packets); the ping makes it reach the server now, so that
+  // the tables are free once this returns, not at the connection's next use.
   try {
     const detail::WatchedCall watched = d->watch(true);
     d->attachment->ping(d->status.get());

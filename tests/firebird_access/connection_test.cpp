@@ -90,6 +90,41 @@ TEST(Connection, QueryOnClosedConnectionConnectsAndDisconnectClosesQueries) {
   EXPECT_FALSE(query.isOpen());
 }
 
+// A statement this connection prepared keeps its tables in use for every
+// other attachment; freed by name, it lets them go at once, and only those:
+// "Mesa7" does not name "Mesa70". The query runs again, prepared anew.
+TEST(Connection, FreedStatementsLetTheirTablesGoAndOnlyThose) {
+  ScratchDatabase database;
+  db::Connection setup(database.settings());
+  setup.executeScript(
+      "CREATE TABLE Mesa7 (X INTEGER); CREATE TABLE Mesa70 (X INTEGER);"
+      "CREATE TABLE Mesa8 (X INTEGER);");
+  db::Connection desk(database.settings());
+  db::Query sete(desk);
+  db::Query setenta(desk);
+  sete.setSql({"SELECT COUNT(*) FROM mesa7 m JOIN Mesa8 o ON o.x = m.x"});
+  sete.open();
+  setenta.setSql({"SELECT COUNT(*) FROM Mesa70"});
+  setenta.open();
+
+  desk.freeStatementsNaming({"MESA7"});
+
+  db::ConnectionSettings quick = database.settings();
+  quick.parameters << "lock_timeout=1";
+  db::Connection other(quick);
+  db::Query drop(other);
+  drop.setSql({"DROP TABLE Mesa7"});
+  EXPECT_NO_THROW(drop.execute());
+  drop.setSql({"DROP TABLE Mesa70"});
+  try {
+    drop.execute();
+    ADD_FAILURE() << "Mesa70 was let go too";
+  } catch (const db::Error& e) {
+    EXPECT_EQ(e.category(), db::ErrorCategory::LockConflict) << e.what();
+  }
+  EXPECT_NO_THROW(setenta.open());
+}
+
 // A process that exits while a connection is attached and a query holds a
 // prepared statement (objects destroyed after the client library shut down)
 // ends normally.
