@@ -34,8 +34,10 @@ class TMD {
   db::Query Query1{ZConnection1};
   // Kept by the design; the list generation only closes it.
   db::Query Query2{ZConnection1};
-  // List generation step 6: the loans of the list's clients. Completion: the
-  // open invoices of the list's clients with their item quantities.
+  // List generation step 1: the open invoices of the released entries'
+  // clients (the completion's read, published again); step 6: the loans of
+  // the list's clients. Completion: the open invoices of the list's clients
+  // with their item quantities.
   db::Query Query3{ZConnection1};
   // Kept by the design; the list generation only closes it.
   db::Query Query4{ZConnection1};

@@ -60,10 +60,10 @@ class TMD_LEntr {
   // Selection: the salesperson's status rows, read, deleted and the new one
   // opened; list generation step 7: that row closed or removed.
   db::Query QyStatusLista{ZConnection1};
-  // List generation step 1: the open invoices deleted (and those of the
-  // released entries written again, by a writer of their own). Completion
-  // (CarregamentoCompleto): the recorded invoices, open and searched while the
-  // new ones are gathered.
+  // Completion (CarregamentoCompleto): the recorded invoices, open and
+  // searched while the new ones are gathered. (List generation step 1
+  // writes the released entries' invoices again through a writer of its
+  // own, with nothing to search: the table was just emptied.)
   db::Query QyPendenciasCli{ZConnection1};
   // List generation step 6: the loaned-equipment table, read whole and
   // searched.
