@@ -18,6 +18,21 @@ QString helpText(const QCommandLineParser& parser) {
   return text;
 }
 
+// The argument as the operator typed it ("--banco=x" gives "--banco=x"), of
+// the option the parser names without its dashes and value.
+QString asTyped(const QStringList& arguments, const QString& name) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (!argument.startsWith(QLatin1Char('-'))) continue;
+    QString bare = argument;
+    while (bare.startsWith(QLatin1Char('-'))) bare.remove(0, 1);
+    if (bare.section(QLatin1Char('='), 0, 0) == name) return argument;
+    // Short options given together ("-xv") are named one letter at a time.
+    if (!argument.startsWith(QStringLiteral("--")) && bare.contains(name)) return argument;
+  }
+  return name;
+}
+
 }  // namespace
 
 void describeProgram() {
@@ -42,7 +57,8 @@ std::optional<int> handleCommandLine(const QStringList& arguments, QTextStream& 
   if (!parser.parse(arguments)) {
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty())
-      errors << QStringLiteral("Opção desconhecida: %1").arg(unknown.first()) << "\n";
+      errors << QStringLiteral("Opção desconhecida: %1").arg(asTyped(arguments, unknown.first()))
+             << "\n";
     else
       errors << parser.errorText() << "\n";
     errors << kSeeHelp << "\n";

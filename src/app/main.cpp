@@ -22,10 +22,17 @@ int main(int argc, char** argv) {
   }
 
   platform::installLog();
+  // The toolkit ends the process when it finds no display: the operator reads
+  // why, and the exit code is the one of a failed start-up.
+  platform::setFatalExit(platform::FatalExit{
+      1, QStringLiteral("Não foi possível abrir a tela: não há sessão gráfica disponível (variável "
+                        "DISPLAY vazia ou servidor gráfico inacessível). Inicie o programa na "
+                        "sessão gráfica do operador.")});
   // Only the program's name reaches the framework.
   int frameworkArgc = 1;
   char* onlyTheName[] = {argv[0], nullptr};
   Application application(frameworkArgc, onlyTheName);
+  platform::setFatalExit(std::nullopt);
   QApplication::setApplicationDisplayName(QStringLiteral("Expedição"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/expedicao.png")));
   qCInfo(lcStartUp).noquote() << "expedicao" << QCoreApplication::applicationVersion()

@@ -6,8 +6,10 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcStartUp, "expedicao.startup", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcAction, "expedicao.action", QtInfoMsg)
@@ -43,6 +45,7 @@ struct Installed {
   std::mutex mutex;
   std::unique_ptr<LogFiles> files;
   bool fileFailed = false;
+  std::optional<FatalExit> fatalExit;
 };
 
 Installed& installed() {
@@ -65,7 +68,17 @@ void writeLine(QtMsgType type, const QMessageLogContext& context, const QString&
             .toLocal8Bit();
     std::fwrite(warning.constData(), 1, size_t(warning.size()), stderr);
   }
-  if (type == QtFatalMsg) std::abort();
+  if (type != QtFatalMsg) return;
+  if (state.fatalExit) {
+    const QString said = formatLogLine(QDateTime::currentDateTime(), QtCriticalMsg,
+                                       "expedicao.startup", state.fatalExit->message);
+    const QByteArray saidBytes = (said + QLatin1Char('\n')).toLocal8Bit();
+    std::fwrite(saidBytes.constData(), 1, size_t(saidBytes.size()), stderr);
+    std::fflush(stderr);
+    if (state.files) state.files->write(QDateTime::currentDateTime(), said);
+    std::_Exit(state.fatalExit->exitCode);
+  }
+  std::abort();
 }
 
 }  // namespace
@@ -134,6 +147,12 @@ void installLog(const QString& directory) {
 
 void installLog() {
   installLog(logDirectoryPath());
+}
+
+void setFatalExit(std::optional<FatalExit> fatalExit) {
+  Installed& state = installed();
+  std::lock_guard lock(state.mutex);
+  state.fatalExit = std::move(fatalExit);
 }
 
 void uninstallLog() {

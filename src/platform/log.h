@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QString>
+#include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcStartUp)   // "expedicao.startup": arguments, modules, connections
 Q_DECLARE_LOGGING_CATEGORY(lcAction)    // "expedicao.action": the operator's database actions
@@ -78,5 +79,14 @@ void installLog(const QString& directory);
 void installLog();
 // Back to Qt's own handler; the file is closed.
 void uninstallLog();
+
+// While set, a fatal message (the toolkit's when it cannot start, such as
+// with no display) ends the process with `exitCode` after `message` has been
+// written to stderr and to the log, instead of aborting it.
+struct FatalExit {
+  int exitCode;
+  QString message;
+};
+void setFatalExit(std::optional<FatalExit> fatalExit);
 
 }  // namespace platform

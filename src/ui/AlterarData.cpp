@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTextCharFormat>
 #include <QToolButton>
@@ -117,6 +118,18 @@ TAlterarDataForm1::TAlterarDataForm1(QWidget* owner) : QWidget(owner, Qt::Dialog
 
   connect(RoundRect1, &QAbstractButton::clicked, this,
           [this] { runHandler([this] { RoundRect1Click(RoundRect1); }); });
+
+  // From the keyboard: the arrows move in the calendar, Enter confirms the
+  // day as OK does, Escape closes as the window's close control does; Tab
+  // reaches OK.
+  Calendar1->setAccessibleName(QStringLiteral("Data de saída"));
+  RoundRect1->setAccessibleName(QStringLiteral("OK"));
+  connect(Calendar1, &QCalendarWidget::activated, this,
+          [this] { runHandler([this] { RoundRect1Click(RoundRect1); }); });
+  auto* fechar = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(fechar, &QShortcut::activated, this, [this] { close(); });
+  setTabOrder(Calendar1, RoundRect1);
+  Calendar1->setFocus(Qt::OtherFocusReason);
 }
 
 // Centred as a whole, frame included, once the frame is known.

@@ -3,10 +3,14 @@
 #include "ui/hit_test.h"
 #include "ui/palette.h"
 
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QToolTip>
 
 namespace ui {
 
@@ -25,6 +29,67 @@ using palette::kText;
 // A disabled list fades as a whole, selection included, so the operator still
 // sees which item is in use.
 constexpr qreal kDisabledOpacity = 0.6;
+constexpr int kFocusRing = 2;
+
+QFont fontOf(const TextObject& object, const QFont& listFont) {
+  QFont f = listFont;
+  if (object.fontSize > 0) f.setPixelSize(object.fontSize);
+  return f;
+}
+
+// Where a text object sits in an item whose texts end at `right`.
+QRect boxOf(const TextObject& object, const QRect& item, int right) {
+  const int left = item.left() + kItemPadding + object.offset.x();
+  const int top = object.centredVertically
+                      ? item.top() + (item.height() - object.size.height()) / 2 + object.offset.y()
+                      : item.top() + object.offset.y();
+  return QRect(left, top, std::max(0, std::min(object.size.width(), right - left)),
+               object.size.height());
+}
+
+int textRightOf(const ItemAppearance& appearance, const QRect& item) {
+  return appearance.accessory ? item.right() - appearance.accessoryInset - appearance.accessoryWidth
+                              : item.right() - kItemPadding;
+}
+
+// The text as it fits its box: one line elided at its end, or, word-wrapped,
+// the lines the box holds whole, the last one elided when text remains.
+struct FittedText {
+  QStringList lines;
+  bool elided = false;
+};
+
+FittedText fit(const TextObject& object, const QFont& font, const QRect& box, const QString& text) {
+  FittedText fitted;
+  const QFontMetrics metrics(font);
+  if (!object.wordWrap) {
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, box.width());
+    fitted.lines << shown;
+    fitted.elided = shown != text;
+    return fitted;
+  }
+  const int lineCount = std::max(1, box.height() / std::max(1, metrics.lineSpacing()));
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(box.width());
+    if (fitted.lines.size() == lineCount - 1) {
+      const QString rest = text.mid(line.textStart()).simplified();
+      const QString shown = metrics.elidedText(rest, Qt::ElideRight, box.width());
+      fitted.elided = shown != rest;
+      fitted.lines << shown;
+      break;
+    }
+    fitted.lines << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return fitted;
+}
 
 class ItemDelegate : public QStyledItemDelegate {
  public:
@@ -46,14 +111,20 @@ class ItemDelegate : public QStyledItemDelegate {
     if (option.state.testFlag(QStyle::State_Selected)) painter->fillRect(r, kSelection);
     if (appearance_.topLine) painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), kItemLine);
 
-    const int textRight = appearance_.accessory
-                              ? r.right() - appearance_.accessoryInset - appearance_.accessoryWidth
-                              : r.right() - kItemPadding;
+    const int textRight = textRightOf(appearance_, r);
     drawText(painter, option, r, textRight, appearance_.text1,
              index.data(Qt::DisplayRole).toString());
     if (appearance_.text2)
       drawText(painter, option, r, textRight, *appearance_.text2, index.data(Text2Role).toString());
     if (appearance_.accessory) drawChevron(painter, r);
+    // The item the keyboard is on, while the list has the focus.
+    if (enabled && option.state.testFlag(QStyle::State_HasFocus)) {
+      painter->setOpacity(1);
+      painter->setPen(QPen(palette::kAccent, kFocusRing));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRect(QRectF(r).adjusted(kFocusRing / 2.0, kFocusRing / 2.0,
+                                           -kFocusRing / 2.0, -kFocusRing / 2.0));
+    }
     painter->restore();
   }
 
@@ -61,25 +132,15 @@ class ItemDelegate : public QStyledItemDelegate {
   void drawText(QPainter* painter, const QStyleOptionViewItem& option, const QRect& item, int right,
                 const TextObject& object, const QString& text) const {
     if (text.isEmpty()) return;
-    QFont f = option.font;
-    if (object.fontSize > 0) f.setPixelSize(object.fontSize);
-    const int left = item.left() + kItemPadding + object.offset.x();
-    const int top =
-        object.centredVertically
-            ? item.top() + (item.height() - object.size.height()) / 2 + object.offset.y()
-            : item.top() + object.offset.y();
-    const QRect box(left, top, std::min(object.size.width(), right - left), object.size.height());
+    const QFont f = fontOf(object, option.font);
+    const QRect box = boxOf(object, item, right);
+    const FittedText fitted = fit(object, f, box, text);
     painter->save();
     painter->setOpacity(painter->opacity() * object.opacity);
     painter->setFont(f);
     painter->setPen(kText);
     painter->setClipRect(box);
-    if (object.wordWrap) {
-      painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
-    } else {
-      const QString shown = QFontMetrics(f).elidedText(text, Qt::ElideRight, box.width());
-      painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
-    }
+    painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, fitted.lines.join(QLatin1Char('\n')));
     painter->restore();
   }
 
@@ -105,7 +166,7 @@ ListView::ListView(QWidget* parent, ItemAppearance appearance)
     : QListWidget(parent), appearance_(appearance) {
   setItemDelegate(new ItemDelegate(appearance_, this));
   setFrameShape(QFrame::NoFrame);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::StrongFocus);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -133,7 +194,57 @@ void ListView::appendItem(const ListViewItem& item) {
   row->setData(TagRole, QVariant::fromValue<qint64>(item.tag));
   row->setData(TagStringRole, item.tagString);
   row->setData(Text2Role, item.text2);
+  // What a screen reader says of the item: its texts, without the blanks of
+  // fixed-width columns.
+  QString spoken = item.text1.simplified();
+  if (!item.text2.trimmed().isEmpty()) spoken += QStringLiteral(", ") + item.text2.simplified();
+  row->setData(Qt::AccessibleTextRole, spoken);
   QListWidget::addItem(row);
+}
+
+QString ListView::elidedTextAt(int index) const {
+  const QListWidgetItem* row = item(index);
+  if (row == nullptr) return {};
+  const QRect r = visualItemRect(row);
+  const int right = textRightOf(appearance_, r);
+  QStringList whole;
+  bool elided = false;
+  auto look = [&](const TextObject& object, const QString& text) {
+    if (text.isEmpty()) return;
+    whole << text.simplified();
+    elided = elided || fit(object, fontOf(object, font()), boxOf(object, r, right), text).elided;
+  };
+  look(appearance_.text1, row->text());
+  if (appearance_.text2) look(*appearance_.text2, row->data(Text2Role).toString());
+  return elided ? whole.join(QLatin1Char('\n')) : QString();
+}
+
+bool ListView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString full = elidedTextAt(indexAt(help->pos()).row());
+    if (full.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(help->globalPos(), full, viewport());
+    return true;
+  }
+  return QListWidget::viewportEvent(event);
+}
+
+void ListView::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      if (event->modifiers() & ~Qt::KeypadModifier) break;
+      clickItem(currentRow());
+      event->accept();
+      return;
+    default:
+      break;
+  }
+  QListWidget::keyPressEvent(event);
 }
 
 ListViewItem ListView::entry(int index) const {

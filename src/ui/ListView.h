@@ -38,7 +38,10 @@ struct ItemAppearance {
 };
 
 // A list of items drawn with one appearance. A click on an item selects it
-// and reports it through itemClickEx; a disabled list takes no clicks.
+// and reports it through itemClickEx; a disabled list takes no clicks. From
+// the keyboard Up and Down move, Enter or Space clicks the item the list is
+// on, which is outlined while the list has the focus. A text longer than its
+// text object is elided, and the item's tooltip holds it whole.
 class ListView : public QListWidget {
   Q_OBJECT
 
@@ -56,8 +59,15 @@ class ListView : public QListWidget {
   // no clicks (disabled, or hit-testing off) or the index is not an item.
   bool clickItem(int index);
 
+  // The item's texts whole when one of them is elided on screen, else empty.
+  QString elidedTextAt(int index) const;
+
  signals:
   void itemClickEx(int index);
+
+ protected:
+  bool viewportEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   ItemAppearance appearance_;

@@ -14,6 +14,7 @@
 #include "ui/dock_layout.h"
 #include "ui/hit_test.h"
 #include "ui/palette.h"
+#include "ui/panel_widths.h"
 #include "workflows/CarregamentoCompleto.h"
 #include "workflows/ListaVendedores.h"
 #include "workflows/TrocaVendedor.h"
@@ -24,6 +25,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPalette>
+#include <QResizeEvent>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <optional>
@@ -37,6 +40,33 @@ namespace {
 constexpr int kAlturaTitulo = 17;
 constexpr quint16 kTeclaF12 = 123;
 constexpr int kDuracaoAviso = 6000;  // ms the released list's notice stays in the caption
+
+// The body's columns as designed, side by side in the products view, and the
+// least each may shrink to on a small screen. The products panel was laid out
+// for the room of its text objects (10 + 44 + 290 in the list, the list's and
+// the panel's margins and the scroll bar); the window is then 1366 wide. Its
+// minimum and the panels' minimums keep a name and a product readable.
+constexpr int kInsetCorpo = 5;
+constexpr int kMargemPainel = 5;
+constexpr int kLarguraVendedores = 300;
+constexpr int kMinimoVendedores = 200;
+constexpr int kLarguraClientes = 400;
+constexpr int kMinimoClientes = 200;
+constexpr int kLarguraProdutos = 375;
+constexpr int kMinimoProdutos = 250;
+constexpr int kLarguraColunaTroca = 271;
+constexpr int kMinimoColunaTroca = 150;
+constexpr int kInsetColunaTroca = 5;
+// The header: the back arrow's end, the room "X" takes with its margins, the
+// date's right margin (clear of "X"), and the status caption's designed width.
+constexpr int kFimDaSeta = 15 + 50;
+constexpr int kLarguraFechar = 10 + 40 + 10;
+constexpr int kMargemDireitaData = 5 + 10 + 40 + 10 + 10;
+constexpr int kLarguraLegenda = 500;
+constexpr int kFolgaLegenda = 8;
+// Under this the caption could not hold "Montando listagem..." beside the busy
+// indicator: the date names its weekday short.
+constexpr int kMeiaLegendaMinima = 170;
 
 const QString kSemEntregas =
     QStringLiteral("Não há entregas para este vendedor ou seu carregamento já foi completado");
@@ -152,6 +182,7 @@ TMenuPrincipalForm1::TMenuPrincipalForm1() : QWidget(nullptr) {
   CriarCabecalho();
   CriarCorpo();
   LigarEventos();
+  PrepararTeclado();
   FormCreate(this);
 }
 
@@ -178,7 +209,7 @@ void TMenuPrincipalForm1::CriarCabecalho() {
 
   Label8 = criarRotulo(Rectangle1, "Label8", QString(), palette::kHeaderTitle, Qt::AlignCenter);
   Label8->setWordWrap(false);
-  dock(Label8, Align::Center, {500, 37});
+  dock(Label8, Align::Center, {kLarguraLegenda, 37});
 
   AniIndicator1 = nomeado(new ui::BusyIndicator(Label8), "AniIndicator1");
   dock(AniIndicator1, Align::Left, {37, 37});
@@ -192,7 +223,7 @@ void TMenuPrincipalForm1::CriarCabecalho() {
   LabelDataSaida->setAlignment(Qt::AlignCenter);
   LabelDataSaida->setWordWrap(false);
   LabelDataSaida->setAttribute(Qt::WA_TransparentForMouseEvents);
-  dock(LabelDataSaida, Align::Right, {0, 0}, {0, 14, 5 + 10 + 40 + 10 + 10, 14});
+  dock(LabelDataSaida, Align::Right, {0, 0}, {0, 14, kMargemDireitaData, 14});
 
   auto* aCadaMinuto = new QTimer(this);
   connect(aCadaMinuto, &QTimer::timeout, this, [this] { MostrarDataSaida(); });
@@ -215,7 +246,7 @@ void TMenuPrincipalForm1::CriarCorpo() {
 
 void TMenuPrincipalForm1::CriarPainelVendedores() {
   RectVendedores = nomeado(ui::makePanel(Rectangle4), "RectVendedores");
-  dock(RectVendedores, Align::Left, {300, 0});
+  dock(RectVendedores, Align::Left, {kLarguraVendedores, 0});
   Label2 = criarTitulo(RectVendedores, "Label2", QStringLiteral("Vendedores"));
   dock(Label2, Align::Top, {0, kAlturaTitulo});
 
@@ -233,15 +264,14 @@ void TMenuPrincipalForm1::CriarPainelVendedores() {
 
 void TMenuPrincipalForm1::CriarPainelClientes() {
   RectClientes = nomeado(ui::makePanel(Rectangle4), "RectClientes");
-  dock(RectClientes, Align::Left, {400, 0}, {5, 0, 0, 0});
+  dock(RectClientes, Align::Left, {kLarguraClientes, 0}, {kMargemPainel, 0, 0, 0});
   Label3 = criarTitulo(RectClientes, "Label3", QStringLiteral("Clientes"));
   dock(Label3, Align::Top, {0, kAlturaTitulo});
   Line2 = nomeado(new ui::Line(RectClientes), "Line2");
   dock(Line2, Align::Top, {0, 1}, {0, 5, 0, 0});
   Label1 = criarRotulo(RectClientes, "Label1", kSemEntregas, palette::kNotice, Qt::AlignCenter);
-  // Two lines in the designed 50; a wider system font gets what its lines need.
-  const int larguraLabel1 = 400 - 5 - 5 - 5 - 5;
-  dock(Label1, Align::Top, {0, std::max(50, Label1->heightForWidth(larguraLabel1))}, {5, 50, 5, 5});
+  // Its height follows the panel's width (AjustarAoTamanho).
+  dock(Label1, Align::Top, {0, 50}, {5, 50, 5, 5});
 
   ui::ItemAppearance aparencia;
   aparencia.height = 80;
@@ -261,7 +291,7 @@ void TMenuPrincipalForm1::CriarAreaProdutos() {
   dock(LayoutTrocaVendedor, Align::Client);
 
   RectProdutos = nomeado(ui::makePanel(LayoutTrocaVendedor), "RectProdutos");
-  dock(RectProdutos, Align::Client, {}, {5, 0, 0, 0});
+  dock(RectProdutos, Align::Client, {}, {kMargemPainel, 0, 0, 0});
   Label4 = criarTitulo(RectProdutos, "Label4", QStringLiteral("Produtos"));
   dock(Label4, Align::Top, {0, kAlturaTitulo});
   Line3 = nomeado(new ui::Line(RectProdutos), "Line3");
@@ -275,8 +305,8 @@ void TMenuPrincipalForm1::CriarAreaProdutos() {
   dock(ListViewProdutos, Align::Client, {}, {5, 5, 5, 5});
 
   Layout4 = nomeado(new QWidget(LayoutTrocaVendedor), "Layout4");
-  dock(Layout4, Align::Right, {271, 0});
-  ui::setInset(Layout4, {5, 0, 0, 0});
+  dock(Layout4, Align::Right, {kLarguraColunaTroca, 0});
+  ui::setInset(Layout4, {kInsetColunaTroca, 0, 0, 0});
   Rectangle3 = nomeado(ui::makePanel(Layout4), "Rectangle3");
   dock(Rectangle3, Align::Center, {255, 400});
 
@@ -347,6 +377,106 @@ void TMenuPrincipalForm1::LigarEventos() {
   aoClicarItem(ListViewTrocaVendedor, &TMenuPrincipalForm1::ListViewTrocaVendedorItemClickEx);
 }
 
+void TMenuPrincipalForm1::PrepararTeclado() {
+  // What a screen reader says of each control: lists by their panel's title
+  // (it adds the role, the item and its place: "Vendedores, lista, ANA
+  // SOUZA, 1 de 3"), buttons by what they do.
+  ListViewVendedores->setAccessibleName(QStringLiteral("Vendedores"));
+  ListViewClientes->setAccessibleName(QStringLiteral("Clientes"));
+  ListViewProdutos->setAccessibleName(QStringLiteral("Produtos"));
+  ListViewTrocaVendedor->setAccessibleName(QStringLiteral("Vendedores para a troca"));
+  SpeedButton1->setAccessibleName(QStringLiteral("Fechar o programa"));
+  Image1->setAccessibleName(QStringLiteral("Voltar"));
+  Image1->setToolTip(QStringLiteral("Voltar (Esc)"));
+  for (ui::SpeedButton* botao : {SpeedButton2, SpeedButton3, SpeedButton4})
+    botao->setAccessibleName(botao->text());
+  Label8->setAccessibleName(QStringLiteral("Situação"));
+  AniIndicator1->setAccessibleName(QStringLiteral("Trabalhando"));
+
+  // Tab goes through the lists and buttons in the order they stand; what is
+  // hidden or disabled is passed over.
+  const QList<QWidget*> ordem = {ListViewVendedores,    ListViewClientes, SpeedButton2,
+                                 ListViewProdutos,      SpeedButton3,     ListViewTrocaVendedor,
+                                 SpeedButton4,          Image1,           SpeedButton1};
+  for (qsizetype i = 1; i < ordem.size(); ++i) setTabOrder(ordem[i - 1], ordem[i]);
+
+  // Escape is the back arrow, wherever the focus is on this window.
+  auto* voltar = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(voltar, &QShortcut::activated, this, [this] { VoltarPeloTeclado(); });
+
+  // The focus follows the view: what shows, hides, or is enabled or disabled
+  // may change which control the operator works with next.
+  const QList<QWidget*> observados = {ListViewVendedores, ListViewClientes,    ListViewProdutos,
+                                      ListViewTrocaVendedor, SpeedButton3,     RectClientes,
+                                      LayoutTrocaVendedor,   LayoutFinaliza};
+  for (QWidget* controle : observados) controle->installEventFilter(this);
+}
+
+// As a click on the arrow: nothing while the arrow takes no clicks.
+void TMenuPrincipalForm1::VoltarPeloTeclado() {
+  if (Image1->isHidden() || !ui::hitTest(Image1)) return;
+  Image1->click();
+}
+
+bool TMenuPrincipalForm1::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::EnabledChange:
+      // Once the handler that changed the view has finished.
+      if (!focoPendente_) {
+        focoPendente_ = true;
+        QTimer::singleShot(0, this, [this] { FocoParaAVista(); });
+      }
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// The control the operator works with in the view the screen shows; none
+// while an action runs.
+QWidget* TMenuPrincipalForm1::ControlePrincipalDaVista() const {
+  auto usavel = [this](QWidget* controle) {
+    return controle->isEnabled() && controle->isVisibleTo(this);
+  };
+  if (!LayoutTrocaVendedor->isHidden()) {
+    // The swap list once "Trocar Vendedor" opened it, the products before.
+    if (!SpeedButton3->isEnabled() && usavel(ListViewTrocaVendedor)) return ListViewTrocaVendedor;
+    if (usavel(ListViewProdutos) && ui::hitTest(Image1)) return ListViewProdutos;
+    return nullptr;
+  }
+  if (!RectClientes->isHidden()) {
+    if (usavel(ListViewClientes)) return ListViewClientes;
+    // No deliveries: the way back is all there is.
+    if (ListViewClientes->isHidden() && ui::hitTest(Image1) && !Image1->isHidden()) return Image1;
+    return nullptr;
+  }
+  if (usavel(ListViewVendedores)) return ListViewVendedores;
+  return nullptr;
+}
+
+// A new view takes the focus to its control; within one view the focus stays
+// where the operator put it, unless that control can no longer take it.
+void TMenuPrincipalForm1::FocoParaAVista() {
+  focoPendente_ = false;
+  QWidget* principal = ControlePrincipalDaVista();
+  if (principal == nullptr) return;
+  QWidget* atual = focusWidget();
+  const bool atualUsavel = atual != nullptr && atual->isEnabled() && atual->isVisibleTo(this) &&
+                           atual->focusPolicy() != Qt::NoFocus;
+  if (principal != principalAnterior_ || !atualUsavel) {
+    principal->setFocus(Qt::OtherFocusReason);
+    if (auto* lista = qobject_cast<ui::ListView*>(principal);
+        lista != nullptr && lista->currentRow() < 0 && lista->count() > 0)
+      lista->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  }
+  principalAnterior_ = principal;
+}
+
 void TMenuPrincipalForm1::Show() {
   FormShow(this);
   show();
@@ -370,6 +500,7 @@ void TMenuPrincipalForm1::FormCreate(QObject*) {
 
   const platform::Screen& tela = *platform::services().screen;
   setGeometry(areaSemBarraDeTarefas(tela.primarySize(), tela.taskbarRect()));
+  AjustarAoTamanho();
 
   RectClientes->hide();
   RectProdutos->hide();
@@ -385,20 +516,62 @@ void TMenuPrincipalForm1::MostrarDataSaida() {
   const QLocale regional;
   const QDate data = DataSaidaAtual;
   // Named as the dispatch date, so that it is not read as the clock's.
-  const QString texto = QStringLiteral("Saída: ") +
-                        regional.dayName(data.dayOfWeek(), QLocale::LongFormat) +
-                        QStringLiteral(", ") + regional.toString(data, QLocale::ShortFormat);
+  auto comDia = [&](QLocale::FormatType formato) {
+    return QStringLiteral("Saída: ") + regional.dayName(data.dayOfWeek(), formato) +
+           QStringLiteral(", ") + regional.toString(data, QLocale::ShortFormat);
+  };
   const bool hoje = data == platform::services().clock->today();
-  LabelDataSaida->setText(texto);
   palette::styleLabel(LabelDataSaida, hoje ? palette::kHeaderDate : palette::kHeaderOtherDate);
+  constexpr int kFolga = 24;  // room on both sides of the text, inside the mark
+  const QString longo = comDia(QLocale::LongFormat);
+  const int larguraLonga = LabelDataSaida->fontMetrics().horizontalAdvance(longo) + kFolga;
+  const QString texto = MeiaLarguraDaLegenda(larguraLonga) >= kMeiaLegendaMinima
+                            ? longo
+                            : comDia(QLocale::ShortFormat);
+  LabelDataSaida->setText(texto);
   LabelDataSaida->setAutoFillBackground(!hoje);
   QPalette fundo = LabelDataSaida->palette();
   fundo.setColor(QPalette::Window, palette::kOtherDay);
   LabelDataSaida->setPalette(fundo);
-  LabelDataSaida->setToolTip(hoje ? QStringLiteral("Data de saída: hoje")
-                                  : QStringLiteral("Data de saída diferente de hoje"));
-  constexpr int kFolga = 24;  // room on both sides of the text, inside the mark
+  LabelDataSaida->setToolTip(longo + (hoje ? QStringLiteral(" (hoje)")
+                                             : QStringLiteral(" (diferente de hoje)")));
+  LabelDataSaida->setAccessibleName(LabelDataSaida->toolTip());
   ui::setDesignedWidth(LabelDataSaida, LabelDataSaida->sizeHint().width() + kFolga);
+  const int meia = MeiaLarguraDaLegenda(ui::designedSize(LabelDataSaida).width());
+  ui::setDesignedWidth(Label8, std::clamp(2 * meia, 0, kLarguraLegenda));
+}
+
+// Half the width the status caption may take, centred where it was designed
+// (the header without "X"), clear of the back arrow and of a date this wide.
+int TMenuPrincipalForm1::MeiaLarguraDaLegenda(int larguraData) const {
+  const int esquerda = kInsetCorpo;
+  const int direita = width() - kInsetCorpo - kLarguraFechar;
+  const int centro = (esquerda + direita) / 2;
+  const int inicioData = width() - kMargemDireitaData - larguraData;
+  return std::min(centro - kFimDaSeta, inicioData - centro) - kFolgaLegenda;
+}
+
+void TMenuPrincipalForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  AjustarAoTamanho();
+}
+
+void TMenuPrincipalForm1::AjustarAoTamanho() {
+  const int corpo = width() - 2 * kInsetCorpo;
+  const QList<int> larguras = ui::shareWidth(
+      corpo, {{kLarguraVendedores, kMinimoVendedores},
+              {kMargemPainel + kLarguraClientes, kMargemPainel + kMinimoClientes},
+              {kMargemPainel + kLarguraProdutos, kMargemPainel + kMinimoProdutos},
+              {kLarguraColunaTroca, kMinimoColunaTroca}});
+  // The products panel takes what the others leave.
+  ui::setDesignedWidth(RectVendedores, larguras[0]);
+  const int clientes = larguras[1] - kMargemPainel;
+  ui::setDesignedWidth(RectClientes, clientes);
+  ui::setDesignedWidth(Layout4, larguras[3]);
+  // The swap panel keeps its designed 255 where the column has room for it.
+  const int larguraLabel1 = clientes - 5 - 5 - 5 - 5;
+  ui::setDesignedHeight(Label1, std::max(50, Label1->heightForWidth(larguraLabel1)));
+  MostrarDataSaida();
 }
 
 void TMenuPrincipalForm1::FormShow(QObject*) {

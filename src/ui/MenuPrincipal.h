@@ -94,8 +94,21 @@ class TMenuPrincipalForm1 : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Below the designed width the panels shrink, each to its minimum at most;
+  // at or above it every size is the designed one.
+  void AjustarAoTamanho();
+  int MeiaLarguraDaLegenda(int larguraData) const;
+  // The keyboard: the order Tab follows, the names a screen reader says, and
+  // the focus following the view.
+  void PrepararTeclado();
+  void FocoParaAVista();
+  QWidget* ControlePrincipalDaVista() const;
+  void VoltarPeloTeclado();
+
   void CriarCabecalho();
   void CriarCorpo();
   void CriarPainelVendedores();
@@ -115,6 +128,9 @@ class TMenuPrincipalForm1 : public QWidget {
   void CarregamentoFalhou(const QString& mensagem);
   void AvisarListaLiberada(const QString& vendedor, int vendas);
   QString NomeDoVendedorAtual() const;
+
+  QWidget* principalAnterior_ = nullptr;
+  bool focoPendente_ = false;
 };
 
 inline TMenuPrincipalForm1* MenuPrincipalForm1 = nullptr;

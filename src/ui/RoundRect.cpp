@@ -1,7 +1,9 @@
 #include "ui/RoundRect.h"
 
+#include "ui/button_keyboard.h"
 #include "ui/palette.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -9,7 +11,7 @@
 namespace ui {
 
 RoundRect::RoundRect(QWidget* parent, QColor fill) : QAbstractButton(parent), fill_(fill) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
 }
 
@@ -24,6 +26,23 @@ void RoundRect::paintEvent(QPaintEvent*) {
   painter.fillPath(path, isDown() ? fill_.darker(115) : fill_);
   painter.setPen(QPen(palette::kPanelBorder, border));
   painter.drawPath(path);
+  if (hasFocus()) {
+    // The ring follows the shape, inside its edge.
+    const QRectF ring = shape.adjusted(3, 3, -3, -3);
+    const qreal ringRadius = std::min(ring.width(), ring.height()) / 2;
+    QPainterPath inner;
+    inner.addRoundedRect(ring, ringRadius, ringRadius);
+    painter.setPen(QPen(palette::kOnColour, 2));
+    painter.drawPath(inner);
+  }
+}
+
+void RoundRect::keyPressEvent(QKeyEvent* event) {
+  if (!pressFromKeyboard(this, event)) QAbstractButton::keyPressEvent(event);
+}
+
+void RoundRect::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space) QAbstractButton::keyReleaseEvent(event);
 }
 
 }  // namespace ui

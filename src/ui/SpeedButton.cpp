@@ -1,8 +1,10 @@
 #include "ui/SpeedButton.h"
 
+#include "ui/button_keyboard.h"
 #include "ui/hit_test.h"
 #include "ui/palette.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -12,7 +14,8 @@ SpeedButton::SpeedButton(const QString& text, int textSize, QWidget* parent)
     : QAbstractButton(parent), textColor_(palette::kButtonText) {
   setText(text);
   palette::setTextSize(this, textSize, true);
-  setFocusPolicy(Qt::NoFocus);
+  // Reached with Tab; a click leaves the focus where it was.
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
 }
@@ -20,6 +23,15 @@ SpeedButton::SpeedButton(const QString& text, int textSize, QWidget* parent)
 void SpeedButton::setTextColor(QColor color) {
   textColor_ = color;
   update();
+}
+
+void SpeedButton::keyPressEvent(QKeyEvent* event) {
+  if (!pressFromKeyboard(this, event)) QAbstractButton::keyPressEvent(event);
+}
+
+void SpeedButton::keyReleaseEvent(QKeyEvent* event) {
+  // Space was taken on its press.
+  if (event->key() != Qt::Key_Space) QAbstractButton::keyReleaseEvent(event);
 }
 
 QSize SpeedButton::sizeHint() const {
@@ -54,6 +66,7 @@ void SpeedButton::paintEvent(QPaintEvent*) {
   painter.setPen(color);
   painter.setFont(font());
   painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text());
+  paintFocusRing(painter, this, textColor_.lightness() > 160 ? textColor_ : palette::kAccent);
 }
 
 }  // namespace ui

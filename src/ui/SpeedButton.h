@@ -6,7 +6,8 @@
 namespace ui {
 
 // A flat button with bold text: no frame, a light tint under the mouse and a
-// darker one while pressed; it never takes the keyboard focus.
+// darker one while pressed. Tab reaches it, a ring shows it has the focus and
+// Enter or Space presses it; its text wraps between words when it is narrow.
 class SpeedButton : public QAbstractButton {
   Q_OBJECT
 
@@ -21,6 +22,8 @@ class SpeedButton : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   QColor textColor_;

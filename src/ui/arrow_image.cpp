@@ -1,12 +1,15 @@
 #include "ui/arrow_image.h"
 
+#include "ui/button_keyboard.h"
+
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace ui {
 
 ArrowImage::ArrowImage(QWidget* parent, QColor color) : QAbstractButton(parent), color_(color) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
 }
 
@@ -26,6 +29,15 @@ void ArrowImage::paintEvent(QPaintEvent*) {
   path.lineTo(box.right() - half - 3, box.bottom() - half);
   painter.setPen(QPen(color_, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   painter.drawPath(path);
+  paintFocusRing(painter, this, color_);
+}
+
+void ArrowImage::keyPressEvent(QKeyEvent* event) {
+  if (!pressFromKeyboard(this, event)) QAbstractButton::keyPressEvent(event);
+}
+
+void ArrowImage::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space) QAbstractButton::keyReleaseEvent(event);
 }
 
 }  // namespace ui

@@ -65,8 +65,11 @@ QRect inside(const QRect& area, const QMargins& m) {
   return area.marginsRemoved(m);
 }
 
-QRect centred(const QRect& area, QSize size, const QMargins& m) {
+// Never larger than the room: on a small screen a centred panel shrinks
+// rather than reaching under its neighbours.
+QRect centred(const QRect& area, QSize designed, const QMargins& m) {
   const QRect room = inside(area, m);
+  const QSize size = designed.boundedTo(room.size());
   return QRect(room.left() + (room.width() - size.width()) / 2,
                room.top() + (room.height() - size.height()) / 2, size.width(), size.height());
 }

@@ -17,7 +17,7 @@ enum class Align {
   Left,      // docked to the left edge, its own width
   Right,     // docked to the right edge, its own width
   Client,    // takes what the docked siblings leave
-  Center,    // its own size, centred in what the docked siblings leave
+  Center,    // its own size, centred in what the docked siblings leave, at most that
   Contents,  // the whole parent, whatever the siblings do (drawn under them)
 };
 

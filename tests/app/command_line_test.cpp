@@ -19,7 +19,10 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesTheRest) {
       {{"expedicao", "--version"}, 0, "expedicao " EXPEDICAO_VERSAO "\n", ""},
       {{"expedicao", "-v"}, 0, "expedicao " EXPEDICAO_VERSAO "\n", ""},
       {{"expedicao", "--help"}, 0, "Uso: expedicao [opções]", ""},
-      {{"expedicao", "--banco=x"}, 2, "", "Opção desconhecida: banco"},
+      // The option as typed, dashes included.
+      {{"expedicao", "--banco=x"}, 2, "", "Opção desconhecida: --banco=x\n"},
+      {{"expedicao", "--bogus"}, 2, "", "Opção desconhecida: --bogus\n"},
+      {{"expedicao", "-x"}, 2, "", "Opção desconhecida: -x\n"},
       {{"expedicao", "DADOS.FDB"}, 2, "", "Argumento inesperado: DADOS.FDB"},
   };
   for (const Case& c : cases) {
