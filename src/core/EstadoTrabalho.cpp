@@ -1,6 +1,7 @@
 #include "core/EstadoTrabalho.h"
 
 #include "core/background_action.h"
+#include "platform/log.h"
 
 #include <array>
 
@@ -31,6 +32,9 @@ QString DiaDaSemana(const QDateTime& momento) {
 void ConfirmarDataSaida(const QDate& data) {
   // Queued behind any date confirmed earlier, so the one confirmed last holds.
   BackgroundAction::whenIdle([data] {
+    qCInfo(lcScreen).noquote() << QStringLiteral("Data de saída alterada de %1 para %2")
+                                      .arg(DataSaidaAtual.toString(Qt::ISODate),
+                                           data.toString(Qt::ISODate));
     DataSaidaAtual = data;
     if (AoMudarDataSaida) AoMudarDataSaida();
   });

@@ -24,7 +24,18 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 void Application::handleException(const std::exception& error) {
   // Failures caused by the end itself (cancelled calls) wait for nobody.
   if (terminationRequested()) return;
-  const QString text = explainedMessage(error);
+  show(toldOnce(error));
+}
+
+// A cause the start-up has explained already is told in one line.
+QString Application::toldOnce(const std::exception& error) {
+  const auto* explained = dynamic_cast<const ExplainedFailure*>(&error);
+  if (explained != nullptr && !startup_causes::firstTime(explained->key()))
+    return explained->sequel();
+  return explainedMessage(error);
+}
+
+void Application::show(const QString& text) {
   qCWarning(lcScreen).noquote()
       << QStringLiteral("Erro mostrado ao operador: %1").arg(platform::singleLine(text));
   platform::services().messageBox->show(text);
@@ -66,6 +77,27 @@ class CreatedObjects {
   size_t created_ = 0;
 };
 
+// Each cause explained once while the start-up runs.
+class ExplainedOnce {
+ public:
+  ExplainedOnce() { startup_causes::begin(); }
+  ~ExplainedOnce() { told(); }
+  void told() { startup_causes::end(); }
+};
+
+// A failure that ends the start-up says so; one whose cause the operator has
+// read already is told in one line.
+QString endingText(const std::exception& error) {
+  const QString kEnds = QStringLiteral("O programa será encerrado.");
+  const auto* explained = dynamic_cast<const ExplainedFailure*>(&error);
+  if (explained != nullptr && !startup_causes::firstTime(explained->key()))
+    return QStringLiteral(
+               "Não foi possível mostrar os vendedores, pela mesma causa do aviso "
+               "anterior (%1). %2")
+        .arg(explained->cause(), kEnds);
+  return explainedMessage(error) + QStringLiteral("\r\r") + kEnds;
+}
+
 const StartUpObject* mainWindowOf(const std::vector<StartUpObject>& objects) {
   for (const StartUpObject& object : objects)
     if (object.show) return &object;
@@ -75,6 +107,7 @@ const StartUpObject* mainWindowOf(const std::vector<StartUpObject>& objects) {
 }  // namespace
 
 int runStartUp(const std::vector<StartUpObject>& objects) {
+  ExplainedOnce startUpCauses;
   CreatedObjects created(objects);
   created.createAll();
   // Asked to end during the start-up: the loop would not see the request.
@@ -85,10 +118,11 @@ int runStartUp(const std::vector<StartUpObject>& objects) {
       mainWindow->show();
     } catch (const std::exception& error) {
       if (terminationRequested()) return 0;
-      Application::handleException(error);
+      Application::show(endingText(error));
       return 1;
     }
   }
+  startUpCauses.told();
   if (terminationRequested()) return 0;
 
   const int exitCode = QCoreApplication::exec();

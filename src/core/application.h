@@ -16,6 +16,11 @@ class Application : public QApplication {
 
   // The error handler of the whole program.
   static void handleException(const std::exception& error);
+  // A failure's text as the error handler shows it: explained, and, while the
+  // start-up runs, in one line when its cause was explained already.
+  static QString toldOnce(const std::exception& error);
+  // Shows a text in the message box and writes it to the log.
+  static void show(const QString& text);
 };
 
 // Runs an event handler the way the framework runs one: what escapes it goes
@@ -32,7 +37,8 @@ struct StartUpObject {
 // The start-up, on the application object's thread: creates the objects in
 // order, each completely before the next, a creation that fails having its
 // error shown while start-up goes on; shows the main window, where a failure
-// is shown and ends the program with exit code 1 before the event loop;
+// is shown and ends the program with exit code 1 before the event loop; each
+// cause is explained once until then (core/failure_explanation.h);
 // otherwise runs the event loop until the application is told to terminate.
 // The objects are destroyed either way, last created first. Returns the exit
 // code.

@@ -4,10 +4,12 @@
 
 #include <ibase.h>
 
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
 #include <initializer_list>
+#include <mutex>
 
 namespace {
 
@@ -64,11 +66,15 @@ QString failureExplanation(const std::exception& error) {
   // The layer's own failures carry a category without codes.
   if (dbError->category() == db::ErrorCategory::ConnectionLost)
     return QString::fromUtf8(kExplanations[1].text);
+  if (dbError->category() == db::ErrorCategory::ClientLibraryMissing)
+    return QStringLiteral("A biblioteca cliente do Firebird não foi encontrada ou não pôde ser "
+                          "carregada. Confira a instalação.");
   return {};
 }
 
 QString explainedMessage(const std::exception& error) {
   const QString message = QString::fromUtf8(error.what());
+  if (dynamic_cast<const ExplainedFailure*>(&error) != nullptr) return message;
   const QString explanation = failureExplanation(error);
   // An error raised over an explained one carries the explanation already.
   if (explanation.isEmpty() || message.contains(explanation)) return message;
@@ -82,3 +88,67 @@ QString firebirdCodes(const std::exception& error) {
   for (const db::Error::Code code : dbError->codes()) codes << QString::number(code);
   return codes.join(QStringLiteral(", "));
 }
+
+namespace {
+
+db::Error baseOf(const QString& message, const std::exception& original) {
+  return db::Error::withContext(message, original);
+}
+
+struct StartUpCauses {
+  std::mutex mutex;
+  bool active = false;
+  QSet<QString> shown;
+};
+
+StartUpCauses& startUpCauses() {
+  static StartUpCauses causes;
+  return causes;
+}
+
+}  // namespace
+
+ExplainedFailure::ExplainedFailure(const QString& message, const std::exception& original,
+                                   QString cause, QString key, QString sequel)
+    : db::Error(baseOf(message, original)),
+      cause_(std::move(cause)),
+      key_(std::move(key)),
+      sequel_(std::move(sequel)) {}
+
+QString ExplainedFailure::sequel() const {
+  if (!sequel_.isEmpty()) return sequel_;
+  return QStringLiteral("mesma causa do aviso anterior: %1.").arg(cause_);
+}
+
+namespace startup_causes {
+
+void begin() {
+  StartUpCauses& causes = startUpCauses();
+  std::lock_guard lock(causes.mutex);
+  causes.active = true;
+  causes.shown.clear();
+}
+
+void end() {
+  StartUpCauses& causes = startUpCauses();
+  std::lock_guard lock(causes.mutex);
+  causes.active = false;
+  causes.shown.clear();
+}
+
+bool active() {
+  StartUpCauses& causes = startUpCauses();
+  std::lock_guard lock(causes.mutex);
+  return causes.active;
+}
+
+bool firstTime(const QString& key) {
+  StartUpCauses& causes = startUpCauses();
+  std::lock_guard lock(causes.mutex);
+  if (!causes.active) return true;
+  if (causes.shown.contains(key)) return false;
+  causes.shown.insert(key);
+  return true;
+}
+
+}  // namespace startup_causes

@@ -35,11 +35,23 @@ TMD::TMD() {
   s.clientLibrary = platform::designedClientLibraryPath();
   s.characterSet = QStringLiteral("WIN1252");
   s.parameters = {QStringLiteral("RawStringEncoding=DB_CP"), QStringLiteral("codepage=WIN1252")};
-  applyInstallationAccount(ZConnection1, [](db::ConnectionSettings& conexao,
-                                            const platform::InstallationSettings& instalacao) {
-    conexao.user = instalacao.salesUser;
-    conexao.password = instalacao.salesPassword;
-  });
+  const QString ini = platform::iniFilePath();
+  const QString instalacao = platform::installationSettingsPath();
+  const ConnectionPlace lugar{
+      .database = QStringLiteral("o banco de dados de vendas"),
+      .serverSetting = QStringLiteral("HostName na seção [FireBird] de %1").arg(ini),
+      .databaseSetting = QStringLiteral("Database na seção [FireBird] de %1").arg(ini),
+      .accountSetting = QStringLiteral("Usuario e Senha na seção [Vendas] de %1").arg(instalacao),
+      .librarySetting = QStringLiteral("LibraryLocation na seção [FireBird] de %1 (lida só "
+                                       "quando %2 não existe)")
+                            .arg(ini, platform::fixedClientLibraryPath()),
+  };
+  applyInstallationAccount(ZConnection1, lugar,
+                           [](db::ConnectionSettings& conexao,
+                              const platform::InstallationSettings& instalacao) {
+                             conexao.user = instalacao.salesUser;
+                             conexao.password = instalacao.salesPassword;
+                           });
 
   QyVendasVendedor.setSql({QStringLiteral("SELECT * FROM vendasvendedor")});
   QyVendasVendedor.declareFields({
@@ -61,6 +73,7 @@ TMD::TMD() {
 TMD::~TMD() = default;
 
 void TMD::DataModuleCreate() {
+  requireInstallationSettings(ZConnection1, false);
   const QString caminhoIni = platform::iniFilePath();
   if (!platform::services().files->exists(caminhoIni)) return;
   const platform::IniFile ini =
@@ -83,4 +96,5 @@ void TMD::DataModuleCreate() {
   } catch (const std::exception& erro) {
     throw connectionFailure(s.database, erro);
   }
+  logConnected(QStringLiteral("Banco de dados de vendas"), ZConnection1);
 }

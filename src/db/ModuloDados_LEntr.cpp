@@ -374,7 +374,19 @@ TMD_LEntr::TMD_LEntr() {
   s.characterSet = QStringLiteral("WIN1252");
   s.parameters = {"controls_cp=GET_ACP", "codepage=WIN1252", "timeout=60000",
                   "AutoEncodeStrings=ON", "RawStringEncoding=DB_CP"};
-  applyInstallationAccount(ZConnection1, [](db::ConnectionSettings& conexao,
+  const QString instalacao = platform::installationSettingsPath();
+  const ConnectionPlace lugar{
+      .database = QStringLiteral("o banco de dados da lista de entregas"),
+      .serverSetting = QStringLiteral("Servidor na seção [ListaEntregas] de %1").arg(instalacao),
+      .databaseSetting = QStringLiteral("o apelido ListaEntregas.FDB no databases.conf do servidor "
+                                        "(ou o arquivo local, com Servidor= vazio em %1)")
+                             .arg(instalacao),
+      .accountSetting =
+          QStringLiteral("Usuario e Senha na seção [ListaEntregas] de %1").arg(instalacao),
+      .librarySetting = QStringLiteral("a biblioteca fixa da instalação, %1")
+                            .arg(platform::designedClientLibraryPath()),
+  };
+  applyInstallationAccount(ZConnection1, lugar, [](db::ConnectionSettings& conexao,
                                             const platform::InstallationSettings& instalacao) {
     const db::ServerAddress servidor = db::parseServerAddress(instalacao.deliveryHost, 3050);
     conexao.host = servidor.host;
@@ -416,12 +428,14 @@ TMD_LEntr::TMD_LEntr() {
 TMD_LEntr::~TMD_LEntr() = default;
 
 void TMD_LEntr::DataModuleCreate() {
+  requireInstallationSettings(ZConnection1, true);
   try {
     if (ZConnection1.connected()) ZConnection1.disconnect();
     ZConnection1.connect();
   } catch (const std::exception& e) {
     throw connectionFailure(ZConnection1.settings().database, e);
   }
+  logConnected(QStringLiteral("Banco de dados da lista de entregas"), ZConnection1);
 }
 
 // One table's block: what is missing of the table, its index, generator and

@@ -6,6 +6,7 @@
 #include <ibase.h>
 #include <signal.h>
 
+#include <QFileInfo>
 #include <QLibrary>
 
 #include <condition_variable>
@@ -104,18 +105,26 @@ ClientLibrary& ClientLibrary::load(const QString& requested) {
   auto found = reg.libraries.find(path);
   if (found != reg.libraries.end()) return *found->second;
 
+  // A path that names a file is looked for there alone; the loader would try
+  // other names and folders and report the last one it tried.
+  if (QFileInfo(path).isAbsolute() && !QFileInfo::exists(path)) {
+    throw Error(QStringLiteral("The Firebird client library \"%1\" does not exist").arg(path),
+                ErrorCategory::ClientLibraryMissing);
+  }
   // QLibrary is the loader on every platform (dlopen, LoadLibrary); the
   // library is never unloaded, so the object only keeps the handle.
   auto loaded = std::make_unique<QLibrary>(path);
   loaded->setLoadHints(QLibrary::ResolveAllSymbolsHint);  // fail here, not on first use
   if (!loaded->load()) {
     throw Error(QStringLiteral("Cannot load the Firebird client library \"%1\": %2")
-                    .arg(path, loaded->errorString()));
+                    .arg(path, loaded->errorString()),
+                ErrorCategory::ClientLibraryMissing);
   }
   auto getMaster = reinterpret_cast<GetMasterInterface>(loaded->resolve("fb_get_master_interface"));
   if (!getMaster) {
     throw Error(QStringLiteral("Cannot load the Firebird client library \"%1\": %2")
-                    .arg(path, loaded->errorString()));
+                    .arg(path, loaded->errorString()),
+                ErrorCategory::ClientLibraryMissing);
   }
   auto library = std::make_unique<ClientLibrary>(path, std::move(loaded), getMaster());
   ClientLibrary& result = *library;

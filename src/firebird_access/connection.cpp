@@ -83,6 +83,10 @@ QString databaseString(const ConnectionSettings& s) {
 
 }  // namespace
 
+int connectTimeoutSeconds(const ConnectionSettings& settings) {
+  return connectTimeout(settings);
+}
+
 Connection::Impl::~Impl() {
   for (Query::Impl* q : queries) q->connection = nullptr;
   if (library && library->isShutDown()) {
@@ -234,13 +238,14 @@ void Connection::Impl::connect() {
                                "this action, and the time left for it is over"),
                 std::vector<Error::Code>{isc_cancelled});
   }
+  const auto start = std::chrono::steady_clock::now();
   try {
     attach(false);
   } catch (const Error& failure) {
-    if (connectFailureHint.isEmpty()) throw;
-    const QString message = failure.message() + QLatin1Char(' ') + connectFailureHint;
-    if (failure.codes().empty()) throw Error(message, failure.category());
-    throw Error(message, failure.codes());
+    if (connectFailureExplainer)
+      connectFailureExplainer(failure, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - start));
+    throw;
   }
 }
 
@@ -363,8 +368,19 @@ void Connection::connect() {
 void Connection::setConnectCheck(std::function<void()> check) {
   d->connectCheck = std::move(check);
 }
-void Connection::setConnectFailureHint(QString hint) {
-  d->connectFailureHint = std::move(hint);
+void Connection::setConnectFailureExplainer(
+    std::function<void(const Error&, std::chrono::milliseconds)> explainer) {
+  d->connectFailureExplainer = std::move(explainer);
+}
+
+QString Connection::clientLibraryPath() const {
+  return d->library != nullptr ? d->library->path() : QString();
+}
+
+QString Connection::clientLibraryVersion() const {
+  if (d->library == nullptr || d->library->isShutDown()) return {};
+  const unsigned version = d->library->util()->getClientVersion();
+  return QStringLiteral("%1.%2").arg(version >> 8).arg(version & 0xFF);
 }
 void Connection::disconnect() {
   d->disconnect();

@@ -10,6 +10,7 @@
 
 namespace db {
 
+class Error;
 class Query;
 
 // What a connection is opened with. Changes take effect at the next connect.
@@ -39,6 +40,10 @@ struct ConnectionSettings {
   std::chrono::milliseconds callTimeout{0};
 };
 
+// The connect time-out an attempt with these settings waits for the server,
+// in seconds ("timeout", bounded by the call time-out); 0: the library's own.
+int connectTimeoutSeconds(const ConnectionSettings& settings);
+
 // One attachment to a Firebird database, with read-committed isolation and
 // auto-commit: every statement and every posted row is committed on its own,
 // except between startTransaction() and commit()/rollback(). A statement
@@ -67,9 +72,16 @@ class Connection {
   // makes; what it throws is that attempt's failure. For a setting that is
   // known to be unusable only when it is needed.
   void setConnectCheck(std::function<void()> check);
-  // Added to the message of every failed attempt to open the connection: a
-  // cause the program knows of, such as a missing settings file.
-  void setConnectFailureHint(QString hint);
+  // Runs when an attempt to open the connection fails, also the one a query
+  // makes, with the failure and how long the attempt took; what it throws
+  // takes the failure's place (it should derive from Error). For the program
+  // to say what failed where, in its own words.
+  void setConnectFailureExplainer(
+      std::function<void(const Error&, std::chrono::milliseconds)> explainer);
+  // The client library the last attempt to connect loaded, and its version
+  // ("3.0"); empty before any attempt.
+  QString clientLibraryPath() const;
+  QString clientLibraryVersion() const;
 
   // Frees on the server the prepared statements that name one of `names`
   // (tables, as identifiers, without regard to letter case), so that they

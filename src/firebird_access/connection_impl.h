@@ -24,7 +24,7 @@ namespace db {
 struct Connection::Impl {
   ConnectionSettings settings;
   std::function<void()> connectCheck;
-  QString connectFailureHint;
+  std::function<void(const Error&, std::chrono::milliseconds)> connectFailureExplainer;
   std::optional<QLocale> chosenLocale;
   QLocale locale;
 

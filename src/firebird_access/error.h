@@ -15,6 +15,7 @@ enum class ErrorCategory {
   LockConflict,    // another transaction holds the row or the object
   ObjectMissing,   // a table, column, procedure or generator the statement names
   ValueRefused,    // a value too long, out of range, unconvertible or against a constraint
+  ClientLibraryMissing,  // the Firebird client library is not where it was looked for, or not loadable
   Other,
 };
 

@@ -46,6 +46,8 @@ InstallationSettings InstallationSettings::load(const QString& path) {
   settings.salesUser = ini.value(QStringLiteral("Vendas"), QStringLiteral("Usuario"));
   settings.salesPassword = ini.value(QStringLiteral("Vendas"), QStringLiteral("Senha"));
   settings.deliveryHost = ini.value(QStringLiteral("ListaEntregas"), QStringLiteral("Servidor"));
+  settings.deliveryHostGiven =
+      ini.contains(QStringLiteral("ListaEntregas"), QStringLiteral("Servidor"));
   settings.deliveryUser = ini.value(QStringLiteral("ListaEntregas"), QStringLiteral("Usuario"));
   settings.deliveryPassword = ini.value(QStringLiteral("ListaEntregas"), QStringLiteral("Senha"));
   settings.callTimeout = readCallTimeout(ini, path, settings.callTimeout);

@@ -27,7 +27,8 @@ struct InstallationSettings {
   QString deliveryUser;
   QString deliveryPassword;
   std::chrono::milliseconds callTimeout{std::chrono::seconds(60)};
-  bool found = false;  // the file exists
+  bool found = false;              // the file exists
+  bool deliveryHostGiven = false;  // [ListaEntregas] has Servidor, empty or not
 
   // A missing file gives empty settings. A file that others besides its
   // owner may read is refused (owner_only_file.h): std::runtime_error with a

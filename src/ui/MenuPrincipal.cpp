@@ -57,6 +57,8 @@ constexpr int kMinimoProdutos = 250;
 constexpr int kLarguraColunaTroca = 271;
 constexpr int kMinimoColunaTroca = 150;
 constexpr int kInsetColunaTroca = 5;
+constexpr int kLarguraCarregamento = 305;
+constexpr int kMinimoCarregamento = 255;
 // The header: the back arrow's end, the room "X" takes with its margins, the
 // date's right margin (clear of "X"), and the status caption's designed width.
 constexpr int kFimDaSeta = 15 + 50;
@@ -424,6 +426,8 @@ bool TMenuPrincipalForm1::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Hide:
     case QEvent::ShowToParent:
     case QEvent::HideToParent:
+      if (watched == LayoutTrocaVendedor || watched == LayoutFinaliza) AjustarAoTamanho();
+      [[fallthrough]];
     case QEvent::EnabledChange:
       // Once the handler that changed the view has finished.
       if (!focoPendente_) {
@@ -557,18 +561,22 @@ void TMenuPrincipalForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TMenuPrincipalForm1::AjustarAoTamanho() {
-  const int corpo = width() - 2 * kInsetCorpo;
-  const QList<int> larguras = ui::shareWidth(
-      corpo, {{kLarguraVendedores, kMinimoVendedores},
-              {kMargemPainel + kLarguraClientes, kMargemPainel + kMinimoClientes},
-              {kMargemPainel + kLarguraProdutos, kMargemPainel + kMinimoProdutos},
-              {kLarguraColunaTroca, kMinimoColunaTroca}});
-  // The products panel takes what the others leave.
+  // Only the columns of the view on screen share the width, so a view with
+  // room for its designed sizes keeps them all.
+  QList<ui::PanelWidth> colunas = {
+      {kLarguraVendedores, kMinimoVendedores},
+      {kMargemPainel + kLarguraClientes, kMargemPainel + kMinimoClientes}};
+  if (!LayoutTrocaVendedor->isHidden())
+    colunas << ui::PanelWidth{kMargemPainel + kLarguraProdutos, kMargemPainel + kMinimoProdutos}
+            << ui::PanelWidth{kLarguraColunaTroca, kMinimoColunaTroca};
+  else if (!LayoutFinaliza->isHidden())
+    colunas << ui::PanelWidth{kLarguraCarregamento, kMinimoCarregamento};
+  const QList<int> larguras = ui::shareWidth(width() - 2 * kInsetCorpo, colunas);
+  // The last column takes what the others leave.
   ui::setDesignedWidth(RectVendedores, larguras[0]);
   const int clientes = larguras[1] - kMargemPainel;
   ui::setDesignedWidth(RectClientes, clientes);
-  ui::setDesignedWidth(Layout4, larguras[3]);
-  // The swap panel keeps its designed 255 where the column has room for it.
+  if (!LayoutTrocaVendedor->isHidden()) ui::setDesignedWidth(Layout4, larguras[3]);
   const int larguraLabel1 = clientes - 5 - 5 - 5 - 5;
   ui::setDesignedHeight(Label1, std::max(50, Label1->heightForWidth(larguraLabel1)));
   MostrarDataSaida();
