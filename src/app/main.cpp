@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/framework.h"
 #include "app/program.h"
 #include "app/termination_signals.h"
 #include "core/application.h"
@@ -46,17 +47,7 @@ int main(int argc, char** argv) {
   }
 
   platform::installLog();
-  // The toolkit ends the process when it finds no display: the operator reads
-  // why, and the exit code is the one of a failed start-up.
-  platform::setFatalExit(platform::FatalExit{
-      1, QStringLiteral("Não foi possível abrir a tela: não há sessão gráfica disponível (variável "
-                        "DISPLAY vazia ou servidor gráfico inacessível). Inicie o programa na "
-                        "sessão gráfica do operador.")});
-  // Only the program's name reaches the framework.
-  int frameworkArgc = 1;
-  char* onlyTheName[] = {argv[0], nullptr};
-  Application application(frameworkArgc, onlyTheName);
-  platform::setFatalExit(std::nullopt);
+  const std::unique_ptr<Application> application = startFramework(argv[0]);
   QApplication::setApplicationDisplayName(QStringLiteral("Expedição"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/expedicao.png")));
   qCInfo(lcStartUp).noquote() << "expedicao" << QCoreApplication::applicationVersion()

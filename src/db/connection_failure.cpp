@@ -28,6 +28,10 @@ QString serverLine(const db::ConnectionSettings& s) {
                     : QStringLiteral("Servidor: %1").arg(s.host);
 }
 
+QString databaseText(const db::ConnectionSettings& s) {
+  return s.database.isEmpty() ? QStringLiteral("(vazio)") : s.database;
+}
+
 QString libraryText(const db::ConnectionSettings& s) {
   return s.clientLibrary.isEmpty() ? QStringLiteral("a do sistema") : s.clientLibrary;
 }
@@ -59,7 +63,7 @@ Cause causeOf(const db::ConnectionSettings& s, const ConnectionPlace& place,
             place.accountSetting, QStringLiteral("conta:%1:%2").arg(serverKey, s.user)};
   if (hasAny(failure, {isc_io_error, isc_io_open_err, isc_bad_db_format}))
     return {QStringLiteral("o servidor %1 não encontrou ou não conseguiu abrir o banco de dados %2")
-                .arg(server, s.database),
+                .arg(server, databaseText(s)),
             place.databaseSetting, QStringLiteral("banco:%1:%2").arg(serverKey, s.database)};
   const int limit = db::connectTimeoutSeconds(s);
   const bool ranOut = failure.hasCode(isc_cancelled) ||
@@ -108,7 +112,7 @@ void explainConnectFailure(const db::ConnectionSettings& s, const ConnectionPlac
              .arg(s.port)
              .arg(s.database, s.user, libraryText(s), firebirdCodes(failure),
                   platform::singleLine(failure.message()));
-  QStringList where = {serverLine(s), QStringLiteral("Banco de dados: %1").arg(s.database),
+  QStringList where = {serverLine(s), QStringLiteral("Banco de dados: %1").arg(databaseText(s)),
                        QStringLiteral("Usuário: %1").arg(s.user),
                        QStringLiteral("Biblioteca cliente: %1").arg(libraryText(s))};
   if (!cause.fix.isEmpty()) where << QStringLiteral("Onde corrigir: %1").arg(cause.fix);

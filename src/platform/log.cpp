@@ -150,9 +150,20 @@ void installLog() {
 }
 
 void setFatalExit(std::optional<FatalExit> fatalExit) {
-  Installed& state = installed();
-  std::lock_guard lock(state.mutex);
-  state.fatalExit = std::move(fatalExit);
+  static QtMessageHandler before = nullptr;
+  const bool set = fatalExit.has_value();
+  {
+    Installed& state = installed();
+    std::lock_guard lock(state.mutex);
+    state.fatalExit = std::move(fatalExit);
+  }
+  // The fatal message must reach this log's handler, installed or not.
+  if (set) {
+    before = qInstallMessageHandler(writeLine);
+  } else {
+    if (before != writeLine) qInstallMessageHandler(before);
+    before = nullptr;
+  }
 }
 
 void uninstallLog() {

@@ -6,6 +6,8 @@
 #include "firebird_access/connection.h"
 #include "firebird_access/query.h"
 #include "support/tcp_proxy.h"
+#include "platform/log.h"
+#include "support/test_name.h"
 #include "support/test_server.h"
 #include "ui/MenuPrincipal.h"
 #include "ui/test_services.h"
@@ -36,6 +38,11 @@ class InicioProgramaTest : public ::testing::Test {
                  "\n[ListaEntregas]\nServidor=" + servidor.host + "\nUsuario=" + servidor.user +
                  "\nSenha=" + servidor.password + "\n");
     QFile::setPermissions(raiz.filePath("Expedicao.conf"), QFile::ReadOwner | QFile::WriteOwner);
+    // The delivery-list connection's fixed client library, as an installation
+    // has it.
+    ASSERT_TRUE(QDir(raiz.path()).mkpath("Firebird/WOW64"));
+    QFile::link("/usr/lib/x86_64-linux-gnu/libfbclient.so.2",
+                raiz.filePath("Firebird/WOW64/libfbclient.so"));
   }
   void TearDown() override { ReiniciarEstadoTrabalho(); }
 
@@ -177,6 +184,164 @@ TEST_F(InicioProgramaTest, StalledServerAtStartUpGivesTheConnectionErrorInTime) 
       EXPECT_TRUE(servicos.mensagens.textos[0].startsWith(
           "Erro de conexão com o banco de dados! ListaEntregas.FDB - "));
     }
+  }
+}
+
+struct Falha {
+  const char* nome;
+  // What the installation looks like: the settings file's text (null: no
+  // file), its mode, the INI file's HostName and the database.
+  const char* configuracao;
+  bool legivelPorOutros;
+  const char* hostVendas;
+  // The first box, after "Erro de conexão com o banco de dados! <db> - ", and
+  // what it names.
+  const char* causa;
+  QStringList nomeados;
+  // Whether the delivery list fails of the same cause: its box is one line.
+  bool listaPelaMesmaCausa;
+};
+
+// Each start-up fault of the sales connection: the first box says the cause
+// in Portuguese first, then where and what to fix; a box that follows from
+// it says so in one line; the program ends with exit code 1.
+class FalhaNoInicioTest : public InicioProgramaTest, public ::testing::WithParamInterface<Falha> {
+};
+
+TEST_P(FalhaNoInicioTest, IsExplainedOnceAndEndsWithExitCode1) {
+  const Falha& falha = GetParam();
+  const testsupport::ServerCredentials& servidor = testsupport::server();
+  testsupport::ScratchDatabase vendas({"vendas.sql"});
+  const QString conf = raiz.filePath("Expedicao.conf");
+  QFile::remove(conf);
+  if (falha.configuracao != nullptr) {
+    QString texto = QString::fromUtf8(falha.configuracao);
+    texto.replace("USUARIO", servidor.user).replace("SENHA", servidor.password);
+    escrever("Expedicao.conf", texto);
+    QFile::setPermissions(conf, falha.legivelPorOutros
+                                    ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                    : QFile::ReadOwner | QFile::WriteOwner);
+  }
+  QString host = QString::fromUtf8(falha.hostVendas);
+  host.replace("SERVIDOR", servidor.host);
+  escrever("ConnectionDefs_ZER_OZ.ini",
+           "[FireBird]\r\nDatabase=" + vendas.path() + "\r\nHostName=" + host + "\r\n");
+
+  EXPECT_EQ(executar([] {}), 1);
+
+  EXPECT_FALSE(entrouNoLaco);
+  const QStringList& caixas = servicos.mensagens.textos;
+  ASSERT_EQ(caixas.size(), 3) << caixas.join("\n---\n").toStdString();
+  const QString primeira = "Erro de conexão com o banco de dados! " + vendas.path() + " - ";
+  QString causa = QString::fromUtf8(falha.causa);
+  causa.replace("RAIZ", raiz.path()).replace("SERVIDOR", servidor.host);
+  EXPECT_TRUE(caixas[0].startsWith(primeira + causa)) << caixas[0].toStdString();
+  for (QString nomeado : falha.nomeados)
+    EXPECT_TRUE(caixas[0].contains(nomeado.replace("RAIZ", raiz.path()))) << caixas[0].toStdString();
+  EXPECT_FALSE(caixas[0].contains(servidor.password) && !servidor.password.isEmpty());
+  if (falha.listaPelaMesmaCausa) {
+    EXPECT_TRUE(caixas[1].startsWith(
+        "Erro de conexão com o banco de dados! ListaEntregas.FDB - mesma causa do aviso anterior: "))
+        << caixas[1].toStdString();
+    EXPECT_FALSE(caixas[1].contains('\r')) << caixas[1].toStdString();
+  }
+  // The salesperson query met the same cause: one line, and the end.
+  EXPECT_TRUE(caixas[2].startsWith(
+      "Não foi possível mostrar os vendedores, pela mesma causa do aviso anterior ("))
+      << caixas[2].toStdString();
+  EXPECT_TRUE(caixas[2].endsWith("O programa será encerrado.")) << caixas[2].toStdString();
+  EXPECT_FALSE(caixas[2].contains('\r')) << caixas[2].toStdString();
+}
+
+const char* const kConfiguracaoBoa =
+    "[Vendas]\nUsuario=USUARIO\nSenha=SENHA\n[ListaEntregas]\nServidor=127.0.0.1\n"
+    "Usuario=USUARIO\nSenha=SENHA\n[Conexao]\nTempoLimite=1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FalhaNoInicioTest,
+    ::testing::Values(
+        Falha{"SettingsFileMissing", nullptr, false, "SERVIDOR",
+              "O arquivo de configuração da instalação RAIZ/Expedicao.conf não foi encontrado.",
+              {"Para instalá-lo: sudo install -m 600"},
+              true},
+        Falha{"SettingsFileReadableByOthers", kConfiguracaoBoa, true, "SERVIDOR",
+              "O arquivo de configuração da instalação RAIZ/Expedicao.conf pode ser acessado por "
+              "outros usuários além do dono.",
+              {"chmod 600 RAIZ/Expedicao.conf"},
+              true},
+        Falha{"WrongPassword",
+              "[Vendas]\nUsuario=USUARIO\nSenha=errada\n[ListaEntregas]\nServidor=\n"
+              "Usuario=USUARIO\nSenha=SENHA\n",
+              false, "SERVIDOR", "O servidor SERVIDOR (porta 3050) recusou o usuário ",
+              {"Onde corrigir: Usuario e Senha na seção [Vendas] de RAIZ/Expedicao.conf",
+               "Mensagem do servidor: "},
+              false},
+        Falha{"ServerRefusing", kConfiguracaoBoa, false, "127.0.0.1/1",
+              "O servidor 127.0.0.1 (porta 1) recusou a conexão ou não está acessível pela rede.",
+              {"Servidor: 127.0.0.1, porta 1",
+               "Onde corrigir: HostName na seção [FireBird] de RAIZ/ConnectionDefs_ZER_OZ.ini"},
+              false},
+        Falha{"ServerUnknown", kConfiguracaoBoa, false, "servidor-que-nao-existe.invalid",
+              "O servidor servidor-que-nao-existe.invalid não foi encontrado na rede",
+              {"HostName na seção [FireBird]"},
+              false}),
+    testsupport::NameFrom<&Falha::nome>());
+
+// A server that takes the connection and never answers: the cause is the
+// time limit, named with the server and its port.
+TEST_F(InicioProgramaTest, AStalledSalesServerIsExplainedAsItsTimeLimit) {
+  testsupport::ScratchDatabase vendas({"vendas.sql"});
+  const testsupport::ServerCredentials& servidor = testsupport::server();
+  TcpProxy parado("127.0.0.1", servidor.port);
+  parado.pause();
+  escrever("Expedicao.conf", "[Vendas]\nUsuario=" + servidor.user + "\nSenha=" +
+                                 servidor.password + "\n[ListaEntregas]\nServidor=" +
+                                 servidor.host + "\nUsuario=" + servidor.user + "\nSenha=" +
+                                 servidor.password + "\n[Conexao]\nTempoLimite=1\n");
+  escrever("ConnectionDefs_ZER_OZ.ini", "[FireBird]\r\nDatabase=" + vendas.path() +
+                                            "\r\nHostName=127.0.0.1/" +
+                                            QString::number(parado.port()) + "\r\n");
+
+  EXPECT_EQ(executar([] {}), 1);
+
+  const QStringList& caixas = servicos.mensagens.textos;
+  ASSERT_EQ(caixas.size(), 3) << caixas.join("\n---\n").toStdString();
+  EXPECT_TRUE(caixas[0].startsWith(
+      "Erro de conexão com o banco de dados! " + vendas.path() + " - O servidor 127.0.0.1 (porta " +
+      QString::number(parado.port()) + ") não respondeu dentro do tempo limite de 1 s."))
+      << caixas[0].toStdString();
+  EXPECT_TRUE(caixas[0].contains("Mensagem do servidor: connection rejected by remote interface"))
+      << caixas[0].toStdString();
+  // The delivery list has no database on the test server: a cause of its own.
+  EXPECT_TRUE(caixas[1].contains("não encontrou ou não conseguiu abrir o banco de dados "
+                                 "ListaEntregas.FDB."))
+      << caixas[1].toStdString();
+  EXPECT_TRUE(caixas[2].startsWith("Não foi possível mostrar os vendedores, pela mesma causa"))
+      << caixas[2].toStdString();
+}
+
+// The log a support person reads after a failed connection: server, port,
+// database and user tried, never the password.
+TEST_F(InicioProgramaTest, TheLogNamesWhatAFailedConnectionTried) {
+  QTemporaryDir pastaDoRegistro;
+  platform::installLog(pastaDoRegistro.path());
+  const QString ausente = QDir(testsupport::server().scratch).filePath("nao-existe.fdb");
+  iniApontandoPara(ausente);
+  executar([] {});
+  platform::uninstallLog();
+
+  QFile arquivo(platform::LogFiles(pastaDoRegistro.path()).pathFor(QDate::currentDate()));
+  ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+  const QString registro = QString::fromUtf8(arquivo.readAll());
+  const testsupport::ServerCredentials& servidor = testsupport::server();
+  EXPECT_TRUE(registro.contains(
+      QStringLiteral("Conexão com o banco de dados de vendas falhou após "))) << registro.toStdString();
+  EXPECT_TRUE(registro.contains(QStringLiteral("servidor %1, porta 3050, banco %2, usuário %3")
+                                    .arg(servidor.host, ausente, servidor.user)))
+      << registro.toStdString();
+  EXPECT_TRUE(registro.contains("códigos Firebird: 335544344")) << registro.toStdString();
+  if (!servidor.password.isEmpty()) {
+    EXPECT_FALSE(registro.contains(servidor.password));
   }
 }
 

@@ -227,3 +227,26 @@ INSTANTIATE_TEST_SUITE_P(Sinais, SinalEmbutidoTest, ::testing::Values(SIGTERM, S
                          });
 
 }  // namespace
+
+namespace {
+
+// Without a display the framework cannot start: the program says why and
+// ends as a failed start-up does.
+TEST(SemTelaTest, NoDisplayEndsWithExitCode1AndSaysWhy) {
+  QProcess programa;
+  QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+  ambiente.insert("QT_QPA_PLATFORM", "xcb");
+  ambiente.remove("DISPLAY");
+  ambiente.remove("WAYLAND_DISPLAY");
+  ambiente.insert("ASAN_OPTIONS", "detect_leaks=0");
+  programa.setProcessEnvironment(ambiente);
+  QTemporaryDir raiz;
+  programa.start(EXPEDICAO_TEST_PROGRAM, {raiz.path(), "ListaEntregas.FDB"});
+  ASSERT_TRUE(programa.waitForFinished(30000));
+  EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(programa.exitCode(), 1);
+  EXPECT_TRUE(QString::fromLocal8Bit(programa.readAllStandardError())
+                  .contains("Não foi possível abrir a tela"));
+}
+
+}  // namespace

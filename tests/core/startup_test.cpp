@@ -76,7 +76,7 @@ TEST_F(StartUpTest, ACreationThatFailsIsShownAndStartUpGoesOn) {
 TEST_F(StartUpTest, AFailureWhileShowingEndsWithExitCode1BeforeTheEventLoop) {
   falhaAoMostrar = true;
   EXPECT_EQ(executar(), 1);
-  EXPECT_EQ(mensagens.textos, QStringList({"consulta falhou"}));
+  EXPECT_EQ(mensagens.textos, QStringList({"consulta falhou\r\rO programa será encerrado."}));
   EXPECT_FALSE(registro.contains("laço"));
   EXPECT_EQ(registro.mid(registro.indexOf("mostra tela") + 1),
             QStringList({"destrói MD_LEntr", "destrói MD", "destrói tela"}));

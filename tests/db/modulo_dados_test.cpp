@@ -84,6 +84,7 @@ class ModuloDadosTest : public ::testing::Test {
 };
 
 TEST_F(ModuloDadosTest, DesignedSettingsStayWhenTheIniFileIsMissing) {
+  EscreverCredenciais();
   TMD md;
   EXPECT_NO_THROW(md.DataModuleCreate());
 
@@ -190,13 +191,19 @@ TEST_F(ModuloDadosTest, ConnectionErrorNamesTheDatabaseAndCarriesTheMessage) {
                 "\nHostName=" + testsupport::server().host.toUtf8() + "\n");
     TMD md;
     const QString mensagem = FalhaDaCriacao(md);
-    // The server's message comes last and unchanged, after the explanation
-    // of a database file the server cannot open.
+    // The cause first, then where and what to fix, and the server's message
+    // last and unchanged.
+    const db::ConnectionSettings& s = md.ZConnection1.settings();
+    const QString servidor = testsupport::server().host;
     const QString esperada =
-        kPrefixo + caso.banco + " - " +
-        "O servidor não encontrou ou não conseguiu abrir o arquivo do banco "
-        "de dados. Confira o caminho do banco no arquivo de configuração.\r\r" +
-        FalhaDe(md.ZConnection1.settings());
+        kPrefixo + caso.banco + " - " + "O servidor " + servidor +
+        " (porta 3050) não encontrou ou não conseguiu abrir o banco de dados " +
+        (caso.banco.isEmpty() ? QStringLiteral("(vazio)") : caso.banco) + ".\r\rServidor: " +
+        servidor + ", porta 3050\rBanco de dados: " +
+        (caso.banco.isEmpty() ? QStringLiteral("(vazio)") : caso.banco) + "\rUsuário: " + s.user +
+        "\rBiblioteca cliente: " +
+        (s.clientLibrary.isEmpty() ? QStringLiteral("a do sistema") : s.clientLibrary) + "\rOnde corrigir: Database na seção [FireBird] de " +
+        platform::iniFilePath() + "\r\rMensagem do servidor: " + FalhaDe(s);
     EXPECT_EQ(str(mensagem), str(esperada));
     EXPECT_FALSE(md.ZConnection1.connected());
   }

@@ -50,7 +50,7 @@ TEST(Connection, FailuresCarryTheClientLibraryMessage) {
   missingLibrary.clientLibrary = "/nonexistent/libfbclient.so";
   const QString library = failureOf(missingLibrary);
   EXPECT_TRUE(library.contains("/nonexistent/libfbclient.so")) << library.toStdString();
-  EXPECT_TRUE(library.contains("No such file or directory")) << library.toStdString();
+  EXPECT_TRUE(library.contains("does not exist")) << library.toStdString();
 }
 
 // A server that takes the connection and never answers is given up after

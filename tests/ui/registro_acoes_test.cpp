@@ -90,8 +90,10 @@ TEST_F(RegistroAcoesTest, SelectionAndFailureAreLoggedAndNoPasswordAppears) {
   Selecionar("PEDRO");
   ASSERT_EQ(mensagens.textos.size(), 1);
   EXPECT_THAT(mensagens.textos[0].toStdString(),
-              HasSubstr("Não foi possível listar as entregas!\r\r\rO servidor recusou o usuário "
-                        "ou a senha do banco de dados."));
+              HasSubstr("Não foi possível listar as entregas!\r\r\rO servidor " +
+                        testsupport::server().host.toStdString() + " (porta " +
+                        std::to_string(testsupport::server().port) + ") recusou o usuário " +
+                        testsupport::server().user.toStdString() + " ou a senha."));
   const QString registro = Registro();
   EXPECT_THAT(registro.toStdString(),
               HasSubstr("WARNING expedicao.action: Montagem da lista: falhou na etapa \"trava do "

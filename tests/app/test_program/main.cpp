@@ -8,6 +8,7 @@
 // clicks that salesperson, prints "SELECIONANDO", and once the action has
 // ended prints "CLIENTES n" and ends the program; "listar NOME" does the same
 // but keeps the program running.
+#include "app/framework.h"
 #include "app/program.h"
 #include "app/termination_signals.h"
 #include "core/application.h"
@@ -66,9 +67,7 @@ void selecionar(const QString& nome) {
 int main(int argc, char** argv) {
   blockTerminationSignals();
   if (argc < 3) return 2;
-  int argcDoFramework = 1;
-  char* soONome[] = {argv[0], nullptr};
-  Application aplicacao(argcDoFramework, soONome);
+  const std::unique_ptr<Application> aplicacao = startFramework(argv[0]);
   platform::services().root = QString::fromLocal8Bit(argv[1]);
   MensagensImpressas mensagens;
   platform::services().messageBox = &mensagens;
