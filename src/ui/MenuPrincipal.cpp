@@ -55,7 +55,7 @@ constexpr int kMinimoClientes = 200;
 constexpr int kLarguraProdutos = 375;
 constexpr int kMinimoProdutos = 250;
 constexpr int kLarguraColunaTroca = 271;
-constexpr int kMinimoColunaTroca = 150;
+constexpr int kMinimoColunaTroca = 140;
 constexpr int kInsetColunaTroca = 5;
 constexpr int kLarguraCarregamento = 305;
 constexpr int kMinimoCarregamento = 255;
@@ -65,10 +65,7 @@ constexpr int kFimDaSeta = 15 + 50;
 constexpr int kLarguraFechar = 10 + 40 + 10;
 constexpr int kMargemDireitaData = 5 + 10 + 40 + 10 + 10;
 constexpr int kLarguraLegenda = 500;
-constexpr int kFolgaLegenda = 8;
-// Under this the caption could not hold "Montando listagem..." beside the busy
-// indicator: the date names its weekday short.
-constexpr int kMeiaLegendaMinima = 170;
+constexpr int kFolgaLegenda = 4;
 
 const QString kSemEntregas =
     QStringLiteral("Não há entregas para este vendedor ou seu carregamento já foi completado");
@@ -527,11 +524,23 @@ void TMenuPrincipalForm1::MostrarDataSaida() {
   const bool hoje = data == platform::services().clock->today();
   palette::styleLabel(LabelDataSaida, hoje ? palette::kHeaderDate : palette::kHeaderOtherDate);
   constexpr int kFolga = 24;  // room on both sides of the text, inside the mark
+  // The caption must hold the progress texts clear of the busy indicator at
+  // its left end: on a narrow screen the date names its weekday short, or not
+  // at all.
+  const QFontMetrics legenda(Label8->font());
+  const int meiaNecessaria = std::max(legenda.horizontalAdvance(kMontandoListagem),
+                                      legenda.horizontalAdvance(kProcessandoCarregamento)) /
+                                 2 +
+                             ui::designedSize(AniIndicator1).width();
   const QString longo = comDia(QLocale::LongFormat);
-  const int larguraLonga = LabelDataSaida->fontMetrics().horizontalAdvance(longo) + kFolga;
-  const QString texto = MeiaLarguraDaLegenda(larguraLonga) >= kMeiaLegendaMinima
-                            ? longo
-                            : comDia(QLocale::ShortFormat);
+  QString texto = longo;
+  for (const QString& forma : {longo, comDia(QLocale::ShortFormat),
+                               QStringLiteral("Saída: ") +
+                                   regional.toString(data, QLocale::ShortFormat)}) {
+    texto = forma;
+    const int largura = LabelDataSaida->fontMetrics().horizontalAdvance(forma) + kFolga;
+    if (MeiaLarguraDaLegenda(largura) >= meiaNecessaria) break;
+  }
   LabelDataSaida->setText(texto);
   LabelDataSaida->setAutoFillBackground(!hoje);
   QPalette fundo = LabelDataSaida->palette();
@@ -541,8 +550,18 @@ void TMenuPrincipalForm1::MostrarDataSaida() {
                                              : QStringLiteral(" (diferente de hoje)")));
   LabelDataSaida->setAccessibleName(LabelDataSaida->toolTip());
   ui::setDesignedWidth(LabelDataSaida, LabelDataSaida->sizeHint().width() + kFolga);
-  const int meia = MeiaLarguraDaLegenda(ui::designedSize(LabelDataSaida).width());
-  ui::setDesignedWidth(Label8, std::clamp(2 * meia, 0, kLarguraLegenda));
+  // Centred where it was designed while the progress texts fit so; on a
+  // narrower screen it takes the room between the arrow and the date.
+  const int larguraData = ui::designedSize(LabelDataSaida).width();
+  const int meia = MeiaLarguraDaLegenda(larguraData);
+  if (meia >= meiaNecessaria) {
+    dock(Label8, Align::Center, {std::min(2 * meia, kLarguraLegenda), 37});
+  } else {
+    const int esquerda = kFimDaSeta + kFolgaLegenda - kInsetCorpo;
+    const int direita = (width() - kInsetCorpo - kLarguraFechar) -
+                        (width() - kMargemDireitaData - larguraData - kFolgaLegenda);
+    dock(Label8, Align::Center, {kLarguraLegenda, 37}, {esquerda, 0, std::max(0, direita), 0});
+  }
 }
 
 // Half the width the status caption may take, centred where it was designed

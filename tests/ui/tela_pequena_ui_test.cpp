@@ -1,0 +1,156 @@
+#include "lists_screen.h"
+#include "support/test_name.h"
+#include "ui/SpeedButton.h"
+#include "ui/dock_layout.h"
+#include "ui/panel_widths.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QLabel>
+
+namespace {
+
+TEST(PanelWidthsTest, DesignedWidthsHoldWhereTheyFitAndShrinkInProportionWithMinimums) {
+  const QList<ui::PanelWidth> paineis = {{300, 200}, {400, 200}, {300, 250}};
+  struct Caso {
+    int disponivel;
+    QList<int> larguras;
+  };
+  const Caso casos[] = {
+      {1500, {300, 400, 300}},  // room to spare: the designed widths
+      {1000, {300, 400, 300}},
+      {900, {270, 360, 270}},  // in proportion
+      {800, {235, 315, 250}},  // the last held at its minimum, the others share the rest
+      {700, {200, 250, 250}},  // then the first too
+      {650, {200, 200, 250}},  // every minimum
+      {325, {100, 100, 125}},  // not even the minimums fit: they shrink in proportion
+  };
+  for (const Caso& caso : casos)
+    EXPECT_EQ(ui::shareWidth(caso.disponivel, paineis), caso.larguras) << caso.disponivel;
+}
+
+struct Tela {
+  const char* nome;
+  QSize tamanho;  // in the toolkit's units: a screen at 150 % is two thirds of its pixels
+};
+
+// The main screen on small and scaled screens, through every view: the
+// products panel keeps 250, the salespeople and clients panels 200, every
+// button's text is whole (it fits, or wraps between words inside the
+// button), the header's caption keeps clear of the arrow and the date, and
+// the swap panel stays inside the body.
+class TelaPequenaTest : public TelaListasTest, public ::testing::WithParamInterface<Tela> {
+ protected:
+  void SetUp() override {
+    TelaListasTest::SetUp();
+    telaFisica.tamanho = GetParam().tamanho;
+    telaFisica.barraDeTarefas = {};
+  }
+
+  QRect naJanela(const QWidget* w) const {
+    return QRect(w->mapTo(tela.get(), QPoint(0, 0)), w->size());
+  }
+
+  // Every word fits the button's width, the wrapped lines its height, and the
+  // button is not cut by what holds it.
+  void TextoInteiro(const ui::SpeedButton* botao) const {
+    SCOPED_TRACE(botao->objectName().toStdString());
+    ASSERT_TRUE(botao->isVisible());
+    const QFontMetrics medidas(botao->font());
+    for (const QString& palavra : botao->text().split(' '))
+      EXPECT_LE(medidas.horizontalAdvance(palavra), botao->width()) << palavra.toStdString();
+    const QRect precisa =
+        medidas.boundingRect(botao->rect(), Qt::AlignCenter | Qt::TextWordWrap, botao->text());
+    EXPECT_TRUE(botao->rect().contains(precisa));
+    EXPECT_EQ(botao->visibleRegion().boundingRect(), botao->rect());
+  }
+
+  void PaineisNoMinimo() const {
+    EXPECT_GE(tela->RectVendedores->width(), 200);
+    if (tela->RectClientes->isVisible()) {
+      EXPECT_GE(tela->RectClientes->width(), 200);
+    }
+    if (tela->RectProdutos->isVisible()) {
+      EXPECT_GE(tela->RectProdutos->width(), 250);
+    }
+    for (QWidget* painel : {static_cast<QWidget*>(tela->RectVendedores),
+                            static_cast<QWidget*>(tela->RectClientes),
+                            static_cast<QWidget*>(tela->RectProdutos),
+                            static_cast<QWidget*>(tela->Rectangle3), tela->LayoutFinaliza})
+      if (painel->isVisible()) {
+        EXPECT_TRUE(naJanela(tela->Rectangle4).contains(naJanela(painel)))
+            << painel->objectName().toStdString();
+      }
+  }
+};
+
+TEST_P(TelaPequenaTest, EveryViewKeepsItsPanelsAndButtonsReadable) {
+  AbrirTela();
+  EXPECT_EQ(tela->size(), GetParam().tamanho);
+  PaineisNoMinimo();
+  const QRect legenda = naJanela(tela->Label8);
+  EXPECT_FALSE(legenda.intersects(naJanela(tela->LabelDataSaida)));
+  EXPECT_FALSE(legenda.intersects(naJanela(tela->Image1)));
+  // The progress texts fit beside the busy indicator at the caption's left end.
+  for (const char* progresso : {"Montando listagem...", "Processando carregamento..."})
+    EXPECT_GE(legenda.width(), tela->Label8->fontMetrics().horizontalAdvance(progresso) + 2 * 37)
+        << progresso;
+
+  Selecionar("JOAO");
+  ASSERT_EQ(tela->ListViewClientes->count(), 2) << mensagens.textos.join('|').toStdString();
+  PaineisNoMinimo();
+  TextoInteiro(tela->SpeedButton2);
+  EXPECT_TRUE(tela->Label1->isHidden());
+
+  AbrirCliente("1 - ANA");
+  ASSERT_TRUE(tela->RectProdutos->isVisible());
+  PaineisNoMinimo();
+  TextoInteiro(tela->SpeedButton3);
+
+  Clicar(tela->SpeedButton3);
+  ASSERT_TRUE(tela->ListViewTrocaVendedor->isVisible());
+  ASSERT_TRUE(tela->ListViewTrocaVendedor->clickItem(1));
+  ASSERT_TRUE(tela->SpeedButton4->isVisible());
+  PaineisNoMinimo();
+  TextoInteiro(tela->SpeedButton4);
+}
+
+// Where the screen has room, every size is the designed one.
+TEST_F(TelaListasTest, AtTheDesignedWidthThePanelsKeepTheirSizes) {
+  telaFisica.tamanho = {1366, 768};
+  telaFisica.barraDeTarefas = {};
+  AbrirTela();
+  Selecionar("JOAO");
+  AbrirCliente("1 - ANA");
+  EXPECT_EQ(tela->RectVendedores->width(), 300);
+  EXPECT_EQ(tela->RectClientes->width(), 400);
+  EXPECT_EQ(tela->Layout4->width(), 271);
+  EXPECT_EQ(tela->Rectangle3->width(), 255);
+  EXPECT_EQ(tela->Label8->width(), 500);
+  EXPECT_EQ(tela->RectProdutos->width(), 1366 - 5 - 300 - 5 - 400 - 5 - 271 - 5);
+}
+
+// A name longer than its item is elided on screen and whole in the tooltip.
+TEST_F(TelaListasTest, ALongNameIsElidedWithItsTooltip) {
+  Vendedor(11, "MARIA APARECIDA DOS SANTOS FERREIRA DE OLIVEIRA");
+  telaFisica.tamanho = {1024, 768};
+  telaFisica.barraDeTarefas = {};
+  AbrirTela();
+  const int longo = IndiceDe(tela->ListViewVendedores, "MARIA APARECIDA DOS SANTOS FERREIRA DE OLIVEIRA");
+  ASSERT_GE(longo, 0);
+  EXPECT_EQ(tela->ListViewVendedores->elidedTextAt(longo).toStdString(),
+            "MARIA APARECIDA DOS SANTOS FERREIRA DE OLIVEIRA");
+  EXPECT_TRUE(tela->ListViewVendedores->elidedTextAt(IndiceDe(tela->ListViewVendedores, "JOAO"))
+                  .isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Telas, TelaPequenaTest,
+    ::testing::Values(Tela{"w1024x768", {1024, 768}}, Tela{"w1280x720", {1280, 720}},
+                      Tela{"w1366x768_at125", {1093, 614}}, Tela{"w1366x768_at150", {911, 512}},
+                      Tela{"w1920x1080_at150", {1280, 720}}, Tela{"w1024x768_at125", {819, 614}}),
+    testsupport::NameFrom<&Tela::nome>());
+
+}  // namespace
