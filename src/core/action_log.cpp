@@ -6,6 +6,7 @@
 #include "platform/log.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <QElapsedTimer>
 #include <exception>
 #include <optional>
@@ -16,16 +17,25 @@ namespace {
 
 thread_local const char* currentStep = nullptr;
 thread_local std::optional<qint64> currentSalesperson;
+thread_local std::optional<QList<QDate>> currentDates;
 
 const QString kTimeFormat = QStringLiteral("HH:mm:ss.zzz");
 
 // What every line of an action says, failure or not.
+QString datesText() {
+  if (!currentDates) return QStringLiteral("data de saída ") + DataSaidaAtual.toString(Qt::ISODate);
+  QStringList dates;
+  for (const QDate& date : *currentDates) dates << date.toString(Qt::ISODate);
+  return QStringLiteral("datas de saída das entradas %1")
+      .arg(dates.isEmpty() ? QStringLiteral("nenhuma") : dates.join(QStringLiteral(", ")));
+}
+
 QString summary(const QDateTime& start, qint64 elapsedMs, qint64 rows) {
   return QStringLiteral(
-             "vendedor %1, data de saída %2, início %3, fim %4, duração %5 ms, "
+             "vendedor %1, %2, início %3, fim %4, duração %5 ms, "
              "%6 linhas gravadas")
       .arg(currentSalesperson.value_or(CodVendedorAtual))
-      .arg(DataSaidaAtual.toString(Qt::ISODate), start.toString(kTimeFormat),
+      .arg(datesText(), start.toString(kTimeFormat),
            start.addMSecs(elapsedMs).toString(kTimeFormat))
       .arg(elapsedMs)
       .arg(rows);
@@ -36,6 +46,7 @@ QString summary(const QDateTime& start, qint64 elapsedMs, qint64 rows) {
 void run(const QString& name, const std::function<void()>& work) {
   currentStep = nullptr;
   currentSalesperson.reset();
+  currentDates.reset();
   const QDateTime start = QDateTime::currentDateTime();
   const qint64 rowsBefore = db::rowsWritten();
   QElapsedTimer timer;
@@ -68,6 +79,10 @@ void step(const char* name) {
 
 void salesperson(qint64 code) {
   currentSalesperson = code;
+}
+
+void dispatchDates(const QList<QDate>& dates) {
+  currentDates = dates;
 }
 
 }  // namespace action_log

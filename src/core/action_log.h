@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -26,5 +28,10 @@ void step(const char* name);
 // (another desk holds it, or its code is refused) is still logged under the
 // salesperson the operator clicked, not the one chosen before.
 void salesperson(qint64 code);
+
+// The dispatch dates of the entries the action running on this thread works
+// on, when they are not the header's: a completion releases the entries of
+// whatever date the list was built for.
+void dispatchDates(const QList<QDate>& dates);
 
 }  // namespace action_log

@@ -174,6 +174,17 @@ void FecharConsultas() {
 void LiberarLista() {
   action_log::step("liberação da lista");
   db::Query& geral = MD_LEntr->QyGeral;
+  // The log names the dates released, which a date changed since the list
+  // was built no longer shows.
+  prepareStatement(geral,
+                   {"SELECT DISTINCT datasaida", "FROM", TabelaDoVendedor(kListaLancamentos),
+                    "WHERE liberado = :Par0"},
+                   {QStringLiteral("N")});
+  geral.open();
+  QList<QDate> datas;
+  for (; !geral.eof(); geral.next()) datas << geral.field("DATASAIDA").asDate();
+  geral.close();
+  action_log::dispatchDates(datas);
   prepareStatement(geral,
                    {"UPDATE", TabelaDoVendedor(kListaLancamentos), "SET", "liberado = :Par0",
                     "WHERE", "liberado = :Par1"},

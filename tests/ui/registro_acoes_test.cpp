@@ -1,3 +1,4 @@
+#include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
 #include "lists_screen.h"
@@ -104,6 +105,24 @@ TEST_F(RegistroAcoesTest, SelectionAndFailureAreLoggedAndNoPasswordAppears) {
     EXPECT_THAT(registro.toStdString(), Not(HasSubstr(senha.toStdString())));
     EXPECT_THAT(mensagens.textos.join('\n').toStdString(), Not(HasSubstr(senha.toStdString())));
   }
+}
+
+// A date changed after the list was built: the completion's line names the
+// date of the entries it released, not the header's.
+TEST_F(RegistroAcoesTest, TheCompletionLogsTheDatesItReleased) {
+  AbrirTela();
+  Selecionar("JOAO");
+  ASSERT_EQ(tela->ListViewClientes->count(), 2) << mensagens.textos.join('|').toStdString();
+  ConfirmarDataSaida(relogio.hoje.addDays(3));
+  BackgroundAction::waitUntilIdle();
+  QCoreApplication::processEvents();
+  Clicar(tela->SpeedButton2);
+  BackgroundAction::waitUntilIdle();
+  ASSERT_TRUE(tela->RectClientes->isHidden()) << mensagens.textos.join('|').toStdString();
+  const std::string registro = Registro().toStdString();
+  EXPECT_THAT(registro, HasSubstr("Data de saída alterada de 2024-01-04 para 2024-01-07"));
+  EXPECT_THAT(registro, HasSubstr("Carregamento completo: concluída; vendedor 7, datas de saída das "
+                                  "entradas 2024-01-04, início"));
 }
 
 }  // namespace
