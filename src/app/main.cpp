@@ -24,8 +24,9 @@ QString withState(const QString& path) {
 // Where this desk's installation is, for support.
 void logInstallation() {
   qCInfo(lcStartUp).noquote()
-      << QStringLiteral("Raiz da instalação %1; arquivo INI %2; configuração da instalação %3; "
-                        "biblioteca cliente fixa %4; biblioteca da lista de entregas %5")
+      << QStringLiteral(
+             "Raiz da instalação %1; arquivo INI %2; configuração da instalação %3; "
+             "biblioteca cliente fixa %4; biblioteca da lista de entregas %5")
              .arg(platform::services().root, withState(platform::iniFilePath()),
                   withState(platform::installationSettingsPath()),
                   withState(platform::fixedClientLibraryPath()),

@@ -6,8 +6,8 @@
 #include "platform/log.h"
 
 #include <QDateTime>
-#include <QStringList>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <exception>
 #include <optional>
 

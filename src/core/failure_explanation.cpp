@@ -67,8 +67,9 @@ QString failureExplanation(const std::exception& error) {
   if (dbError->category() == db::ErrorCategory::ConnectionLost)
     return QString::fromUtf8(kExplanations[1].text);
   if (dbError->category() == db::ErrorCategory::ClientLibraryMissing)
-    return QStringLiteral("A biblioteca cliente do Firebird não foi encontrada ou não pôde ser "
-                          "carregada. Confira a instalação.");
+    return QStringLiteral(
+        "A biblioteca cliente do Firebird não foi encontrada ou não pôde ser "
+        "carregada. Confira a instalação.");
   return {};
 }
 

@@ -46,12 +46,12 @@ TMD::TMD() {
                                        "quando %2 não existe)")
                             .arg(ini, platform::fixedClientLibraryPath()),
   };
-  applyInstallationAccount(ZConnection1, lugar,
-                           [](db::ConnectionSettings& conexao,
-                              const platform::InstallationSettings& instalacao) {
-                             conexao.user = instalacao.salesUser;
-                             conexao.password = instalacao.salesPassword;
-                           });
+  applyInstallationAccount(
+      ZConnection1, lugar,
+      [](db::ConnectionSettings& conexao, const platform::InstallationSettings& instalacao) {
+        conexao.user = instalacao.salesUser;
+        conexao.password = instalacao.salesPassword;
+      });
 
   QyVendasVendedor.setSql({QStringLiteral("SELECT * FROM vendasvendedor")});
   QyVendasVendedor.declareFields({

@@ -386,14 +386,15 @@ TMD_LEntr::TMD_LEntr() {
       .librarySetting = QStringLiteral("a biblioteca fixa da instalação, %1")
                             .arg(platform::designedClientLibraryPath()),
   };
-  applyInstallationAccount(ZConnection1, lugar, [](db::ConnectionSettings& conexao,
-                                            const platform::InstallationSettings& instalacao) {
-    const db::ServerAddress servidor = db::parseServerAddress(instalacao.deliveryHost, 3050);
-    conexao.host = servidor.host;
-    conexao.port = servidor.port;
-    conexao.user = instalacao.deliveryUser;
-    conexao.password = instalacao.deliveryPassword;
-  });
+  applyInstallationAccount(
+      ZConnection1, lugar,
+      [](db::ConnectionSettings& conexao, const platform::InstallationSettings& instalacao) {
+        const db::ServerAddress servidor = db::parseServerAddress(instalacao.deliveryHost, 3050);
+        conexao.host = servidor.host;
+        conexao.port = servidor.port;
+        conexao.user = instalacao.deliveryUser;
+        conexao.password = instalacao.deliveryPassword;
+      });
 
   projetarConsulta(QyListaLancamentos, "SELECT * FROM ListaLancamentos1",
                    {inteiro("NUMEROCLI"), inteiro("NUMEROVENDA"), data("DATASAIDA"),

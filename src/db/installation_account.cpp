@@ -14,7 +14,8 @@ namespace {
 QString passoDeInstalacao(const QString& caminho) {
 #ifdef Q_OS_WIN
   return QStringLiteral(
-             "copy \"C:\\Program Files\\Expedicao\\exemplo\\Expedicao.conf\" %1, preencha as seções "
+             "copy \"C:\\Program Files\\Expedicao\\exemplo\\Expedicao.conf\" %1, preencha as "
+             "seções "
              "[Vendas] e [ListaEntregas] e restrinja o acesso ao dono (icacls, como no manual de "
              "instalação)")
       .arg(caminho);
@@ -54,10 +55,10 @@ void applyInstallationAccount(
     conexao.settings().callTimeout = instalacao.callTimeout;
     conexao.setConnectCheck(nullptr);
   } catch (const std::exception& erro) {
-    conexao.setConnectCheck(
-        [mensagem = QString::fromUtf8(erro.what()), caminho = platform::installationSettingsPath()] {
-          recusar(mensagem, QStringLiteral("configuração:") + caminho);
-        });
+    conexao.setConnectCheck([mensagem = QString::fromUtf8(erro.what()),
+                             caminho = platform::installationSettingsPath()] {
+      recusar(mensagem, QStringLiteral("configuração:") + caminho);
+    });
   }
 }
 
@@ -65,11 +66,12 @@ void requireInstallationSettings(db::Connection& conexao, bool precisaDoServidor
   const QString caminho = platform::installationSettingsPath();
   QString falta;
   if (!platform::services().files->exists(caminho)) {
-    falta = QStringLiteral(
-                "O arquivo de configuração da instalação %1 não foi encontrado. Sem ele as conexões "
-                "não têm usuário nem senha, e a lista de entregas não tem servidor.\r\rPara "
-                "instalá-lo: %2.")
-                .arg(caminho, passoDeInstalacao(caminho));
+    falta =
+        QStringLiteral(
+            "O arquivo de configuração da instalação %1 não foi encontrado. Sem ele as conexões "
+            "não têm usuário nem senha, e a lista de entregas não tem servidor.\r\rPara "
+            "instalá-lo: %2.")
+            .arg(caminho, passoDeInstalacao(caminho));
   } else if (precisaDoServidorDaLista) {
     try {
       if (!platform::InstallationSettings::load(caminho).deliveryHostGiven)

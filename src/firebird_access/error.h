@@ -11,11 +11,12 @@ namespace db {
 // each: reconnect and retry, ask the operator to wait, fix the schema, fix
 // the value.
 enum class ErrorCategory {
-  ConnectionLost,  // the server or the network broke or refused the connection
-  LockConflict,    // another transaction holds the row or the object
-  ObjectMissing,   // a table, column, procedure or generator the statement names
-  ValueRefused,    // a value too long, out of range, unconvertible or against a constraint
-  ClientLibraryMissing,  // the Firebird client library is not where it was looked for, or not loadable
+  ConnectionLost,        // the server or the network broke or refused the connection
+  LockConflict,          // another transaction holds the row or the object
+  ObjectMissing,         // a table, column, procedure or generator the statement names
+  ValueRefused,          // a value too long, out of range, unconvertible or against a constraint
+  ClientLibraryMissing,  // the Firebird client library is not where it was looked for, or not
+                         // loadable
   Other,
 };
 

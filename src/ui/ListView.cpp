@@ -122,8 +122,8 @@ class ItemDelegate : public QStyledItemDelegate {
       painter->setOpacity(1);
       painter->setPen(QPen(palette::kAccent, kFocusRing));
       painter->setBrush(Qt::NoBrush);
-      painter->drawRect(QRectF(r).adjusted(kFocusRing / 2.0, kFocusRing / 2.0,
-                                           -kFocusRing / 2.0, -kFocusRing / 2.0));
+      painter->drawRect(QRectF(r).adjusted(kFocusRing / 2.0, kFocusRing / 2.0, -kFocusRing / 2.0,
+                                           -kFocusRing / 2.0));
     }
     painter->restore();
   }

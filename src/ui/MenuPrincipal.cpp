@@ -394,9 +394,9 @@ void TMenuPrincipalForm1::PrepararTeclado() {
 
   // Tab goes through the lists and buttons in the order they stand; what is
   // hidden or disabled is passed over.
-  const QList<QWidget*> ordem = {ListViewVendedores,    ListViewClientes, SpeedButton2,
-                                 ListViewProdutos,      SpeedButton3,     ListViewTrocaVendedor,
-                                 SpeedButton4,          Image1,           SpeedButton1};
+  const QList<QWidget*> ordem = {ListViewVendedores, ListViewClientes, SpeedButton2,
+                                 ListViewProdutos,   SpeedButton3,     ListViewTrocaVendedor,
+                                 SpeedButton4,       Image1,           SpeedButton1};
   for (qsizetype i = 1; i < ordem.size(); ++i) setTabOrder(ordem[i - 1], ordem[i]);
 
   // Escape is the back arrow, wherever the focus is on this window.
@@ -405,7 +405,7 @@ void TMenuPrincipalForm1::PrepararTeclado() {
 
   // The focus follows the view: what shows, hides, or is enabled or disabled
   // may change which control the operator works with next.
-  const QList<QWidget*> observados = {ListViewVendedores, ListViewClientes,    ListViewProdutos,
+  const QList<QWidget*> observados = {ListViewVendedores,    ListViewClientes, ListViewProdutos,
                                       ListViewTrocaVendedor, SpeedButton3,     RectClientes,
                                       LayoutTrocaVendedor,   LayoutFinaliza};
   for (QWidget* controle : observados) controle->installEventFilter(this);
@@ -534,9 +534,9 @@ void TMenuPrincipalForm1::MostrarDataSaida() {
                              ui::designedSize(AniIndicator1).width();
   const QString longo = comDia(QLocale::LongFormat);
   QString texto = longo;
-  for (const QString& forma : {longo, comDia(QLocale::ShortFormat),
-                               QStringLiteral("Saída: ") +
-                                   regional.toString(data, QLocale::ShortFormat)}) {
+  for (const QString& forma :
+       {longo, comDia(QLocale::ShortFormat),
+        QStringLiteral("Saída: ") + regional.toString(data, QLocale::ShortFormat)}) {
     texto = forma;
     const int largura = LabelDataSaida->fontMetrics().horizontalAdvance(forma) + kFolga;
     if (MeiaLarguraDaLegenda(largura) >= meiaNecessaria) break;
@@ -546,8 +546,8 @@ void TMenuPrincipalForm1::MostrarDataSaida() {
   QPalette fundo = LabelDataSaida->palette();
   fundo.setColor(QPalette::Window, palette::kOtherDay);
   LabelDataSaida->setPalette(fundo);
-  LabelDataSaida->setToolTip(longo + (hoje ? QStringLiteral(" (hoje)")
-                                             : QStringLiteral(" (diferente de hoje)")));
+  LabelDataSaida->setToolTip(
+      longo + (hoje ? QStringLiteral(" (hoje)") : QStringLiteral(" (diferente de hoje)")));
   LabelDataSaida->setAccessibleName(LabelDataSaida->toolTip());
   ui::setDesignedWidth(LabelDataSaida, LabelDataSaida->sizeHint().width() + kFolga);
   // Centred where it was designed while the progress texts fit so; on a

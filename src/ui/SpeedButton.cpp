@@ -34,6 +34,13 @@ void SpeedButton::keyReleaseEvent(QKeyEvent* event) {
   if (event->key() != Qt::Key_Space) QAbstractButton::keyReleaseEvent(event);
 }
 
+QRect SpeedButton::textRect() const {
+  // Clear of the edges and of the focus ring, so a text that would touch them
+  // wraps instead.
+  constexpr int kPadding = 6;
+  return rect().adjusted(kPadding, 2, -kPadding, -2);
+}
+
 QSize SpeedButton::sizeHint() const {
   return fontMetrics().size(Qt::TextSingleLine, text()) + QSize(16, 8);
 }
@@ -65,7 +72,7 @@ void SpeedButton::paintEvent(QPaintEvent*) {
   if (!isEnabled()) color.setAlphaF(0.4);
   painter.setPen(color);
   painter.setFont(font());
-  painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text());
+  painter.drawText(textRect(), Qt::AlignCenter | Qt::TextWordWrap, text());
   paintFocusRing(painter, this, textColor_.lightness() > 160 ? textColor_ : palette::kAccent);
 }
 

@@ -17,6 +17,8 @@ class SpeedButton : public QAbstractButton {
   void setTextColor(QColor color);
   QColor textColor() const { return textColor_; }
   QSize sizeHint() const override;
+  // Where the text is drawn, wrapped between words.
+  QRect textRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

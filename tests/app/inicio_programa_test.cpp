@@ -5,8 +5,8 @@
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/connection.h"
 #include "firebird_access/query.h"
-#include "support/tcp_proxy.h"
 #include "platform/log.h"
+#include "support/tcp_proxy.h"
 #include "support/test_name.h"
 #include "support/test_server.h"
 #include "ui/MenuPrincipal.h"
@@ -205,8 +205,7 @@ struct Falha {
 // Each start-up fault of the sales connection: the first box says the cause
 // in Portuguese first, then where and what to fix; a box that follows from
 // it says so in one line; the program ends with exit code 1.
-class FalhaNoInicioTest : public InicioProgramaTest, public ::testing::WithParamInterface<Falha> {
-};
+class FalhaNoInicioTest : public InicioProgramaTest, public ::testing::WithParamInterface<Falha> {};
 
 TEST_P(FalhaNoInicioTest, IsExplainedOnceAndEndsWithExitCode1) {
   const Falha& falha = GetParam();
@@ -237,11 +236,13 @@ TEST_P(FalhaNoInicioTest, IsExplainedOnceAndEndsWithExitCode1) {
   causa.replace("RAIZ", raiz.path()).replace("SERVIDOR", servidor.host);
   EXPECT_TRUE(caixas[0].startsWith(primeira + causa)) << caixas[0].toStdString();
   for (QString nomeado : falha.nomeados)
-    EXPECT_TRUE(caixas[0].contains(nomeado.replace("RAIZ", raiz.path()))) << caixas[0].toStdString();
+    EXPECT_TRUE(caixas[0].contains(nomeado.replace("RAIZ", raiz.path())))
+        << caixas[0].toStdString();
   EXPECT_FALSE(caixas[0].contains(servidor.password) && !servidor.password.isEmpty());
   if (falha.listaPelaMesmaCausa) {
-    EXPECT_TRUE(caixas[1].startsWith(
-        "Erro de conexão com o banco de dados! ListaEntregas.FDB - mesma causa do aviso anterior: "))
+    EXPECT_TRUE(
+        caixas[1].startsWith("Erro de conexão com o banco de dados! ListaEntregas.FDB - mesma "
+                             "causa do aviso anterior: "))
         << caixas[1].toStdString();
     EXPECT_FALSE(caixas[1].contains('\r')) << caixas[1].toStdString();
   }
@@ -260,11 +261,17 @@ const char* const kConfiguracaoBoa =
 INSTANTIATE_TEST_SUITE_P(
     Casos, FalhaNoInicioTest,
     ::testing::Values(
-        Falha{"SettingsFileMissing", nullptr, false, "SERVIDOR",
+        Falha{"SettingsFileMissing",
+              nullptr,
+              false,
+              "SERVIDOR",
               "O arquivo de configuração da instalação RAIZ/Expedicao.conf não foi encontrado.",
               {"Para instalá-lo: sudo install -m 600"},
               true},
-        Falha{"SettingsFileReadableByOthers", kConfiguracaoBoa, true, "SERVIDOR",
+        Falha{"SettingsFileReadableByOthers",
+              kConfiguracaoBoa,
+              true,
+              "SERVIDOR",
               "O arquivo de configuração da instalação RAIZ/Expedicao.conf pode ser acessado por "
               "outros usuários além do dono.",
               {"chmod 600 RAIZ/Expedicao.conf"},
@@ -272,16 +279,24 @@ INSTANTIATE_TEST_SUITE_P(
         Falha{"WrongPassword",
               "[Vendas]\nUsuario=USUARIO\nSenha=errada\n[ListaEntregas]\nServidor=\n"
               "Usuario=USUARIO\nSenha=SENHA\n",
-              false, "SERVIDOR", "O servidor SERVIDOR (porta 3050) recusou o usuário ",
+              false,
+              "SERVIDOR",
+              "O servidor SERVIDOR (porta 3050) recusou o usuário ",
               {"Onde corrigir: Usuario e Senha na seção [Vendas] de RAIZ/Expedicao.conf",
                "Mensagem do servidor: "},
               false},
-        Falha{"ServerRefusing", kConfiguracaoBoa, false, "127.0.0.1/1",
+        Falha{"ServerRefusing",
+              kConfiguracaoBoa,
+              false,
+              "127.0.0.1/1",
               "O servidor 127.0.0.1 (porta 1) recusou a conexão ou não está acessível pela rede.",
               {"Servidor: 127.0.0.1, porta 1",
                "Onde corrigir: HostName na seção [FireBird] de RAIZ/ConnectionDefs_ZER_OZ.ini"},
               false},
-        Falha{"ServerUnknown", kConfiguracaoBoa, false, "servidor-que-nao-existe.invalid",
+        Falha{"ServerUnknown",
+              kConfiguracaoBoa,
+              false,
+              "servidor-que-nao-existe.invalid",
               "O servidor servidor-que-nao-existe.invalid não foi encontrado na rede",
               {"HostName na seção [FireBird]"},
               false}),
@@ -294,10 +309,10 @@ TEST_F(InicioProgramaTest, AStalledSalesServerIsExplainedAsItsTimeLimit) {
   const testsupport::ServerCredentials& servidor = testsupport::server();
   TcpProxy parado("127.0.0.1", servidor.port);
   parado.pause();
-  escrever("Expedicao.conf", "[Vendas]\nUsuario=" + servidor.user + "\nSenha=" +
-                                 servidor.password + "\n[ListaEntregas]\nServidor=" +
-                                 servidor.host + "\nUsuario=" + servidor.user + "\nSenha=" +
-                                 servidor.password + "\n[Conexao]\nTempoLimite=1\n");
+  escrever("Expedicao.conf", "[Vendas]\nUsuario=" + servidor.user + "\nSenha=" + servidor.password +
+                                 "\n[ListaEntregas]\nServidor=" + servidor.host +
+                                 "\nUsuario=" + servidor.user + "\nSenha=" + servidor.password +
+                                 "\n[Conexao]\nTempoLimite=1\n");
   escrever("ConnectionDefs_ZER_OZ.ini", "[FireBird]\r\nDatabase=" + vendas.path() +
                                             "\r\nHostName=127.0.0.1/" +
                                             QString::number(parado.port()) + "\r\n");
@@ -313,8 +328,9 @@ TEST_F(InicioProgramaTest, AStalledSalesServerIsExplainedAsItsTimeLimit) {
   EXPECT_TRUE(caixas[0].contains("Mensagem do servidor: connection rejected by remote interface"))
       << caixas[0].toStdString();
   // The delivery list has no database on the test server: a cause of its own.
-  EXPECT_TRUE(caixas[1].contains("não encontrou ou não conseguiu abrir o banco de dados "
-                                 "ListaEntregas.FDB."))
+  EXPECT_TRUE(
+      caixas[1].contains("não encontrou ou não conseguiu abrir o banco de dados "
+                         "ListaEntregas.FDB."))
       << caixas[1].toStdString();
   EXPECT_TRUE(caixas[2].startsWith("Não foi possível mostrar os vendedores, pela mesma causa"))
       << caixas[2].toStdString();
@@ -334,8 +350,9 @@ TEST_F(InicioProgramaTest, TheLogNamesWhatAFailedConnectionTried) {
   ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
   const QString registro = QString::fromUtf8(arquivo.readAll());
   const testsupport::ServerCredentials& servidor = testsupport::server();
-  EXPECT_TRUE(registro.contains(
-      QStringLiteral("Conexão com o banco de dados de vendas falhou após "))) << registro.toStdString();
+  EXPECT_TRUE(
+      registro.contains(QStringLiteral("Conexão com o banco de dados de vendas falhou após ")))
+      << registro.toStdString();
   EXPECT_TRUE(registro.contains(QStringLiteral("servidor %1, porta 3050, banco %2, usuário %3")
                                     .arg(servidor.host, ausente, servidor.user)))
       << registro.toStdString();

@@ -198,12 +198,13 @@ TEST_F(ModuloDadosTest, ConnectionErrorNamesTheDatabaseAndCarriesTheMessage) {
     const QString esperada =
         kPrefixo + caso.banco + " - " + "O servidor " + servidor +
         " (porta 3050) não encontrou ou não conseguiu abrir o banco de dados " +
-        (caso.banco.isEmpty() ? QStringLiteral("(vazio)") : caso.banco) + ".\r\rServidor: " +
-        servidor + ", porta 3050\rBanco de dados: " +
+        (caso.banco.isEmpty() ? QStringLiteral("(vazio)") : caso.banco) +
+        ".\r\rServidor: " + servidor + ", porta 3050\rBanco de dados: " +
         (caso.banco.isEmpty() ? QStringLiteral("(vazio)") : caso.banco) + "\rUsuário: " + s.user +
         "\rBiblioteca cliente: " +
-        (s.clientLibrary.isEmpty() ? QStringLiteral("a do sistema") : s.clientLibrary) + "\rOnde corrigir: Database na seção [FireBird] de " +
-        platform::iniFilePath() + "\r\rMensagem do servidor: " + FalhaDe(s);
+        (s.clientLibrary.isEmpty() ? QStringLiteral("a do sistema") : s.clientLibrary) +
+        "\rOnde corrigir: Database na seção [FireBird] de " + platform::iniFilePath() +
+        "\r\rMensagem do servidor: " + FalhaDe(s);
     EXPECT_EQ(str(mensagem), str(esperada));
     EXPECT_FALSE(md.ZConnection1.connected());
   }

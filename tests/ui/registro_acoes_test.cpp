@@ -121,8 +121,9 @@ TEST_F(RegistroAcoesTest, TheCompletionLogsTheDatesItReleased) {
   ASSERT_TRUE(tela->RectClientes->isHidden()) << mensagens.textos.join('|').toStdString();
   const std::string registro = Registro().toStdString();
   EXPECT_THAT(registro, HasSubstr("Data de saída alterada de 2024-01-04 para 2024-01-07"));
-  EXPECT_THAT(registro, HasSubstr("Carregamento completo: concluída; vendedor 7, datas de saída das "
-                                  "entradas 2024-01-04, início"));
+  EXPECT_THAT(registro,
+              HasSubstr("Carregamento completo: concluída; vendedor 7, datas de saída das "
+                        "entradas 2024-01-04, início"));
 }
 
 }  // namespace

@@ -19,9 +19,8 @@ TEST(PanelWidthsTest, DesignedWidthsHoldWhereTheyFitAndShrinkInProportionWithMin
     QList<int> larguras;
   };
   const Caso casos[] = {
-      {1500, {300, 400, 300}},  // room to spare: the designed widths
-      {1000, {300, 400, 300}},
-      {900, {270, 360, 270}},  // in proportion
+      {1500, {300, 400, 300}},                          // room to spare: the designed widths
+      {1000, {300, 400, 300}}, {900, {270, 360, 270}},  // in proportion
       {800, {235, 315, 250}},  // the last held at its minimum, the others share the rest
       {700, {200, 250, 250}},  // then the first too
       {650, {200, 200, 250}},  // every minimum
@@ -59,11 +58,12 @@ class TelaPequenaTest : public TelaListasTest, public ::testing::WithParamInterf
     SCOPED_TRACE(botao->objectName().toStdString());
     ASSERT_TRUE(botao->isVisible());
     const QFontMetrics medidas(botao->font());
+    const QRect area = botao->textRect();
     for (const QString& palavra : botao->text().split(' '))
-      EXPECT_LE(medidas.horizontalAdvance(palavra), botao->width()) << palavra.toStdString();
+      EXPECT_LE(medidas.horizontalAdvance(palavra), area.width()) << palavra.toStdString();
     const QRect precisa =
-        medidas.boundingRect(botao->rect(), Qt::AlignCenter | Qt::TextWordWrap, botao->text());
-    EXPECT_TRUE(botao->rect().contains(precisa));
+        medidas.boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, botao->text());
+    EXPECT_TRUE(area.contains(precisa));
     EXPECT_EQ(botao->visibleRegion().boundingRect(), botao->rect());
   }
 
@@ -75,10 +75,10 @@ class TelaPequenaTest : public TelaListasTest, public ::testing::WithParamInterf
     if (tela->RectProdutos->isVisible()) {
       EXPECT_GE(tela->RectProdutos->width(), 250);
     }
-    for (QWidget* painel : {static_cast<QWidget*>(tela->RectVendedores),
-                            static_cast<QWidget*>(tela->RectClientes),
-                            static_cast<QWidget*>(tela->RectProdutos),
-                            static_cast<QWidget*>(tela->Rectangle3), tela->LayoutFinaliza})
+    for (QWidget* painel :
+         {static_cast<QWidget*>(tela->RectVendedores), static_cast<QWidget*>(tela->RectClientes),
+          static_cast<QWidget*>(tela->RectProdutos), static_cast<QWidget*>(tela->Rectangle3),
+          tela->LayoutFinaliza})
       if (painel->isVisible()) {
         EXPECT_TRUE(naJanela(tela->Rectangle4).contains(naJanela(painel)))
             << painel->objectName().toStdString();
@@ -138,12 +138,13 @@ TEST_F(TelaListasTest, ALongNameIsElidedWithItsTooltip) {
   telaFisica.tamanho = {1024, 768};
   telaFisica.barraDeTarefas = {};
   AbrirTela();
-  const int longo = IndiceDe(tela->ListViewVendedores, "MARIA APARECIDA DOS SANTOS FERREIRA DE OLIVEIRA");
+  const int longo =
+      IndiceDe(tela->ListViewVendedores, "MARIA APARECIDA DOS SANTOS FERREIRA DE OLIVEIRA");
   ASSERT_GE(longo, 0);
   EXPECT_EQ(tela->ListViewVendedores->elidedTextAt(longo).toStdString(),
             "MARIA APARECIDA DOS SANTOS FERREIRA DE OLIVEIRA");
-  EXPECT_TRUE(tela->ListViewVendedores->elidedTextAt(IndiceDe(tela->ListViewVendedores, "JOAO"))
-                  .isEmpty());
+  EXPECT_TRUE(
+      tela->ListViewVendedores->elidedTextAt(IndiceDe(tela->ListViewVendedores, "JOAO")).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
