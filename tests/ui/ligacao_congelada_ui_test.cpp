@@ -105,8 +105,11 @@ TEST_P(LigacaoCongeladaUiTest, TheActionEndsWithinTheLimitAndFifteenSecondsOfThe
   for (const QString& mensagem : mensagens.textos) {
     ASSERT_TRUE(mensagem.startsWith(falha)) << mensagem.toStdString();
     const QString explicacao = mensagem.mid(falha.size());
+    // A reconnect the freeze caught is explained with its server and port.
     EXPECT_TRUE(explicacao.startsWith("O servidor do banco de dados não respondeu a tempo") ||
-                explicacao.startsWith("A conexão com o servidor do banco de dados caiu"))
+                explicacao.startsWith("A conexão com o servidor do banco de dados caiu") ||
+                (explicacao.startsWith("O servidor 127.0.0.1 (porta ") &&
+                 explicacao.contains("não respondeu dentro do tempo limite")))
         << mensagem.toStdString();
   }
 }
