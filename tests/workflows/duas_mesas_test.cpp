@@ -4,6 +4,7 @@
 #include "db/salesperson_lock.h"
 #include "workflows/CarregamentoCompleto.h"
 #include "workflows/ProdutosCliente.h"
+#include "workflows/Romaneio.h"
 #include "workflows/SelecaoVendedor.h"
 #include "workflows/TrocaVendedor.h"
 #include "workflows/lists_fixture.h"
@@ -74,6 +75,7 @@ struct AcaoDaMesa {
 const AcaoDaMesa kAcoes[] = {
     {"Selecao", [] { PrepararListaVendedor(7, "False"); }},
     {"Produtos", [] { LerProdutosVenda(101); }},
+    {"Romaneio", [] { MontarRomaneio("JOAO"); }},
     {"Carregamento", [] { CompletarCarregamento(); }},
     {"Troca",
      [] {

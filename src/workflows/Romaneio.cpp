@@ -1,0 +1,270 @@
+#include "workflows/Romaneio.h"
+
+#include "core/EstadoTrabalho.h"
+#include "core/action_log.h"
+#include "db/ModuloDados_LEntr.h"
+#include "db/salesperson_lock.h"
+#include "firebird_access/transaction.h"
+#include "platform/services.h"
+#include "workflows/statements.h"
+
+#include <QCollator>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+// ---------------------------------------------------------------------------
+// Quantities and amounts.
+
+Quantidade::Quantidade(float valor) {
+  char texto[64];
+  const auto fim = std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::fixed).ptr;
+  const std::string_view curto(texto, std::size_t(fim - texto));
+  const std::size_t ponto = curto.find('.');
+  casas_ = ponto == std::string_view::npos ? 0 : int(curto.size() - ponto - 1);
+  valor_ = QByteArray(texto, qsizetype(curto.size())).toDouble();
+}
+
+Quantidade Quantidade::Nula() {
+  Quantidade q;
+  q.nula_ = true;
+  return q;
+}
+
+Quantidade& Quantidade::operator+=(const Quantidade& outra) {
+  if (outra.nula_) return *this;
+  // A sum of decimals has no more decimals than they have: rounding to them
+  // takes away what the binary sum adds.
+  valor_ += outra.valor_;
+  casas_ = std::max(casas_, outra.casas_);
+  nula_ = false;
+  return *this;
+}
+
+QString Quantidade::texto(const QLocale& regional) const {
+  if (nula_) return QString();
+  QString t = QString::number(valor_, 'f', casas_);
+  if (casas_ > 0) {
+    while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+  }
+  if (t == QLatin1String("-0")) t = QStringLiteral("0");
+  return t.replace(QLatin1Char('.'), regional.decimalPoint());
+}
+
+// The amounts are single-precision values: times 100 they are exact in double
+// precision, so a half cent is a true tie and goes away from zero.
+Centavos CentavosDe(double valor) {
+  return Centavos(std::llround(valor * 100.0));
+}
+
+int Romaneio::quantidadeVendas() const {
+  int vendas = 0;
+  for (const ClienteRomaneio& cliente : clientes) vendas += int(cliente.vendas.size());
+  return vendas;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The reads. Each statement reads one of the salesperson's tables whole, in
+// the order the server keeps it: one request per table, whatever the size of
+// the list. What does not belong to the list's entries is left out here.
+
+QString SemBrancosFinais(QString texto) {
+  qsizetype fim = texto.size();
+  while (fim > 0 && texto.at(fim - 1).isSpace()) --fim;
+  texto.truncate(fim);
+  return texto;
+}
+
+QString Texto(db::Query& q, const char* coluna) {
+  return SemBrancosFinais(q.field(QString::fromLatin1(coluna)).asText());
+}
+
+Quantidade QuantidadeDe(db::Query& q, const char* coluna) {
+  const db::Field campo = q.field(QString::fromLatin1(coluna));
+  if (campo.isNull()) return Quantidade::Nula();
+  return Quantidade(float(campo.asDouble()));
+}
+
+struct Lancamento {
+  std::optional<qint64> numeroCli;
+  qint64 numeroVenda = 0;
+};
+
+// The entries the clients list shows, in its order: the same table read the
+// same way, the released ones left out.
+QList<Lancamento> LancamentosAServir() {
+  db::Query& q = MD_LEntr->QyGeral;
+  prepareStatement(
+      q, {"SELECT l.numerocli, l.numerovenda, l.liberado",
+          "FROM listalancamentos" + tableSuffix() + " l", "WHERE", "l.datasaida = :Par0"});
+  q.param(0).setDate(DataSaidaAtual);
+  q.open();
+  QList<Lancamento> lancamentos;
+  for (q.first(); !q.eof(); q.next()) {
+    if (q.field("liberado").asText() == "S") continue;
+    Lancamento l;
+    if (!q.field("numerocli").isNull()) l.numeroCli = q.field("numerocli").asInt64();
+    l.numeroVenda = q.field("numerovenda").asInt64();
+    lancamentos.append(l);
+  }
+  return lancamentos;
+}
+
+QString Telefone(const QString& ddd, const QString& fone, const QString& ramal) {
+  if (fone.isEmpty()) return QString();
+  QString texto = ddd.isEmpty() ? fone : "(" + ddd + ") " + fone;
+  if (!ramal.isEmpty()) texto += " ramal " + ramal;
+  return texto;
+}
+
+// The client's data as the clients list finds it: the first row the table
+// holds for the client.
+void LerDadosClientes(QHash<qint64, ClienteRomaneio*>& porNumero) {
+  db::Query& q = MD_LEntr->QyGeral;
+  prepareStatement(q, {"SELECT numerocli, nome, endereco, numero, complemento, bairro, cidade, uf,",
+                       "ddd1, fone1, ramal1", "FROM cadclientesent" + tableSuffix()});
+  q.open();
+  QSet<qint64> lidos;
+  for (q.first(); !q.eof(); q.next()) {
+    if (q.field("numerocli").isNull()) continue;
+    const qint64 numero = q.field("numerocli").asInt64();
+    ClienteRomaneio* cliente = porNumero.value(numero);
+    if (cliente == nullptr || lidos.contains(numero)) continue;
+    lidos.insert(numero);
+    cliente->semDados = false;
+    cliente->texto = q.field("numerocli").asText() + " - " + Texto(q, "nome");
+    cliente->endereco = Texto(q, "endereco");
+    cliente->numeroEndereco = Texto(q, "numero");
+    cliente->complemento = Texto(q, "complemento");
+    cliente->bairro = Texto(q, "bairro");
+    cliente->cidade = Texto(q, "cidade");
+    cliente->uf = Texto(q, "uf");
+    cliente->telefone = Telefone(Texto(q, "ddd1"), Texto(q, "fone1"), Texto(q, "ramal1"));
+  }
+}
+
+// Every item of every listed sale, as the products view lists a sale's.
+void LerItens(QHash<qint64, VendaRomaneio*>& porVenda) {
+  db::Query& q = MD_LEntr->QyGeral;
+  prepareStatement(
+      q, {"SELECT numerovenda, codproduto, descricao, quantidade, valorunititem, valortotalitem",
+          "FROM listaitens" + tableSuffix()});
+  q.open();
+  for (q.first(); !q.eof(); q.next()) {
+    VendaRomaneio* venda = porVenda.value(q.field("numerovenda").asInt64());
+    if (venda == nullptr) continue;
+    ItemRomaneio item;
+    item.codigo = Texto(q, "codproduto");
+    item.descricao = Texto(q, "descricao");
+    item.quantidade = QuantidadeDe(q, "quantidade");
+    item.unitario = CentavosDe(q.field("valorunititem").asDouble());
+    item.valor = CentavosDe(q.field("valortotalitem").asDouble());
+    venda->total += item.valor;
+    venda->itens.append(item);
+  }
+}
+
+void LerComodatos(QHash<qint64, ClienteRomaneio*>& porNumero) {
+  db::Query& q = MD_LEntr->QyGeral;
+  prepareStatement(
+      q, {"SELECT numerocli, produto, marca, quantidade", "FROM cadclientescomod" + tableSuffix()});
+  q.open();
+  for (q.first(); !q.eof(); q.next()) {
+    if (q.field("numerocli").isNull()) continue;
+    ClienteRomaneio* cliente = porNumero.value(q.field("numerocli").asInt64());
+    if (cliente == nullptr) continue;
+    cliente->comodatos.append(
+        {Texto(q, "produto"), Texto(q, "marca"), QuantidadeDe(q, "quantidade")});
+  }
+}
+
+// A client's entries go together, where its first entry is on the list.
+QList<ClienteRomaneio> ClientesDosLancamentos(const QList<Lancamento>& lancamentos) {
+  QList<ClienteRomaneio> clientes;
+  QHash<qint64, qsizetype> posicao;
+  for (const Lancamento& l : lancamentos) {
+    VendaRomaneio venda;
+    venda.numeroVenda = l.numeroVenda;
+    if (l.numeroCli && posicao.contains(*l.numeroCli)) {
+      clientes[posicao.value(*l.numeroCli)].vendas.append(venda);
+      continue;
+    }
+    ClienteRomaneio cliente;
+    cliente.texto = QStringLiteral(" - ");
+    cliente.numero = l.numeroCli;
+    cliente.semDados = true;
+    cliente.vendas.append(venda);
+    if (l.numeroCli) posicao.insert(*l.numeroCli, clientes.size());
+    clientes.append(cliente);
+  }
+  return clientes;
+}
+
+void SomarProdutos(Romaneio& romaneio) {
+  QHash<QString, qsizetype> posicao;
+  for (const ClienteRomaneio& cliente : romaneio.clientes) {
+    for (const VendaRomaneio& venda : cliente.vendas) {
+      for (const ItemRomaneio& item : venda.itens) {
+        const QString chave = item.codigo.isEmpty() ? "\x01" + item.descricao : item.codigo;
+        if (!posicao.contains(chave)) {
+          posicao.insert(chave, romaneio.produtos.size());
+          romaneio.produtos.append({item.codigo, item.descricao, Quantidade()});
+        }
+        romaneio.produtos[posicao.value(chave)].total += item.quantidade;
+        romaneio.totalUnidades += item.quantidade;
+      }
+    }
+  }
+  QCollator ordem{QLocale()};
+  ordem.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(romaneio.produtos.begin(), romaneio.produtos.end(),
+                   [&ordem](const ProdutoParaCarregar& a, const ProdutoParaCarregar& b) {
+                     const int porDescricao = ordem.compare(a.descricao, b.descricao);
+                     if (porDescricao != 0) return porDescricao < 0;
+                     return a.codigo < b.codigo;
+                   });
+}
+
+Romaneio LerRomaneio() {
+  Romaneio romaneio;
+  // One snapshot of the four tables, and no transaction per statement.
+  db::Transaction leitura(MD_LEntr->ZConnection1);
+  romaneio.clientes = ClientesDosLancamentos(LancamentosAServir());
+
+  QHash<qint64, ClienteRomaneio*> porNumero;
+  QHash<qint64, VendaRomaneio*> porVenda;
+  for (ClienteRomaneio& cliente : romaneio.clientes) {
+    if (cliente.numero) porNumero.insert(*cliente.numero, &cliente);
+    for (VendaRomaneio& venda : cliente.vendas) porVenda.insert(venda.numeroVenda, &venda);
+  }
+  LerDadosClientes(porNumero);
+  LerItens(porVenda);
+  LerComodatos(porNumero);
+  leitura.commit();
+  MD_LEntr->QyGeral.close();
+  SomarProdutos(romaneio);
+  return romaneio;
+}
+
+}  // namespace
+
+Romaneio MontarRomaneio(const QString& nomeVendedor) {
+  // Another desk's preparation or rebuild of this salesperson's list deletes
+  // and writes its rows again: the sheet waits for it, or tells the operator.
+  action_log::step("trava do vendedor");
+  SalespersonLock trava(CodVendedorAtual);
+  action_log::step("leitura da lista");
+  Romaneio romaneio = LerRomaneio();
+  trava.release();
+  romaneio.codVendedor = CodVendedorAtual;
+  romaneio.nomeVendedor = nomeVendedor;
+  romaneio.dataSaida = DataSaidaAtual;
+  const platform::Clock& relogio = *platform::services().clock;
+  romaneio.emitidoEm = QDateTime(relogio.today(), relogio.timeOfDay());
+  return romaneio;
+}

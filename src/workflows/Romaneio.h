@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <optional>
+
+// A quantity of the list as its single-precision column holds it. The list
+// shows it as the shortest decimal that reads back as that value (a FLOAT 0.1
+// is "0,1"), and a sum of quantities is the sum of those decimals, so that a
+// total reads as the quantities it adds up.
+class Quantidade {
+ public:
+  Quantidade() = default;  // zero
+  explicit Quantidade(float valor);
+  static Quantidade Nula();  // an empty column: shown empty, added as zero
+
+  bool nula() const { return nula_; }
+  Quantidade& operator+=(const Quantidade& outra);
+
+  // Decimal separator of `regional`, no thousands separator, no trailing
+  // zeros; "" when null.
+  QString texto(const QLocale& regional = QLocale()) const;
+
+ private:
+  double valor_ = 0;
+  int casas_ = 0;  // decimals of the shortest form
+  bool nula_ = false;
+};
+
+// Amounts in cents, rounded as the products view rounds them ("#,##0.00":
+// a half cent away from zero); a sale's total is the sum of its items' cents,
+// so that it matches the amounts printed above it.
+using Centavos = qint64;
+Centavos CentavosDe(double valor);
+
+struct ItemRomaneio {
+  QString codigo;  // codproduto
+  QString descricao;
+  Quantidade quantidade;
+  Centavos unitario = 0;
+  Centavos valor = 0;
+};
+
+struct VendaRomaneio {
+  qint64 numeroVenda = 0;
+  QList<ItemRomaneio> itens;  // in the order the products view shows them
+  Centavos total = 0;
+};
+
+struct ComodatoRomaneio {
+  QString produto;
+  QString marca;
+  Quantidade quantidade;
+};
+
+// A client on the list, with the address as it was copied into the list.
+// Texts come without the blanks that fill the columns.
+struct ClienteRomaneio {
+  QString texto;                 // as the clients list shows it: numerocli " - " nome, or " - "
+  std::optional<qint64> numero;  // the entries' numerocli
+  bool semDados = false;         // no row in the salesperson's client table
+  QString endereco, numeroEndereco, complemento, bairro, cidade, uf;
+  QString telefone;             // the first phone: ddd1, fone1, ramal1
+  QList<VendaRomaneio> vendas;  // its entries, in list order
+  QList<ComodatoRomaneio> comodatos;
+};
+
+// One product to load: the items of the list with its code (or, without a
+// code, its description) added up.
+struct ProdutoParaCarregar {
+  QString codigo;
+  QString descricao;  // the first item's, in list order
+  Quantidade total;
+};
+
+// What the loading sheet of a salesperson's list holds: the entries of the
+// dispatch date not yet released, by client in the clients list's order.
+struct Romaneio {
+  int codVendedor = 0;
+  QString nomeVendedor;
+  QDate dataSaida;
+  QDateTime emitidoEm;
+  QList<ClienteRomaneio> clientes;
+  QList<ProdutoParaCarregar> produtos;  // by description
+  Quantidade totalUnidades;
+
+  int quantidadeVendas() const;
+};
+
+// The worker of the loading sheet: holding the salesperson's lock, reads the
+// list of CodVendedorAtual for DataSaidaAtual from the salesperson's tables.
+// Writes no list data. Runs off the UI thread.
+Romaneio MontarRomaneio(const QString& nomeVendedor);
