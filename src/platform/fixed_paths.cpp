@@ -51,4 +51,8 @@ QString logDirectoryPath() {
   return belowRoot(QStringLiteral("Log"));
 }
 
+QString romaneioDirectoryPath() {
+  return belowRoot(QStringLiteral("Romaneios"));
+}
+
 }  // namespace platform

@@ -13,5 +13,6 @@ QString fixedClientLibraryPath();     // Firebird_5_0/WOW64/fbclient.dll
 QString designedClientLibraryPath();  // Firebird/WOW64/fbclient.dll
 QString installationSettingsPath();   // Expedicao.conf, beside the INI file
 QString logDirectoryPath();           // Log, the dated log files
+QString romaneioDirectoryPath();      // Romaneios, the loading sheets kept as PDF
 
 }  // namespace platform

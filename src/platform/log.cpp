@@ -1,5 +1,6 @@
 #include "platform/log.h"
 
+#include "platform/dated_files.h"
 #include "platform/fixed_paths.h"
 
 #include <QDir>
@@ -105,15 +106,9 @@ bool LogFiles::write(const QDateTime& when, const QString& line) {
 }
 
 void LogFiles::removeOlderThan(const QDate& oldestKept) const {
-  static const QRegularExpression name(QStringLiteral("^expedicao-(\\d{4}-\\d{2}-\\d{2})\\.log$"));
-  const QDir dir(directory_);
-  const QStringList entries = dir.entryList({kPrefix + QStringLiteral("*") + kSuffix}, QDir::Files);
-  for (const QString& entry : entries) {
-    const QRegularExpressionMatch match = name.match(entry);
-    if (!match.hasMatch()) continue;
-    const QDate day = QDate::fromString(match.captured(1), kDayFormat);
-    if (day.isValid() && day < oldestKept) QFile::remove(dir.filePath(entry));
-  }
+  static const QRegularExpression name(
+      QStringLiteral("^expedicao-(?<day>\\d{4}-\\d{2}-\\d{2})\\.log$"));
+  removeDatedFilesBefore(directory_, name, oldestKept);
 }
 
 QString singleLine(const QString& text) {

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <optional>
 
@@ -108,6 +110,12 @@ void MessageBox::show(const QString& text) {
   box.exec();
 }
 
+bool PrintDialog::choose(QPrinter& printer) {
+  QPrintDialog dialog(&printer);
+  dialog.setWindowTitle(QGuiApplication::applicationDisplayName());
+  return dialog.exec() == QDialog::Accepted;
+}
+
 bool Files::exists(const QString& path) const {
   return QFileInfo::exists(path);
 }
@@ -134,7 +142,8 @@ Services defaultServices() {
   static Keyboard keyboard;
   static MessageBox messageBox;
   static Files files;
-  return Services{&clock, &screen, &keyboard, &messageBox, &files, fixedRoot()};
+  static PrintDialog printDialog;
+  return Services{&clock, &screen, &keyboard, &messageBox, &files, &printDialog, fixedRoot()};
 }
 
 }  // namespace

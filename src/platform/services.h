@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTime>
 
+class QPrinter;
+
 // The machine services the program uses, each replaceable in tests.
 // Production uses the real clock, screen, keyboard, message box and files.
 namespace platform {
@@ -43,6 +45,15 @@ class MessageBox {
   virtual void show(const QString& text);
 };
 
+class PrintDialog {
+ public:
+  virtual ~PrintDialog() = default;
+  // Qt's print dialog on `printer` (which starts on the system's default
+  // printer), modal: true when the operator chose to print, the printer then
+  // set up as chosen; false when cancelled.
+  virtual bool choose(QPrinter& printer);
+};
+
 class Files {
  public:
   virtual ~Files() = default;
@@ -59,6 +70,7 @@ struct Services {
   Keyboard* keyboard;
   MessageBox* messageBox;
   Files* files;
+  PrintDialog* printDialog;
   // The fixed root of the installation (EXPEDICAO_RAIZ; "C:\ZER_OZ" on Windows).
   QString root;
 };

@@ -18,6 +18,7 @@ TEST_F(FixedPaths, LieBelowTheRoot) {
   EXPECT_EQ(platform::designedClientLibraryPath(), "/srv/zer_oz/Firebird/WOW64/libfbclient.so");
   EXPECT_EQ(platform::installationSettingsPath(), "/srv/zer_oz/Expedicao.conf");
   EXPECT_EQ(platform::logDirectoryPath(), "/srv/zer_oz/Log");
+  EXPECT_EQ(platform::romaneioDirectoryPath(), "/srv/zer_oz/Romaneios");
 }
 
 }  // namespace
