@@ -1,0 +1,168 @@
+// The loading sheet of a heavy day (300 clients, 2,171 items) with the
+// delivery-list server far away: the list connection, and so the salesperson
+// lock's, goes through the tests' proxy, which adds a round-trip time and
+// counts the request/response exchanges. The list is generated once,
+// locally; then, at 0, 1, 5 and 20 ms, the program reads the sheet
+// (MontarRomaneio: the lock and the four list tables) and saves its PDF
+// (SalvarRomaneio). Side by side, the floor of the read on Firebird's own
+// interfaces: the same four statements in one transaction, no lock.
+//
+// Goals: the sheet (read and PDF) within 2 s at 20 ms; the read at most
+// 1.5 times the floor plus the lock's exchanges at every round-trip time.
+//
+// Usage: bench_romaneio [runs]   (default 3; the best run counts)
+
+#include "workflows/Romaneio.h"
+#include "core/EstadoTrabalho.h"
+#include "db/ModuloDados.h"
+#include "db/ModuloDados_LEntr.h"
+#include "platform/fixed_paths.h"
+#include "platform/services.h"
+#include "shared/program_fixture.h"
+#include "shared/raw_firebird.h"
+#include "shared/raw_statement.h"
+#include "shared/timer.h"
+#include "support/tcp_proxy.h"
+#include "support/test_server.h"
+#include "ui/romaneio_file.h"
+#include "workflows/GerarLista.h"
+
+#include <firebird/Interface.h>
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using bench::kDispatchDate;
+using bench::kSalesperson;
+
+db::ConnectionSettings peloProxy(db::ConnectionSettings s, const TcpProxy& proxy) {
+  s.port = proxy.port();
+  return s;
+}
+
+// The floor: the rows the sheet is made of, read in one transaction.
+std::size_t pisoLeitura(bench::RawDatabase& lista) {
+  const std::string n = std::to_string(kSalesperson);
+  Firebird::ITransaction* tra = lista.startTransaction();
+  std::size_t linhas = 0;
+  linhas +=
+      bench::RawStatement(lista, tra,
+                          "SELECT numerocli, numerovenda, liberado FROM listalancamentos" + n +
+                              " WHERE datasaida = ?")({bench::RawValue::ofDate(kDispatchDate)})
+          .rows(tra)
+          .size();
+  for (const std::string& sql :
+       {"SELECT numerocli, nome, endereco, numero, complemento, bairro, cidade, uf, ddd1, fone1, "
+        "ramal1 FROM cadclientesent" +
+            n,
+        "SELECT numerovenda, codproduto, descricao, quantidade, valorunititem, valortotalitem "
+        "FROM listaitens" +
+            n,
+        "SELECT numerocli, produto, marca, quantidade FROM cadclientescomod" + n})
+    linhas += bench::RawStatement(lista, tra, sql).rows(tra).size();
+  tra->commit(&lista.status());
+  return linhas;
+}
+
+struct Medida {
+  double leitura = 1e9, pdf = 1e9, piso = 1e9;
+  long trocasLeitura = 0, trocasPiso = 0;
+};
+
+const char* meta(bool cumprida) {
+  return cumprida ? "met" : "MISSED";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);  // the PDF's fonts
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+  const int rodadas = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+
+  try {
+    std::printf("generating the heavy day and its list...\n");
+    const bench::SalesDay pesado = bench::generateSalesDay(1);
+    auto lista = bench::newDeliveryList(pesado.sales->settings(), true);
+    {
+      bench::ProgramModules modulos(pesado.sales->settings(), lista->settings());
+      MD->ZConnection1.connect();
+      MD_LEntr->ZConnection1.connect();
+      GerarLista();
+    }
+
+    TcpProxy proxy("127.0.0.1", testsupport::server().port);
+    const db::ConnectionSettings remota = peloProxy(lista->settings(), proxy);
+    bool todas = true;
+    std::printf("\n%-6s | %-26s | %-9s | %-26s | %s\n", "RTT", "read (exchanges)", "PDF",
+                "floor read (exchanges)", "sheet");
+    for (int rtt : {0, 1, 5, 20}) {
+      proxy.setRoundTrip(std::chrono::milliseconds(rtt));
+      Medida m;
+      Romaneio romaneio;
+      QString arquivo;
+      for (int r = 0; r < rodadas; ++r) {
+        {
+          bench::ProgramModules modulos(pesado.sales->settings(), remota);
+          MD_LEntr->ZConnection1.connect();
+          proxy.resetExchanges();
+          const double leitura = bench::secondsOf([&] { romaneio = MontarRomaneio("VENDEDOR 1"); });
+          const long trocas = proxy.exchanges();
+          if (leitura < m.leitura) {
+            m.leitura = leitura;
+            m.trocasLeitura = trocas;
+          }
+        }
+        m.pdf = std::min(m.pdf, bench::secondsOf([&] { arquivo = SalvarRomaneio(romaneio); }));
+        bench::RawDatabase piso(remota);
+        proxy.resetExchanges();
+        const double tempoPiso = bench::secondsOf([&] { pisoLeitura(piso); });
+        if (tempoPiso < m.piso) {
+          m.piso = tempoPiso;
+          m.trocasPiso = proxy.exchanges();
+        }
+      }
+      int itens = 0;
+      for (const ClienteRomaneio& c : romaneio.clientes)
+        for (const VendaRomaneio& v : c.vendas) itens += int(v.itens.size());
+      std::printf(
+          "%3d ms | %6.3f s (%4ld exchanges) | %6.3f s | %6.3f s (%4ld exchanges) | %lld "
+          "clients, %d sales, %d items, %lld products, %lld KB\n",
+          rtt, m.leitura, m.trocasLeitura, m.pdf, m.piso, m.trocasPiso,
+          static_cast<long long>(romaneio.clientes.size()), romaneio.quantidadeVendas(), itens,
+          static_cast<long long>(romaneio.produtos.size()),
+          static_cast<long long>(QFileInfo(arquivo).size() / 1024));
+      // The lock's own exchanges (its connection, its row) come on top of the
+      // read: the floor takes none.
+      const double folgaTrava = (m.trocasLeitura - m.trocasPiso) * rtt / 1000.0;
+      const bool razao = m.leitura <= 1.5 * m.piso + std::max(0.0, folgaTrava) + 0.005;
+      todas = todas && razao;
+      std::printf("       | read / floor = %.2fx (goal <= 1.5, the lock's exchanges aside) %s\n",
+                  m.leitura / m.piso, meta(razao));
+      if (rtt == 20) {
+        const double folha = m.leitura + m.pdf;
+        const bool dentro = folha <= 2.0;
+        todas = todas && dentro;
+        std::printf("       | at 20 ms: the sheet in %.3f s (goal <= 2 s) %s\n", folha,
+                    meta(dentro));
+      }
+    }
+    std::printf("\n%s\n", todas ? "every goal met" : "some goal MISSED");
+    return 0;
+  } catch (const Firebird::FbException& e) {
+    std::fprintf(stderr, "failed: %s\n", bench::errorText(e).c_str());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "failed: %s\n", e.what());
+    return 1;
+  }
+}
