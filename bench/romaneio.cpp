@@ -62,7 +62,8 @@ std::size_t pisoLeitura(bench::RawDatabase& lista) {
        {"SELECT numerocli, nome, endereco, numero, complemento, bairro, cidade, uf, ddd1, fone1, "
         "ramal1 FROM cadclientesent" +
             n,
-        "SELECT numerovenda, codproduto, descricao, quantidade, valorunititem, valortotalitem "
+        "SELECT numerovenda, codgrupo, codproduto, descricao, quantidade, valorunititem, "
+        "valortotalitem "
         "FROM listaitens" +
             n,
         "SELECT numerocli, produto, marca, quantidade FROM cadclientescomod" + n})

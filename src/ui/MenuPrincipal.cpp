@@ -15,12 +15,16 @@
 #include "ui/hit_test.h"
 #include "ui/palette.h"
 #include "ui/panel_widths.h"
+#include "ui/romaneio_file.h"
+#include "ui/romaneio_print.h"
 #include "workflows/CarregamentoCompleto.h"
 #include "workflows/ListaVendedores.h"
 #include "workflows/TrocaVendedor.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -76,6 +80,8 @@ const QString kFalhaListagem = QStringLiteral("Não foi possível listar as entr
 const QString kDadosClientesIncompletos =
     QStringLiteral("A lista foi montada, mas os dados de clientes não foram todos copiados!");
 const QString kFalhaCarregamento = QStringLiteral("Falha ao processar o carregamento!");
+const QString kMontandoRomaneio = QStringLiteral("Montando romaneio...");
+const QString kFalhaRomaneio = QStringLiteral("Não foi possível montar o romaneio!");
 const QString kFalhaTroca = QStringLiteral("Não foi possível fazer a troca do vendedor!");
 const QString kTresRetornos = QStringLiteral("\r\r\r");
 const QString kTextosAjustados = QStringLiteral(
@@ -343,14 +349,23 @@ void TMenuPrincipalForm1::CriarPainelCarregamento() {
   LayoutFinaliza = nomeado(new QWidget(Rectangle4), "LayoutFinaliza");
   // Not docked as designed: right of the clients panel until a list docks it.
   LayoutFinaliza->move(5 + 300 + 5 + 400, 5);
-  dock(LayoutFinaliza, Align::None, {305, 249});
+  // Grown by the loading sheet's button and the gap above it.
+  constexpr int kBotao = 115, kVao = 10;
+  dock(LayoutFinaliza, Align::None, {305, 249 + kBotao + kVao});
   ui::setInset(LayoutFinaliza, {5, 5, 5, 5});
+  // The two buttons stay centred together, one above the other.
   Rectangle2 = nomeado(ui::makePanel(LayoutFinaliza, false), "Rectangle2");
-  dock(Rectangle2, Align::Center, {295, 115});
+  dock(Rectangle2, Align::Center, {295, kBotao}, {0, 0, 0, kBotao + kVao});
   SpeedButton2 = nomeado(new ui::SpeedButton(QStringLiteral("Carregamento Completo"),
                                              palette::kLargeTextSize, Rectangle2),
                          "SpeedButton2");
   dock(SpeedButton2, Align::Client);
+  RectRomaneio = nomeado(ui::makePanel(LayoutFinaliza, false), "RectRomaneio");
+  dock(RectRomaneio, Align::Center, {295, kBotao}, {0, kBotao + kVao, 0, 0});
+  SpeedButtonRomaneio = nomeado(new ui::SpeedButton(QStringLiteral("Imprimir Romaneio"),
+                                                    palette::kLargeTextSize, RectRomaneio),
+                                "SpeedButtonRomaneio");
+  dock(SpeedButtonRomaneio, Align::Client);
 }
 
 void TMenuPrincipalForm1::LigarEventos() {
@@ -362,6 +377,7 @@ void TMenuPrincipalForm1::LigarEventos() {
   aoClicar(Image1, &TMenuPrincipalForm1::Image1Click);
   aoClicar(SpeedButton1, &TMenuPrincipalForm1::SpeedButton1Click);
   aoClicar(SpeedButton2, &TMenuPrincipalForm1::SpeedButton2Click);
+  aoClicar(SpeedButtonRomaneio, &TMenuPrincipalForm1::SpeedButtonRomaneioClick);
   aoClicar(SpeedButton3, &TMenuPrincipalForm1::SpeedButton3Click);
   aoClicar(SpeedButton4, &TMenuPrincipalForm1::SpeedButton4Click);
 
@@ -702,6 +718,7 @@ void TMenuPrincipalForm1::ListagemConcluida(const ListaPreparada& lista) {
     LayoutTrocaVendedor->hide();
     LayoutFinaliza->hide();
   }
+  MostrarBotaoRomaneio();
   AniIndicator1->setEnabled(false);
   AniIndicator1->hide();
   Label6->setText(kTotalDePedidos + QString::number(ListViewClientes->count()));
@@ -785,6 +802,7 @@ void TMenuPrincipalForm1::SpeedButton2Click(QObject*) {
 
   ui::setHitTest(SpeedButton1, false);
   ui::setHitTest(SpeedButton2, false);
+  ui::setHitTest(SpeedButtonRomaneio, false);
   ListViewVendedores->setEnabled(false);
   ListViewClientes->setEnabled(false);
   AniIndicator1->setEnabled(true);
@@ -796,6 +814,7 @@ void TMenuPrincipalForm1::SpeedButton2Click(QObject*) {
 void TMenuPrincipalForm1::FimDoCarregamento() {
   ui::setHitTest(SpeedButton1, true);
   ui::setHitTest(SpeedButton2, true);
+  ui::setHitTest(SpeedButtonRomaneio, true);
   ListViewVendedores->setEnabled(true);
   ListViewClientes->setEnabled(true);
   AniIndicator1->setEnabled(false);
@@ -813,15 +832,18 @@ QString TMenuPrincipalForm1::NomeDoVendedorAtual() const {
   return QString::number(CodVendedorAtual);
 }
 
-// For a few seconds, unless another action writes the caption first.
 void TMenuPrincipalForm1::AvisarListaLiberada(const QString& vendedor, int vendas) {
   const QString vendasTexto = vendas == 1 ? QStringLiteral("1 venda liberada")
                                           : QStringLiteral("%1 vendas liberadas").arg(vendas);
   const QString modelo = QStringLiteral("%1: %2");
   const int espacoDoNome =
       Label8->width() - Label8->fontMetrics().horizontalAdvance(modelo.arg(QString(), vendasTexto));
-  const QString aviso = modelo.arg(
-      Label8->fontMetrics().elidedText(vendedor, Qt::ElideRight, espacoDoNome), vendasTexto);
+  AvisarNaLegenda(modelo.arg(
+      Label8->fontMetrics().elidedText(vendedor, Qt::ElideRight, espacoDoNome), vendasTexto));
+}
+
+// For a few seconds, unless another action writes the caption first.
+void TMenuPrincipalForm1::AvisarNaLegenda(const QString& aviso) {
   Label8->setText(aviso);
   QTimer::singleShot(kDuracaoAviso, Label8, [rotulo = Label8, aviso] {
     if (rotulo->text() == aviso) rotulo->clear();
@@ -878,5 +900,79 @@ void TMenuPrincipalForm1::SpeedButton4Click(QObject*) {
   Label8->clear();
   LayoutTrocaVendedor->hide();
   LayoutFinaliza->show();
+  MostrarBotaoRomaneio();
   ListViewClientes->setEnabled(true);
+}
+
+// A sheet needs entries: the button goes with the last client of the list
+// (a swap may take it away).
+void TMenuPrincipalForm1::MostrarBotaoRomaneio() {
+  RectRomaneio->setVisible(ListViewClientes->count() > 0);
+}
+
+void TMenuPrincipalForm1::SpeedButtonRomaneioClick(QObject*) {
+  struct RomaneioSalvo {
+    Romaneio romaneio;
+    QString caminho;
+  };
+  const bool vendedoresHabilitados = ListViewVendedores->isEnabled();
+  const bool iniciada = BackgroundAction::start<RomaneioSalvo>(
+      this,
+      // Drawn and saved on the worker: the sheet is kept whatever the
+      // operator does with the print dialog.
+      [nome = NomeDoVendedorAtual()] {
+        RomaneioSalvo salvo{MontarRomaneio(nome), QString()};
+        salvo.caminho = SalvarRomaneio(salvo.romaneio);
+        return salvo;
+      },
+      [this, vendedoresHabilitados](const RomaneioSalvo& salvo) {
+        FimDoRomaneio(vendedoresHabilitados);
+        RomaneioMontado(salvo.romaneio, salvo.caminho);
+      },
+      [this, vendedoresHabilitados](const QString& mensagem) {
+        FimDoRomaneio(vendedoresHabilitados);
+        mostrarMensagem(kFalhaRomaneio + kTresRetornos + mensagem);
+      },
+      QStringLiteral("Romaneio"));
+  if (!iniciada) return;
+
+  ui::setHitTest(SpeedButton1, false);
+  ui::setHitTest(Image1, false);
+  ui::setHitTest(SpeedButton2, false);
+  ui::setHitTest(SpeedButtonRomaneio, false);
+  ListViewVendedores->setEnabled(false);
+  ListViewClientes->setEnabled(false);
+  AniIndicator1->setEnabled(true);
+  AniIndicator1->show();
+  Label8->setText(kMontandoRomaneio);
+}
+
+// Both ends of the sheet give the clients view back as it was.
+void TMenuPrincipalForm1::FimDoRomaneio(bool vendedoresHabilitados) {
+  ui::setHitTest(SpeedButton1, true);
+  ui::setHitTest(Image1, true);
+  ui::setHitTest(SpeedButton2, true);
+  ui::setHitTest(SpeedButtonRomaneio, true);
+  ListViewVendedores->setEnabled(vendedoresHabilitados);
+  ListViewClientes->setEnabled(true);
+  AniIndicator1->setEnabled(false);
+  AniIndicator1->hide();
+  Label8->clear();
+}
+
+// The print dialog opens once the sheet is kept; a printer that fails
+// tells so, and where the sheet is kept.
+void TMenuPrincipalForm1::RomaneioMontado(const Romaneio& romaneio, const QString& caminho) {
+  try {
+    ImprimirRomaneio(romaneio);
+  } catch (const std::exception& e) {
+    mostrarMensagem(
+        kFalhaRomaneio + kTresRetornos + QString::fromStdString(e.what()) +
+        QStringLiteral("\rO romaneio está gravado em %1.").arg(QDir::toNativeSeparators(caminho)));
+  }
+  const QString arquivo = QFileInfo(caminho).fileName();
+  const QString modelo = QStringLiteral("Gravado: %1");
+  const int espaco =
+      Label8->width() - Label8->fontMetrics().horizontalAdvance(modelo.arg(QString()));
+  AvisarNaLegenda(modelo.arg(Label8->fontMetrics().elidedText(arquivo, Qt::ElideMiddle, espaco)));
 }

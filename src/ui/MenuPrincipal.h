@@ -7,6 +7,7 @@
 #include "ui/arrow_image.h"
 #include "ui/busy_indicator.h"
 #include "workflows/ProdutosCliente.h"
+#include "workflows/Romaneio.h"
 #include "workflows/SelecaoVendedor.h"
 
 #include <QChar>
@@ -40,6 +41,7 @@ class TMenuPrincipalForm1 : public QWidget {
   void ListViewVendedoresItemClickEx(QObject* Sender, int ItemIndex);
   void ListViewClientesItemClickEx(QObject* Sender, int ItemIndex);
   void SpeedButton2Click(QObject* Sender);
+  void SpeedButtonRomaneioClick(QObject* Sender);
   void SpeedButton3Click(QObject* Sender);
   void ListViewTrocaVendedorItemClickEx(QObject* Sender, int ItemIndex);
   void SpeedButton4Click(QObject* Sender);
@@ -82,6 +84,11 @@ class TMenuPrincipalForm1 : public QWidget {
   QWidget* LayoutFinaliza;
   ui::Rectangle* Rectangle2;
   ui::SpeedButton* SpeedButton2;
+  // Besides the designed controls: the loading sheet's button, under
+  // "Carregamento Completo" and in its style; shown only beside a list with
+  // entries.
+  ui::Rectangle* RectRomaneio;
+  ui::SpeedButton* SpeedButtonRomaneio;
 
   // Besides the designed controls: the dispatch date in the header, between
   // the back arrow and "X", marked when it is not today.
@@ -127,6 +134,10 @@ class TMenuPrincipalForm1 : public QWidget {
   void CarregamentoConcluido();
   void CarregamentoFalhou(const QString& mensagem);
   void AvisarListaLiberada(const QString& vendedor, int vendas);
+  void MostrarBotaoRomaneio();
+  void FimDoRomaneio(bool vendedoresHabilitados);
+  void RomaneioMontado(const Romaneio& romaneio, const QString& caminho);
+  void AvisarNaLegenda(const QString& aviso);
   QString NomeDoVendedorAtual() const;
 
   QWidget* principalAnterior_ = nullptr;

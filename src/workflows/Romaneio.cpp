@@ -100,9 +100,10 @@ struct Lancamento {
 QList<Lancamento> LancamentosAServir() {
   db::Query& q = MD_LEntr->QyGeral;
   prepareStatement(
-      q, {"SELECT l.numerocli, l.numerovenda, l.liberado",
-          "FROM listalancamentos" + tableSuffix() + " l", "WHERE", "l.datasaida = :Par0"});
-  q.param(0).setDate(DataSaidaAtual);
+      q,
+      {"SELECT l.numerocli, l.numerovenda, l.liberado",
+       "FROM " + TabelaDoVendedor(kListaLancamentos) + " l", "WHERE", "l.datasaida = :Par0"},
+      {DataSaidaAtual});
   q.open();
   QList<Lancamento> lancamentos;
   for (q.first(); !q.eof(); q.next()) {
@@ -127,7 +128,7 @@ QString Telefone(const QString& ddd, const QString& fone, const QString& ramal) 
 void LerDadosClientes(QHash<qint64, ClienteRomaneio*>& porNumero) {
   db::Query& q = MD_LEntr->QyGeral;
   prepareStatement(q, {"SELECT numerocli, nome, endereco, numero, complemento, bairro, cidade, uf,",
-                       "ddd1, fone1, ramal1", "FROM cadclientesent" + tableSuffix()});
+                       "ddd1, fone1, ramal1", "FROM " + TabelaDoVendedor(kCadClientesEnt)});
   q.open();
   QSet<qint64> lidos;
   for (q.first(); !q.eof(); q.next()) {
@@ -151,14 +152,15 @@ void LerDadosClientes(QHash<qint64, ClienteRomaneio*>& porNumero) {
 // Every item of every listed sale, as the products view lists a sale's.
 void LerItens(QHash<qint64, VendaRomaneio*>& porVenda) {
   db::Query& q = MD_LEntr->QyGeral;
-  prepareStatement(
-      q, {"SELECT numerovenda, codproduto, descricao, quantidade, valorunititem, valortotalitem",
-          "FROM listaitens" + tableSuffix()});
+  prepareStatement(q, {"SELECT numerovenda, codgrupo, codproduto, descricao, quantidade, "
+                       "valorunititem, valortotalitem",
+                       "FROM " + TabelaDoVendedor(kListaItens)});
   q.open();
   for (q.first(); !q.eof(); q.next()) {
     VendaRomaneio* venda = porVenda.value(q.field("numerovenda").asInt64());
     if (venda == nullptr) continue;
     ItemRomaneio item;
+    item.grupo = Texto(q, "codgrupo");
     item.codigo = Texto(q, "codproduto");
     item.descricao = Texto(q, "descricao");
     item.quantidade = QuantidadeDe(q, "quantidade");
@@ -171,8 +173,8 @@ void LerItens(QHash<qint64, VendaRomaneio*>& porVenda) {
 
 void LerComodatos(QHash<qint64, ClienteRomaneio*>& porNumero) {
   db::Query& q = MD_LEntr->QyGeral;
-  prepareStatement(
-      q, {"SELECT numerocli, produto, marca, quantidade", "FROM cadclientescomod" + tableSuffix()});
+  prepareStatement(q, {"SELECT numerocli, produto, marca, quantidade",
+                       "FROM " + TabelaDoVendedor(kCadClientesComod)});
   q.open();
   for (q.first(); !q.eof(); q.next()) {
     if (q.field("numerocli").isNull()) continue;
@@ -210,7 +212,7 @@ void SomarProdutos(Romaneio& romaneio) {
   for (const ClienteRomaneio& cliente : romaneio.clientes) {
     for (const VendaRomaneio& venda : cliente.vendas) {
       for (const ItemRomaneio& item : venda.itens) {
-        const QString chave = item.codigo.isEmpty() ? "\x01" + item.descricao : item.codigo;
+        const QString chave = item.grupo + QChar(0) + item.codigo + QChar(0) + item.descricao;
         if (!posicao.contains(chave)) {
           posicao.insert(chave, romaneio.produtos.size());
           romaneio.produtos.append({item.codigo, item.descricao, Quantidade()});

@@ -37,6 +37,7 @@ using Centavos = qint64;
 Centavos CentavosDe(double valor);
 
 struct ItemRomaneio {
+  QString grupo;   // codgrupo
   QString codigo;  // codproduto
   QString descricao;
   Quantidade quantidade;
@@ -68,11 +69,13 @@ struct ClienteRomaneio {
   QList<ComodatoRomaneio> comodatos;
 };
 
-// One product to load: the items of the list with its code (or, without a
-// code, its description) added up.
+// One product to load: the items of the list with its group, code and
+// description added up. The description is part of it: a code that the sales
+// system gave two descriptions would otherwise put one product's load under
+// the other's name.
 struct ProdutoParaCarregar {
   QString codigo;
-  QString descricao;  // the first item's, in list order
+  QString descricao;
   Quantidade total;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/services.h"
 
 #include <QDate>
+#include <QPrinter>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -43,12 +44,28 @@ class MensagensCapturadas : public platform::MessageBox {
   void show(const QString& text) override { textos.append(text); }
 };
 
+// Answers the print dialog as the test sets: cancelled, or a PDF printer
+// writing to `arquivoPdf`.
+class ImpressaoDeTeste : public platform::PrintDialog {
+ public:
+  int aberturas = 0;
+  QString arquivoPdf;
+  bool choose(QPrinter& impressora) override {
+    ++aberturas;
+    if (arquivoPdf.isEmpty()) return false;
+    impressora.setOutputFormat(QPrinter::PdfFormat);
+    impressora.setOutputFileName(arquivoPdf);
+    return true;
+  }
+};
+
 // Installs the test services for its lifetime.
 struct ServicosDeTeste {
   RelogioDeTeste relogio;
   TelaDeTeste tela;
   TecladoDeTeste teclado;
   MensagensCapturadas mensagens;
+  ImpressaoDeTeste impressao;
 
   ServicosDeTeste() {
     platform::Services& s = platform::services();
@@ -56,6 +73,7 @@ struct ServicosDeTeste {
     s.screen = &tela;
     s.keyboard = &teclado;
     s.messageBox = &mensagens;
+    s.printDialog = &impressao;
   }
   ~ServicosDeTeste() { platform::resetServices(); }
   ServicosDeTeste(const ServicosDeTeste&) = delete;

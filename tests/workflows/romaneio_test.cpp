@@ -70,6 +70,7 @@ class RomaneioTest : public FixtureListas {
     Item(504, "P1", "AÇÚCAR CRISTAL 5KG", 100, 1, 100);
     Item(505, "P2", "ÁGUA MINERAL", 100, 1, 100);
     Item(506, "P3", "BISCOITO " + QString("MUITO LONGO ").repeated(19), 3, 1, 3);
+    Item(506, "P1", "AÇÚCAR REFINADO", 0.5, 1, 0.5);
     Executar(lista,
              "INSERT INTO CadClientesComod7 (numerocli, numlancamento, quantidade, produto, "
              "marca) VALUES (20, 1, 1, 'GELADEIRA EXPOSITORA', 'BRASTEMP')");
@@ -140,14 +141,16 @@ TEST_F(RomaneioTest, UnreleasedEntriesOfTheDateByClientInTheClientsListsOrder) {
   EXPECT_EQ(semDados.numero, 21);
   EXPECT_EQ(semDados.vendas[0].numeroVenda, 502);
 
+  ASSERT_EQ(r.clientes[2].vendas[0].itens.size(), 2);
   EXPECT_EQ(r.clientes[2].vendas[0].itens[0].descricao.size(), 9 + 12 * 19 - 1)
       << "the whole description, without the blanks that fill the column";
 
   // By description; each product added up over the listed sales only.
   QStringList produtos;
   for (const ProdutoParaCarregar& p : r.produtos) produtos << p.codigo + " " + p.total.texto();
-  EXPECT_EQ(produtos, (QStringList{"P1 1,85", "P2 2", "P3 3"}));
-  EXPECT_EQ(r.totalUnidades.texto(), "6,85");
+  EXPECT_EQ(produtos, (QStringList{"P1 1,85", "P1 0,5", "P2 2", "P3 3"}))
+      << "a code with two descriptions is two lines";
+  EXPECT_EQ(r.totalUnidades.texto(), "7,35");
 }
 
 TEST_F(RomaneioTest, AListWithoutEntriesGivesAnEmptySheet) {

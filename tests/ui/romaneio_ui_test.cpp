@@ -1,0 +1,198 @@
+#include "core/background_action.h"
+#include "db/ModuloDados_LEntr.h"
+#include "db/salesperson_lock.h"
+#include "lists_screen.h"
+#include "pdf_text.h"
+#include "platform/fixed_paths.h"
+#include "ui/hit_test.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kArquivo = QStringLiteral("romaneio-7-2024-01-04-1015.pdf");
+
+// JOAO's list of the day (lists_screen.h) grown to several pages: clients with
+// accents, a client the sales database has no delivery data of, fractional
+// quantities. The installation root is the test's own.
+class RomaneioUiTest : public TelaListasTest {
+ protected:
+  void SetUp() override {
+    TelaListasTest::SetUp();
+    ASSERT_TRUE(raiz.isValid());
+    platform::services().root = raiz.path();
+    platform::services().printDialog = &impressao;
+    for (int i = 0; i < 14; ++i) {
+      const int cliente = 30 + i;
+      Cliente(cliente, QString("JOSÉ DA CONCEIÇÃO %1").arg(i));
+      Venda(700 + i, cliente, relogio.hoje, "JOAO");
+      ItemVenda(700 + i, 1, "AÇÚCAR CRISTAL", 0.25 * (i + 1), 10.5, 2.625 * (i + 1));
+      ItemVenda(700 + i, 2, "ÓLEO DE SOJA 900ML", 1.5, 7.99, 11.99);
+    }
+    Venda(800, 99, relogio.hoje, "JOAO");  // client 99 has no delivery data
+    ItemVenda(800, 1, "AÇÚCAR CRISTAL", 0.1, 10, 1);
+  }
+
+  void AbrirListaDoJoao() {
+    AbrirTela();
+    Selecionar("JOAO");
+    ASSERT_EQ(tela->ListViewClientes->count(), 17) << mensagens.textos.join("|").toStdString();
+  }
+
+  QString Salvo() const { return platform::romaneioDirectoryPath() + "/" + kArquivo; }
+
+  // Each product's total over the unreleased entries of the day, added up by
+  // the server in decimals, as the sheet should show it.
+  QStringList TotaisDaLista() {
+    db::Query q(lista);
+    q.setSql({"SELECT TRIM(i.codproduto), TRIM(i.descricao),",
+              "SUM(CAST(i.quantidade AS NUMERIC(18, 4)))", "FROM ListaItens7 i",
+              "WHERE EXISTS (SELECT 1 FROM ListaLancamentos7 l WHERE l.numerovenda = "
+              "i.numerovenda AND l.datasaida = :Par0 AND l.liberado = 'N')",
+              "GROUP BY i.codgrupo, 1, 2"});
+    q.param(0).setDate(relogio.hoje);
+    q.open();
+    QStringList linhas;
+    for (; !q.eof(); q.next()) {
+      QString total = q.field(2).asText();
+      total.remove(QRegularExpression("[,.]?0+$"));
+      linhas << q.field(0).asText() + " +" + QRegularExpression::escape(q.field(1).asText()) +
+                    " +" + total + "\\n";
+    }
+    lista.disconnect();
+    return linhas;
+  }
+
+  QTemporaryDir raiz;
+  ImpressaoDeTeste impressao;
+};
+
+TEST_F(RomaneioUiTest, TheSheetIsKeptWhateverThePrintDialogAnswers) {
+  for (const bool imprimir : {false, true}) {
+    SCOPED_TRACE(imprimir ? "printed to a PDF printer" : "cancelled");
+    impressao = ImpressaoDeTeste();
+    const QString impresso = raiz.path() + "/impresso.pdf";
+    if (imprimir) impressao.arquivoPdf = impresso;
+    QDir(platform::romaneioDirectoryPath()).removeRecursively();
+    if (!tela) AbrirListaDoJoao();
+
+    Clicar(tela->SpeedButtonRomaneio);
+    BackgroundAction::waitUntilIdle();
+
+    EXPECT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
+    EXPECT_EQ(impressao.aberturas, 1);
+    EXPECT_EQ(tela->Label8->text(), "Gravado: " + kArquivo);
+    const QString texto = TextoDoPdf(Salvo());
+    ASSERT_FALSE(texto.isEmpty()) << "no sheet at " << Salvo().toStdString();
+    EXPECT_EQ(QFileInfo::exists(impresso), imprimir);
+    if (imprimir) {
+      // The printer's resolution is not the file's: the words, not the
+      // blanks between them, are the same.
+      EXPECT_EQ(TextoDoPdf(impresso).simplified(), texto.simplified());
+    }
+
+    for (const char* parte :
+         {"Romaneio de carga", "Vendedor: JOAO (código 7)", "Saída: quinta-feira, 04/01/2024",
+          "Clientes: 17", "Vendas: 17", "99 - (sem dados de cadastro na lista)"})
+      EXPECT_TRUE(Contem(texto, QString(parte)));
+    for (int i = 0; i < tela->ListViewClientes->count(); ++i) {
+      const ui::ListViewItem cliente = tela->ListViewClientes->entry(i);
+      if (cliente.text1.trimmed() != "-") {
+        EXPECT_TRUE(Contem(texto, cliente.text1.trimmed()));
+      }
+      EXPECT_TRUE(Contem(texto, QString("Venda %1").arg(cliente.tag)));
+    }
+    const QStringList totais = TotaisDaLista();
+    EXPECT_EQ(totais.size(), 5);
+    for (const QString& total : totais) EXPECT_TRUE(Contem(texto, QRegularExpression(total)));
+    QStringList paginas = texto.split('\f');
+    if (paginas.last().trimmed().isEmpty()) paginas.removeLast();
+    EXPECT_GE(paginas.size(), 2);
+    for (int i = 0; i < paginas.size(); ++i)
+      EXPECT_TRUE(Contem(paginas[i], QString("Página %1 de %2").arg(i + 1).arg(paginas.size())));
+  }
+}
+
+TEST_F(RomaneioUiTest, TheButtonStandsUnderTheLoadingButtonOnlyBesideEntries) {
+  CriarTabelasDoVendedor(9);
+  AbrirListaDoJoao();
+  ASSERT_TRUE(tela->SpeedButtonRomaneio->isVisibleTo(tela.get()));
+  EXPECT_EQ(tela->SpeedButtonRomaneio->text(), "Imprimir Romaneio");
+  const QRect carregamento(tela->Rectangle2->mapTo(tela.get(), QPoint()), tela->Rectangle2->size());
+  const QRect romaneio(tela->RectRomaneio->mapTo(tela.get(), QPoint()), tela->RectRomaneio->size());
+  EXPECT_EQ(romaneio.size(), carregamento.size());
+  EXPECT_EQ(romaneio.left(), carregamento.left());
+  EXPECT_EQ(romaneio.top(), carregamento.bottom() + 1 + 10);
+
+  Clicar(tela->Image1);
+  Selecionar("PEDRO");
+  EXPECT_FALSE(tela->Label1->isHidden()) << "the no-deliveries view";
+  EXPECT_FALSE(tela->SpeedButtonRomaneio->isVisibleTo(tela.get()));
+  EXPECT_FALSE(tela->SpeedButton2->isVisibleTo(tela.get()));
+}
+
+// Another desk holding the salesperson keeps the sheet waiting: meanwhile no
+// other action starts, and once it lets go the sheet is made.
+TEST_F(RomaneioUiTest, WhileTheSheetIsMadeTheOtherActionsAreBlocked) {
+  AbrirListaDoJoao();
+  TMD_LEntr outraMesa;
+  outraMesa.ZConnection1.settings() = bancoLista->settings();
+  auto trava = std::make_unique<SalespersonLock>(7, outraMesa);
+
+  Clicar(tela->SpeedButtonRomaneio);
+  EXPECT_EQ(tela->Label8->text(), "Montando romaneio...");
+  EXPECT_FALSE(tela->AniIndicator1->isHidden());
+  for (QWidget* inerte :
+       {static_cast<QWidget*>(tela->SpeedButton1), static_cast<QWidget*>(tela->Image1),
+        static_cast<QWidget*>(tela->SpeedButton2),
+        static_cast<QWidget*>(tela->SpeedButtonRomaneio)})
+    EXPECT_FALSE(ui::hitTest(inerte)) << inerte->objectName().toStdString();
+  EXPECT_FALSE(tela->ListViewClientes->isEnabled());
+  EXPECT_FALSE(tela->ListViewVendedores->isEnabled());
+  Clicar(tela->SpeedButton2);
+  EXPECT_FALSE(tela->ListViewClientes->clickItem(0));
+
+  trava.reset();
+  BackgroundAction::waitUntilIdle();
+  EXPECT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
+  EXPECT_TRUE(QFileInfo::exists(Salvo()));
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 0)
+      << "the loading was not completed meanwhile";
+  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden()) << "no client was opened meanwhile";
+  for (QWidget* ativo :
+       {static_cast<QWidget*>(tela->SpeedButton1), static_cast<QWidget*>(tela->Image1),
+        static_cast<QWidget*>(tela->SpeedButton2),
+        static_cast<QWidget*>(tela->SpeedButtonRomaneio)})
+    EXPECT_TRUE(ui::hitTest(ativo)) << ativo->objectName().toStdString();
+  EXPECT_TRUE(tela->ListViewClientes->isEnabled());
+  EXPECT_FALSE(tela->ListViewVendedores->isEnabled()) << "as the clients view has it";
+  EXPECT_TRUE(tela->AniIndicator1->isHidden());
+}
+
+TEST_F(RomaneioUiTest, AFailureIsToldAndGivesTheClientsViewBack) {
+  AbrirListaDoJoao();
+  QFile ocupando(platform::romaneioDirectoryPath());
+  ASSERT_TRUE(ocupando.open(QIODevice::WriteOnly));
+  ocupando.close();
+
+  Clicar(tela->SpeedButtonRomaneio);
+  BackgroundAction::waitUntilIdle();
+
+  ASSERT_EQ(mensagens.textos.size(), 1);
+  EXPECT_EQ(mensagens.textos[0], "Não foi possível montar o romaneio!\r\r\rA pasta " +
+                                     QDir::toNativeSeparators(platform::romaneioDirectoryPath()) +
+                                     " não pôde ser criada.");
+  EXPECT_EQ(impressao.aberturas, 0);
+  EXPECT_TRUE(tela->Label8->text().isEmpty());
+  EXPECT_TRUE(ui::hitTest(tela->SpeedButtonRomaneio));
+  EXPECT_TRUE(ui::hitTest(tela->SpeedButton2));
+  EXPECT_TRUE(tela->ListViewClientes->isEnabled());
+}
+
+}  // namespace
