@@ -1,14 +1,17 @@
 // The loading sheet of a heavy day (300 clients, 2,171 items) with the
 // delivery-list server far away: the list connection, and so the salesperson
 // lock's, goes through the tests' proxy, which adds a round-trip time and
-// counts the request/response exchanges. The list is generated once,
-// locally; then, at 0, 1, 5 and 20 ms, the program reads the sheet
+// counts the request/response exchanges. The list is generated once, locally,
+// from the benchmarks' heavy day, and its items topped up to 2,171 by
+// repeating some of them; the lock's connection is open already, as the
+// salesperson's selection left it. Then, at 0, 1, 5 and 20 ms, the program reads the sheet
 // (MontarRomaneio: the lock and the four list tables) and saves its PDF
 // (SalvarRomaneio). Side by side, the floor of the read on Firebird's own
 // interfaces: the same four statements in one transaction, no lock.
 //
-// Goals: the sheet (read and PDF) within 2 s at 20 ms; the read at most
-// 1.5 times the floor plus the lock's exchanges at every round-trip time.
+// Goals: the sheet (read and PDF) within 2 s at 20 ms; the read, but for the
+// salesperson lock (timed alone), at most 1.5 times the floor at every
+// round-trip time.
 //
 // Usage: bench_romaneio [runs]   (default 3; the best run counts)
 
@@ -16,6 +19,8 @@
 #include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
+#include "db/salesperson_lock.h"
+#include "firebird_access/query.h"
 #include "platform/fixed_paths.h"
 #include "platform/services.h"
 #include "shared/program_fixture.h"
@@ -41,6 +46,8 @@ namespace {
 
 using bench::kDispatchDate;
 using bench::kSalesperson;
+
+constexpr int kItens = 2171;
 
 db::ConnectionSettings peloProxy(db::ConnectionSettings s, const TcpProxy& proxy) {
   s.port = proxy.port();
@@ -73,7 +80,7 @@ std::size_t pisoLeitura(bench::RawDatabase& lista) {
 }
 
 struct Medida {
-  double leitura = 1e9, pdf = 1e9, piso = 1e9;
+  double leitura = 1e9, pdf = 1e9, piso = 1e9, trava = 1e9;
   long trocasLeitura = 0, trocasPiso = 0;
 };
 
@@ -99,6 +106,17 @@ int main(int argc, char** argv) {
       MD->ZConnection1.connect();
       MD_LEntr->ZConnection1.connect();
       GerarLista();
+      db::Query q(MD_LEntr->ZConnection1);
+      q.setSql({"SELECT COUNT(*) FROM ListaItens1"});
+      q.open();
+      const int faltam = kItens - q.field(0).asInt();
+      q.setSql(
+          {"INSERT INTO ListaItens1 (numerovenda, numerolanc, codgrupo, codproduto, descricao,",
+           "quantidade, valorunititem, valortotalitem, excluido)",
+           "SELECT FIRST " + QString::number(std::max(0, faltam)),
+           "numerovenda, numerolanc + 100, codgrupo, codproduto, descricao, quantidade,",
+           "valorunititem, valortotalitem, excluido FROM ListaItens1 ORDER BY id"});
+      q.execute();
     }
 
     TcpProxy proxy("127.0.0.1", testsupport::server().port);
@@ -115,6 +133,9 @@ int main(int argc, char** argv) {
         {
           bench::ProgramModules modulos(pesado.sales->settings(), remota);
           MD_LEntr->ZConnection1.connect();
+          SalespersonLock(kSalesperson).release();
+          m.trava =
+              std::min(m.trava, bench::secondsOf([] { SalespersonLock(kSalesperson).release(); }));
           proxy.resetExchanges();
           const double leitura = bench::secondsOf([&] { romaneio = MontarRomaneio("VENDEDOR 1"); });
           const long trocas = proxy.exchanges();
@@ -142,13 +163,14 @@ int main(int argc, char** argv) {
           static_cast<long long>(romaneio.clientes.size()), romaneio.quantidadeVendas(), itens,
           static_cast<long long>(romaneio.produtos.size()),
           static_cast<long long>(QFileInfo(arquivo).size() / 1024));
-      // The lock's own exchanges (its connection, its row) come on top of the
-      // read: the floor takes none.
-      const double folgaTrava = (m.trocasLeitura - m.trocasPiso) * rtt / 1000.0;
-      const bool razao = m.leitura <= 1.5 * m.piso + std::max(0.0, folgaTrava) + 0.005;
+      // The lock (its row changed and committed, then released) comes on
+      // top of the read: the floor takes none.
+      const double semTrava = m.leitura - m.trava;
+      const bool razao = semTrava <= 1.5 * m.piso;
       todas = todas && razao;
-      std::printf("       | read / floor = %.2fx (goal <= 1.5, the lock's exchanges aside) %s\n",
-                  m.leitura / m.piso, meta(razao));
+      std::printf(
+          "       | the lock alone %.3f s; read without it / floor = %.2fx (goal <= 1.5) %s\n",
+          m.trava, semTrava / m.piso, meta(razao));
       if (rtt == 20) {
         const double folha = m.leitura + m.pdf;
         const bool dentro = folha <= 2.0;

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QList>
 #include <QPageLayout>
 #include <QPageSize>
@@ -13,6 +15,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -57,19 +60,63 @@ class Folha {
     return f;
   }
 
+  // Most texts of the sheet take one line, and many come again and again
+  // (descriptions, amounts): each is shaped once, and drawn as its glyphs.
   double alturaTexto(const QString& texto, const QFont& fonte, double largura) const {
+    const Medida& medida = medir(texto, fonte);
+    if (medida.largura <= largura) return medida.altura;
     double altura = 0;
     dispor(texto, fonte, largura, Qt::AlignLeft,
            [&](QTextLayout& l) { altura = l.boundingRect().height(); });
-    return altura > 0 ? altura : QFontMetricsF(fonte, dispositivo()).height();
+    return altura > 0 ? altura : medida.altura;
   }
 
   void texto(QPainter& p, const QString& texto, const QFont& fonte, QPointF onde, double largura,
              Qt::Alignment alinhamento = Qt::AlignLeft) const {
+    const Medida& medida = medir(texto, fonte);
+    if (medida.largura <= largura) {
+      if (alinhamento & Qt::AlignRight) onde.rx() += largura - medida.largura;
+      for (const QGlyphRun& glifos : medida.glifos) p.drawGlyphRun(onde, glifos);
+      return;
+    }
     dispor(texto, fonte, largura, alinhamento, [&](QTextLayout& l) { l.draw(&p, onde); });
   }
 
  private:
+  struct Medida {
+    QList<QGlyphRun> glifos;  // from the top left of the line
+    double largura = 0;       // +infinity for a text of several lines
+    double altura = 0;
+  };
+
+  // The sheet's fonts differ only in size and weight.
+  static quint64 Chave(const QFont& fonte) {
+    return (quint64(qRound(fonte.pointSizeF() * 100)) << 2) | (fonte.bold() ? 2 : 0) |
+           (fonte.italic() ? 1 : 0);
+  }
+
+  const Medida& medir(const QString& texto, const QFont& fonte) const {
+    const QPair<quint64, QString> chave(Chave(fonte), texto);
+    auto achada = medidas_.constFind(chave);
+    if (achada != medidas_.constEnd()) return *achada;
+    Medida medida;
+    QTextLayout layout(texto, fonte, dispositivo());
+    layout.beginLayout();
+    QTextLine linha = layout.createLine();
+    if (linha.isValid()) {
+      linha.setLineWidth(1e6);  // wider than any sheet: the text's own width
+      linha.setPosition(QPointF(0, 0));
+      medida.largura = linha.naturalTextWidth();
+      medida.altura = linha.height();
+    }
+    if (layout.createLine().isValid() || texto.contains(QLatin1Char('\n')))
+      medida.largura = std::numeric_limits<double>::infinity();
+    layout.endLayout();
+    if (!linha.isValid()) medida.altura = QFontMetricsF(fonte, dispositivo()).height();
+    medida.glifos = layout.glyphRuns();
+    return *medidas_.insert(chave, medida);
+  }
+
   void dispor(const QString& texto, const QFont& fonte, double largura, Qt::Alignment alinhamento,
               const std::function<void(QTextLayout&)>& usar) const {
     QTextLayout layout(texto, fonte, dispositivo());
@@ -90,6 +137,7 @@ class Folha {
 
   QPagedPaintDevice& dispositivo_;
   double pixelsPorMm_;
+  mutable QHash<QPair<quint64, QString>, Medida> medidas_;
 };
 
 // One line of the sheet: its height and how it draws itself at a height.
@@ -523,11 +571,7 @@ int DesenharRomaneio(const Romaneio& romaneio, QPagedPaintDevice& dispositivo,
   for (qsizetype i = 0; i < paginas.size(); ++i) {
     if (i > 0 && !dispositivo.newPage())
       throw std::runtime_error("Uma nova página do romaneio não pôde ser aberta.");
-    for (const Colocada& c : paginas[i]) {
-      p.save();
-      c.linha->desenhar(p, c.y);
-      p.restore();
-    }
+    for (const Colocada& c : paginas[i]) c.linha->desenhar(p, c.y);
     Rodape(pecas, romaneio, p, int(i) + 1, int(paginas.size()));
   }
   if (!p.end()) throw std::runtime_error("O romaneio não pôde ser concluído.");

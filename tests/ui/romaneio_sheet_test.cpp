@@ -102,7 +102,6 @@ TEST_F(RomaneioSheetTest, TheSavedSheetHoldsHeaderProductsEveryDeliveryAndPageNu
 
   EXPECT_EQ(caminho, Pasta() + "/romaneio-7-2024-01-04-1015.pdf");
   const QString texto = TextoDoPdf(caminho);
-  QFile::remove("/tmp/rom/sample.pdf");
   ASSERT_FALSE(texto.isEmpty());
 
   for (const char* linha : {"Romaneio de carga", "Vendedor: JOÃO DA SILVA (código 7)",
