@@ -73,7 +73,9 @@ class TMD_LEntr {
   // one at a time. Selection: the clients to serve. Swap: the sale's rows
   // deleted. Completion: the entries, open while the invoices are gathered,
   // then the release. List generation step 1: the released entries, open
-  // while their invoices are gathered again.
+  // while their invoices are gathered again. Loading sheet (Romaneio): the
+  // entries, the clients, the items and the loans, one after the other, each
+  // read whole before the next; closed at the end.
   db::Query QyGeral{ZConnection1};
   // Orphan clean-up (LimparObjetosOrfaos): the triggers, then the generators,
   // open while QyGeral drops them.

@@ -22,7 +22,8 @@
 namespace {
 
 constexpr double kMargemMm = 12;
-constexpr double kRecuoMm = 8;  // the deliveries' lines, right of the client's number
+// The deliveries' lines, right of the client's place on the list ("300.").
+constexpr double kRecuoMm = 12;
 
 // Grey bands stay light enough for a black-and-white printer to keep the
 // text on them readable.
@@ -482,8 +483,10 @@ double AlturaDe(const QList<Linha>& linhas, qsizetype ate) {
   return altura;
 }
 
-// Blocks go onto pages top to bottom; a title ("Entregas") stays with the
-// block after it.
+// Blocks go onto pages top to bottom. A block of up to half a page that
+// does not fit starts the next page; a longer one (the products of a large
+// list) starts where it is, so that no page is left half empty for it. A title
+// ("Entregas") stays with the start of the block after it.
 QList<Pagina> Paginar(const QList<Bloco>& blocos, double alturaUtil) {
   QList<Pagina> paginas(1);
   double y = 0;
@@ -501,7 +504,7 @@ QList<Pagina> Paginar(const QList<Bloco>& blocos, double alturaUtil) {
     // A block that is only a title needs the start of the next one beside it.
     const bool soTitulo = b.continuacao.isEmpty() && i + 1 < blocos.size();
     const double junto = soTitulo ? AlturaDe(blocos[i + 1].linhas, blocos[i + 1].juntas) : 0;
-    if (y > 0 && y + altura + junto > alturaUtil && altura + junto <= alturaUtil) novaPagina();
+    if (y > 0 && y + altura + junto > alturaUtil && altura + junto <= alturaUtil / 2) novaPagina();
     if (y + altura <= alturaUtil) {
       for (const Linha& l : b.linhas) colocar(l);
       continue;
