@@ -222,7 +222,7 @@ class Pecas {
 };
 
 // ---------------------------------------------------------------------------
-// The header and part 1.
+// The header and the products to load.
 
 QString TextoVendedor(const Romaneio& r) {
   return QStringLiteral("%1 (código %2)").arg(r.nomeVendedor).arg(r.codVendedor);
@@ -311,7 +311,7 @@ Bloco ProdutosParaCarregar(const Pecas& pecas, const Romaneio& r) {
 }
 
 // ---------------------------------------------------------------------------
-// Part 2.
+// The deliveries.
 
 QString Endereco(const ClienteRomaneio& c) {
   QStringList rua;

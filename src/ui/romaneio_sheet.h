@@ -13,8 +13,8 @@ class QPagedPaintDevice;
 QPageLayout LayoutRomaneio();
 
 // The loading sheet on paper: A4 portrait, black on white (grey only for
-// bands), page after page. The first page opens with the header; part 1 adds
-// up the products to load, part 2 lists the deliveries client by client, each
+// bands), page after page. The first page opens with the header; then the
+// products to load are added up, and the deliveries listed client by client, each
 // with a box to tick. Every page ends with the salesperson, the dispatch date
 // and "Página N de M". Amounts, quantities and dates follow `regional`.
 //
