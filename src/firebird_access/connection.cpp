@@ -150,6 +150,8 @@ void Connection::Impl::fail(const Firebird::FbException& e, const detail::Watche
 }
 
 void Connection::Impl::dropBroken() {
+  if (attachmentId) lost.push_back(*attachmentId);
+  attachmentId.reset();
   statements.clear(nullptr);
   catalog.forget();
   if (transaction) {
@@ -247,6 +249,38 @@ void Connection::Impl::connect() {
                                            std::chrono::steady_clock::now() - start));
     throw;
   }
+  learnAttachmentId();
+}
+
+// An attachment whose number is not known could not be told apart from the
+// others once lost: without it the connection is not opened.
+void Connection::Impl::learnAttachmentId() {
+  attachmentId.reset();
+  if (!trackLost || !attachment) return;
+  const unsigned char items[] = {isc_info_attachment_id, isc_info_end};
+  unsigned char answer[32] = {};
+  {
+    const detail::WatchedCall watched = watch();
+    try {
+      attachment->getInfo(status.get(), sizeof items, items, sizeof answer, answer);
+    } catch (const Firebird::FbException& e) {
+      // Nothing was started on it yet: it is let go unnumbered.
+      try {
+        fail(e, watched);
+      } catch (const Error&) {
+        attachment.reset();
+        throw;
+      }
+    }
+  }
+  const unsigned length = answer[1] | (answer[2] << 8);
+  if (answer[0] != isc_info_attachment_id || length == 0 || length > 8) {
+    attachment.reset();
+    throw Error(QStringLiteral("The server did not tell the number of the attachment"));
+  }
+  qint64 id = 0;
+  for (unsigned i = 0; i < length; ++i) id |= static_cast<qint64>(answer[3 + i]) << (8 * i);
+  attachmentId = id;
 }
 
 void Connection::Impl::create() {
@@ -266,6 +300,7 @@ void Connection::Impl::disconnect() {
   }
   const detail::WatchedCall watched = watch(true);
   forgetSchema();
+  attachmentId.reset();
   transaction.reset();
   transactionLost = false;
   try {
@@ -402,6 +437,20 @@ void Connection::freeStatementsNaming(const QStringList& names) {
   } catch (const Error&) {
     // The program is ending: its attachments close.
   }
+}
+
+void Connection::trackLostAttachments() {
+  if (d->trackLost) return;
+  d->trackLost = true;
+  if (d->attachment) d->learnAttachmentId();
+}
+
+std::vector<qint64> Connection::lostAttachments() const {
+  return d->lost;
+}
+
+void Connection::forgetLostAttachment(qint64 attachment) {
+  std::erase(d->lost, attachment);
 }
 
 void Connection::startTransaction() {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace db {
 
@@ -88,6 +89,17 @@ class Connection {
   // keep those tables in use no longer; the next use prepares them again.
   // Never fails: a closed or broken attachment holds nothing.
   void freeStatementsNaming(const QStringList& names);
+
+  // The attachments this connection let go while a call of theirs had no
+  // answer from the server (the call was cancelled for its time, or the link
+  // broke), by the server's number for them (CURRENT_CONNECTION), oldest
+  // first. The server may still hold such an attachment, and the request it
+  // was sent, a commit among them, may still take effect when its link comes
+  // back. Kept once trackLostAttachments() was called: from then on every
+  // open of the connection asks the server that number (one exchange more).
+  void trackLostAttachments();
+  std::vector<qint64> lostAttachments() const;
+  void forgetLostAttachment(qint64 attachment);
 
   void startTransaction();
   void commit();

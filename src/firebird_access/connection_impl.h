@@ -34,6 +34,10 @@ struct Connection::Impl {
   detail::Handle<Firebird::IAttachment> attachment;
   detail::TransactionHandle transaction;  // the explicit one
   bool transactionLost = false;
+  // The server's number of the open attachment, while lost ones are kept.
+  bool trackLost = false;
+  std::optional<qint64> attachmentId;
+  std::vector<qint64> lost;
   std::unique_ptr<detail::Charset> charset;
   std::vector<unsigned char> tpb;
 
@@ -83,6 +87,8 @@ struct Connection::Impl {
   QString format(Firebird::IStatus* failure) const;
 
   void closeQueries();
+  // Asks the server the open attachment's number, when lost ones are kept.
+  void learnAttachmentId();
 
  private:
   void attach(bool createNew);

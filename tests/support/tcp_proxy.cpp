@@ -154,7 +154,13 @@ void TcpProxy::pump(int client, int server) {
         shutdown(server, SHUT_RDWR);
         return;
       }
-      if (i == 0) clientSpoke = true;
+      if (i == 0) {
+        clientSpoke = true;
+        if (pauseAtRequest_.exchange(false)) {
+          paused_ = true;
+          pausedAt_ = Clock::now().time_since_epoch().count();
+        }
+      }
       if (i == 1 && countAnswer(clientSpoke)) return;
       const auto due = Clock::now() + std::chrono::microseconds(halfTrip_.load());
       waiting[i].push_back({due, std::string(buffer, static_cast<size_t>(n))});

@@ -46,6 +46,13 @@ class TcpProxy {
     pausedAt_ = 0;
     pauseAt_ = exchange > 0 ? exchanges_ + exchange : 0;
   }
+  // Pauses every connection as soon as a client next sends anything, that
+  // request held back with the rest: a link that freezes right after the
+  // client sent it, so the server gets it only after resume().
+  void pauseAtNextRequest() {
+    pausedAt_ = 0;
+    pauseAtRequest_ = true;
+  }
   std::optional<std::chrono::steady_clock::time_point> pausedAt() const {
     const long long at = pausedAt_;
     if (at == 0) return std::nullopt;
@@ -68,6 +75,7 @@ class TcpProxy {
   std::atomic<long> cutAt_{0};
   std::atomic<bool> cut_{false};
   std::atomic<long> pauseAt_{0};
+  std::atomic<bool> pauseAtRequest_{false};
   std::atomic<long long> pausedAt_{0};  // steady clock ticks; 0: not yet
   std::mutex mutex_;
   std::vector<int> sockets_;

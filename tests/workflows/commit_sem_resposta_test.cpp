@@ -1,0 +1,164 @@
+#include "core/EstadoTrabalho.h"
+#include "db/ModuloDados_LEntr.h"
+#include "db/salesperson_lock.h"
+#include "firebird_access/call_watchdog.h"
+#include "firebird_access/query.h"
+#include "support/sql_helpers.h"
+#include "support/tcp_proxy.h"
+#include "support/test_server.h"
+#include "workflows/SelecaoVendedor.h"
+#include "workflows/lists_fixture.h"
+
+#include <QDeadlineTimer>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// Salesperson 7 (JOAO) with two sales of the day and three item lines. This
+// desk (A) reaches the delivery-list database's data through a proxy the test
+// freezes; its lock and heartbeat connections, and the other desk (B, a
+// second module set), reach it directly, as when one link of a desk stalls
+// and the others do not.
+//
+// A gate on the list's items makes the interleaving exact instead of timed:
+// A's first item insert waits there (in a transaction of its own) until the
+// test has set the proxy to freeze at A's next request, the commit of the
+// items step.
+class CommitSemRespostaTest : public FixtureListas {
+ protected:
+  void SetUp() override {
+    FixtureListas::SetUp();
+    Vendedor(7, "JOAO");
+    Cliente(1, "ANA");
+    Cliente(2, "BETO");
+    CriarTabelasDoVendedor(7);
+    Venda(101, 1, relogio.hoje, "JOAO");
+    Venda(102, 2, relogio.hoje, "JOAO");
+    ItemVenda(101, 1, "ARROZ", 2, 10, 20);
+    ItemVenda(101, 2, "FEIJAO", 1, 8, 8);
+    ItemVenda(102, 1, "CAFE", 3, 12, 36);
+
+    // Row 1: 0 off, 1 armed, 2 an insert reached the gate. Row 2: the gate,
+    // shut while the test's transaction inserts it, open when that is rolled
+    // back.
+    Executar(lista, "CREATE TABLE Portao (ID INTEGER NOT NULL PRIMARY KEY, VALOR INTEGER)");
+    Executar(lista, "INSERT INTO Portao VALUES (1, 0)");
+    Executar(lista,
+             "CREATE TRIGGER PortaoDosItens FOR ListaItens7 AFTER INSERT AS BEGIN "
+             "IF (EXISTS (SELECT 1 FROM Portao WHERE ID = 1 AND VALOR = 1)) THEN BEGIN "
+             "IN AUTONOMOUS TRANSACTION DO UPDATE Portao SET VALOR = 2 WHERE ID = 1; "
+             "IN AUTONOMOUS TRANSACTION DO INSERT INTO Portao VALUES (2, 0); "
+             "END END");
+
+    db::ConnectionSettings direto = bancoLista->settings();
+    db::ConnectionSettings pelaLigacao = direto;
+    pelaLigacao.host = QStringLiteral("127.0.0.1");
+    pelaLigacao.port = proxy.port();
+    pelaLigacao.callTimeout = milliseconds(3000);
+    MD_LEntr->ZConnection1.settings() = pelaLigacao;
+    // Opened before the lock would copy the data connection's settings.
+    direto.parameters << QStringLiteral("lock_timeout=1");
+    MD_LEntr->ZConnectionTrava.settings() = direto;
+    MD_LEntr->ZConnectionTrava.connect();
+    outraMesa.ZConnection1.settings() = bancoLista->settings();
+    portao.settings() = bancoLista->settings();
+  }
+
+  void TearDown() override {
+    proxy.resume();
+    if (mesaA.joinable()) mesaA.join();
+    if (portao.inTransaction()) portao.rollback();
+    portao.disconnect();
+    FixtureListas::TearDown();
+  }
+
+  qint64 AnexoDosDadosDeA() {
+    db::Query q(MD_LEntr->ZConnection1);
+    q.setSql({"SELECT CURRENT_CONNECTION FROM RDB$DATABASE"});
+    q.open();
+    return q.field(0).asInt64();
+  }
+
+  // Desk A selects salesperson 7 on a worker of its own, as the program's
+  // background action does; what it failed with is kept.
+  void SelecionarEmA() {
+    mesaA = std::thread([this] {
+      const db::ActionCalls umaAcao;
+      try {
+        PrepararListaVendedor(7, "False");
+      } catch (const std::exception& e) {
+        falhaDeA = QString::fromUtf8(e.what());
+      }
+    });
+  }
+
+  // Once A's insert waits at the gate: the link is set to freeze at A's next
+  // request, and the gate opens.
+  void CongelarNoProximoPedidoDeA() {
+    const QDeadlineTimer prazo(60000);
+    while (Contar(lista, "SELECT COUNT(*) FROM Portao WHERE ID = 1 AND VALOR = 2") == 0) {
+      ASSERT_FALSE(prazo.hasExpired()) << "desk A never reached the items step";
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    proxy.pauseAtNextRequest();
+    portao.rollback();
+  }
+
+  void EsperarFimDoAnexo(qint64 anexo) {
+    const QDeadlineTimer prazo(60000);
+    while (Contar(lista, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :Par0",
+                  {anexo}) > 0) {
+      ASSERT_FALSE(prazo.hasExpired()) << "desk A's data attachment never ended";
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+  }
+
+  TcpProxy proxy{"127.0.0.1", testsupport::server().port};
+  TMD_LEntr outraMesa;
+  db::Connection portao;
+  std::thread mesaA;
+  std::optional<QString> falhaDeA;
+};
+
+// A's link freezes right after A sent the items step's commit: A's call gets
+// no answer and A gives the selection up, while the server has not received
+// the commit yet. B then selects the same salesperson and writes the whole
+// list. When A's link comes back, what it still carries must find nothing
+// left to commit: the list holds every item once, as one run leaves it.
+TEST_F(CommitSemRespostaTest, ACommitStillOnItsWayWhenTheDeskGaveUpWritesNothing) {
+  const qint64 anexoDeA = AnexoDosDadosDeA();
+  Executar(lista, "UPDATE Portao SET VALOR = 1 WHERE ID = 1");
+  portao.startTransaction();
+  testsupport::execute(portao, "INSERT INTO Portao VALUES (2, 0)");
+
+  SelecionarEmA();
+  CongelarNoProximoPedidoDeA();
+  mesaA.join();
+  ASSERT_TRUE(falhaDeA.has_value()) << "desk A's selection went through a frozen link";
+  ASSERT_TRUE(proxy.pausedAt().has_value());
+  Executar(lista, "UPDATE Portao SET VALOR = 0 WHERE ID = 1");
+
+  TMD_LEntr* modulosDeA = MD_LEntr;
+  MD_LEntr = &outraMesa;
+  try {
+    EXPECT_EQ(PrepararListaVendedor(7, "False").clientes.size(), 2) << "desk B was not let in";
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "desk B: " << e.what();
+  }
+  MD_LEntr = modulosDeA;
+
+  proxy.resume();
+  EsperarFimDoAnexo(anexoDeA);
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7"), 2);
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaItens7"), 3) << "items doubled";
+  EXPECT_EQ(Contar(lista,
+                   "SELECT COUNT(*) FROM (SELECT numerovenda, numerolanc FROM ListaItens7 "
+                   "GROUP BY numerovenda, numerolanc HAVING COUNT(*) > 1)"),
+            0);
+}
+
+}  // namespace
