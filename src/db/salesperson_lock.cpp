@@ -43,6 +43,7 @@ const Coluna kColunasDono[] = {
 // module's own; only its lock wait is shorter. The module's connection is
 // opened first so that a refused settings file is reported as such.
 void prepararConexao(TMD_LEntr& modulo) {
+  modulo.ZConnection1.trackLostAttachments();
   modulo.ZConnection1.connect();
   db::Connection& trava = modulo.ZConnectionTrava;
   if (trava.connected()) return;
@@ -200,6 +201,55 @@ void encerrarAnexos(db::Connection& trava, int codVendedor, const QString& dono)
   q.execute();
 }
 
+// How long the server may take to end an attachment of this desk that lost
+// its link: one waiting for its next request goes at once, one still running
+// a statement once that statement has stopped.
+constexpr qint64 kEsperaFimAnexoMs = 5000;
+constexpr std::chrono::milliseconds kIntervaloFimAnexo{50};
+
+bool anexoExiste(db::Connection& trava, qint64 anexo) {
+  db::Query q(trava);
+  q.setSql({"SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :Par0"});
+  q.param(0).setInt64(anexo);
+  q.open();
+  return q.field(0).asInt() > 0;
+}
+
+// Ends one attachment of this desk on the server and waits until the server
+// no longer holds it: what it had not committed is rolled back by then, and
+// whatever its link still carries finds no attachment.
+void encerrarAnexoPerdido(db::Connection& trava, qint64 anexo) {
+  db::Query q(trava);
+  q.setSql({"DELETE FROM MON$ATTACHMENTS",
+            "WHERE MON$ATTACHMENT_ID = :Par0 AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"});
+  q.param(0).setInt64(anexo);
+  q.execute();
+  QElapsedTimer espera;
+  espera.start();
+  while (anexoExiste(trava, anexo)) {
+    if (espera.elapsed() >= kEsperaFimAnexoMs) {
+      throw db::Error(
+          QStringLiteral("O servidor ainda mantém a conexão %1, que perdeu a ligação").arg(anexo));
+    }
+    std::this_thread::sleep_for(kIntervaloFimAnexo);
+  }
+}
+
+// A call of the list connection that got no answer (cancelled for its time,
+// or its link broke) may still take effect: a step's commit held up on the
+// way reaches the server when the link comes back, after another desk has
+// read the list and written it anew, and every row is there twice. So every
+// attachment the list connection lost that way is ended on the server,
+// through the lock connection, and seen gone before this desk takes or lets
+// go a salesperson.
+void encerrarAnexosPerdidos(TMD_LEntr& modulo) {
+  db::Connection& lista = modulo.ZConnection1;
+  for (const qint64 anexo : lista.lostAttachments()) {
+    encerrarAnexoPerdido(modulo.ZConnectionTrava, anexo);
+    lista.forgetLostAttachment(anexo);
+  }
+}
+
 // The lock's wait, with the row's last holder seen and what was tried. It
 // counts from the first moment another desk held the row up, so a slow link
 // spends none of it on the lock's own statements.
@@ -318,6 +368,7 @@ SalespersonLock::SalespersonLock(int codVendedor, TMD_LEntr& modulo)
       conexao_(modulo.ZConnectionTrava),
       dono_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
   prepararConexao(modulo);
+  encerrarAnexosPerdidos(modulo);
   Espera espera(codVendedor_);
   std::optional<QDate> recriadaEm;
   while (!(recriadaEm = tentar(conexao_, codVendedor_, dono_, espera))) {
@@ -340,8 +391,10 @@ void SalespersonLock::registrarRecriacao(const QDate& dia) {
   recriadaEm_ = dia;
 }
 
-// The action's own work is committed by then: a release that cannot reach
-// the server is not the action's failure. The row then keeps naming this
+// The action's own work is committed by then, or ended with the attachments
+// it lost: a release that cannot reach the server is not the action's
+// failure. Nor is an attachment that could not be seen ended: the row is then
+// kept, for another desk's takeover ends every attachment of this process. The row then keeps naming this
 // desk, which stops beating: the others take it over once it has been
 // silent for the liveness period, and this desk at once on its next action.
 void SalespersonLock::release() {
@@ -349,6 +402,16 @@ void SalespersonLock::release() {
   held_ = false;
   modulo_.heartbeat.stop();
   modulo_.LiberarComandosDoVendedor(codVendedor_);
+  try {
+    encerrarAnexosPerdidos(modulo_);
+  } catch (const db::Error& e) {
+    platform::logSwallowed(
+        QStringLiteral("encerramento das conexões perdidas antes de liberar o vendedor %1; ele fica "
+                       "com esta mesa até as outras o tomarem")
+            .arg(codVendedor_),
+        e);
+    return;
+  }
   try {
     db::Query q(conexao_);
     q.setSql({"UPDATE TravaVendedor", "SET DONO = NULL, ANEXO = NULL, ANEXOBATIDA = NULL,",

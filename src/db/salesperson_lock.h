@@ -54,7 +54,8 @@ void setSalespersonLockTiming(const SalespersonLockTiming& timing);
 class SalespersonLock {
  public:
   // Waits a few seconds for another desk to let go, then raises
-  // OutraMesaTrabalhando. Other database failures propagate as db::Error.
+  // OutraMesaTrabalhando. Other database failures propagate as db::Error,
+  // among them an attachment lost earlier that could not be ended.
   explicit SalespersonLock(int codVendedor, TMD_LEntr& modulo = *MD_LEntr);
   ~SalespersonLock();  // releases, if release() was not reached
   SalespersonLock(const SalespersonLock&) = delete;
@@ -69,7 +70,10 @@ class SalespersonLock {
   // Ends the lock; never fails (a release that cannot reach the server is
   // logged: the others take the row over once it has gone silent). This
   // desk's prepared statements on the salesperson's tables are freed first,
-  // so that the next holder may rebuild them.
+  // so that the next holder may rebuild them. An attachment the module's
+  // connection lost during the action, whose last call may still take
+  // effect, is ended on the server then; while that is not sure, the row
+  // stays with this desk.
   void release();
 
  private:
