@@ -41,7 +41,9 @@ const Coluna kColunasDono[] = {
 
 // The lock connection reaches the same database with the same account as the
 // module's own; only its lock wait is shorter. The module's connection is
-// opened first so that a refused settings file is reported as such.
+// opened first so that a refused settings file is reported as such, and
+// asked its attachment's number, which also finds a link of it that broke
+// after the last action, so the action does not fail on it.
 void prepararConexao(TMD_LEntr& modulo) {
   modulo.ZConnection1.trackLostAttachments();
   modulo.ZConnection1.connect();
@@ -242,10 +244,17 @@ void encerrarAnexoPerdido(db::Connection& trava, qint64 anexo) {
 // attachment the list connection lost that way is ended on the server,
 // through the lock connection, and seen gone before this desk takes or lets
 // go a salesperson.
+// One more try covers a lock connection that broke while idle: the failed
+// statement lets it go, the next reconnects.
 void encerrarAnexosPerdidos(TMD_LEntr& modulo) {
   db::Connection& lista = modulo.ZConnection1;
   for (const qint64 anexo : lista.lostAttachments()) {
-    encerrarAnexoPerdido(modulo.ZConnectionTrava, anexo);
+    try {
+      encerrarAnexoPerdido(modulo.ZConnectionTrava, anexo);
+    } catch (const db::Error& e) {
+      if (e.category() != db::ErrorCategory::ConnectionLost) throw;
+      encerrarAnexoPerdido(modulo.ZConnectionTrava, anexo);
+    }
     lista.forgetLostAttachment(anexo);
   }
 }
@@ -394,9 +403,9 @@ void SalespersonLock::registrarRecriacao(const QDate& dia) {
 // The action's own work is committed by then, or ended with the attachments
 // it lost: a release that cannot reach the server is not the action's
 // failure. Nor is an attachment that could not be seen ended: the row is then
-// kept, for another desk's takeover ends every attachment of this process. The row then keeps naming this
-// desk, which stops beating: the others take it over once it has been
-// silent for the liveness period, and this desk at once on its next action.
+// kept, for another desk's takeover ends every attachment of this process. The row then keeps
+// naming this desk, which stops beating: the others take it over once it has been silent for the
+// liveness period, and this desk at once on its next action.
 void SalespersonLock::release() {
   if (!held_) return;
   held_ = false;
@@ -406,8 +415,9 @@ void SalespersonLock::release() {
     encerrarAnexosPerdidos(modulo_);
   } catch (const db::Error& e) {
     platform::logSwallowed(
-        QStringLiteral("encerramento das conexões perdidas antes de liberar o vendedor %1; ele fica "
-                       "com esta mesa até as outras o tomarem")
+        QStringLiteral(
+            "encerramento das conexões perdidas antes de liberar o vendedor %1; ele fica "
+            "com esta mesa até as outras o tomarem")
             .arg(codVendedor_),
         e);
     return;

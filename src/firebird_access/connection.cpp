@@ -440,9 +440,15 @@ void Connection::freeStatementsNaming(const QStringList& names) {
 }
 
 void Connection::trackLostAttachments() {
-  if (d->trackLost) return;
   d->trackLost = true;
-  if (d->attachment) d->learnAttachmentId();
+  if (!d->attachment) return;
+  try {
+    d->learnAttachmentId();
+  } catch (const Error& e) {
+    // Broken while idle, so nothing of it is on its way: it is let go, and
+    // the next statement reconnects.
+    if (e.category() != ErrorCategory::ConnectionLost) throw;
+  }
 }
 
 std::vector<qint64> Connection::lostAttachments() const {

@@ -97,6 +97,9 @@ class Connection {
   // was sent, a commit among them, may still take effect when its link comes
   // back. Kept once trackLostAttachments() was called: from then on every
   // open of the connection asks the server that number (one exchange more).
+  // Called while the connection is open, it asks again: a link that broke
+  // while the connection was idle, so that nothing of it was on its way, is
+  // found then, and the connection reopens at its next statement.
   void trackLostAttachments();
   std::vector<qint64> lostAttachments() const;
   void forgetLostAttachment(qint64 attachment);

@@ -59,4 +59,33 @@ TEST_F(Reconnect, BreakInsideATransactionFailsUntilRolledBack) {
   connection_->disconnect();
 }
 
+qint64 attachmentNumber(db::Query& q) {
+  q.setSql({"select current_connection from rdb$database"});
+  q.open();
+  return q.field(0).asInt64();
+}
+
+// The attachment a break took is kept by the server's number for it, so that
+// the program can end it on the server; one closed in order is not, nor is
+// any while nobody asked for them.
+TEST_F(Reconnect, AnAttachmentLostOnABreakIsKeptByItsNumber) {
+  db::Query q(*connection_);
+  attachmentNumber(q);
+  proxy_.cutConnections();
+  EXPECT_THROW(attachmentNumber(q), db::Error);
+  EXPECT_TRUE(connection_->lostAttachments().empty()) << "kept without being asked";
+
+  connection_->trackLostAttachments();
+  const qint64 first = attachmentNumber(q);
+  proxy_.cutConnections();
+  EXPECT_THROW(attachmentNumber(q), db::Error);
+  const qint64 second = attachmentNumber(q);
+  EXPECT_NE(second, first);
+  connection_->disconnect();
+  EXPECT_EQ(connection_->lostAttachments(), std::vector<qint64>{first});
+
+  connection_->forgetLostAttachment(first);
+  EXPECT_TRUE(connection_->lostAttachments().empty());
+}
+
 }  // namespace

@@ -6,11 +6,13 @@
 #include "support/sql_helpers.h"
 #include "support/tcp_proxy.h"
 #include "support/test_server.h"
+#include "workflows/CarregamentoCompleto.h"
 #include "workflows/SelecaoVendedor.h"
 #include "workflows/lists_fixture.h"
 
 #include <QDeadlineTimer>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -18,16 +20,17 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Salesperson 7 (JOAO) with two sales of the day and three item lines. This
+// Salesperson 7 (JOAO) with two sales of the day, three item lines and one
+// open invoice. This
 // desk (A) reaches the delivery-list database's data through a proxy the test
 // freezes; its lock and heartbeat connections, and the other desk (B, a
 // second module set), reach it directly, as when one link of a desk stalls
 // and the others do not.
 //
-// A gate on the list's items makes the interleaving exact instead of timed:
-// A's first item insert waits there (in a transaction of its own) until the
-// test has set the proxy to freeze at A's next request, the commit of the
-// items step.
+// A gate on one table of the list makes the interleaving exact instead of
+// timed: A's first insert into it waits there (in a transaction of its own)
+// until the test has set the proxy to freeze at A's next request, the commit
+// of that step.
 class CommitSemRespostaTest : public FixtureListas {
  protected:
   void SetUp() override {
@@ -42,17 +45,15 @@ class CommitSemRespostaTest : public FixtureListas {
     ItemVenda(101, 2, "FEIJAO", 1, 8, 8);
     ItemVenda(102, 1, "CAFE", 3, 12, 36);
 
+    Executar(vendas,
+             "INSERT INTO ContasReceber (NumeroVenda, NumeroCli, NumeroFat, Emissao, "
+             "VencimentoFat, ValorFat, ValorPagto) VALUES (101, 1, 'F1', :Par0, :Par0, 50, 0)",
+             {relogio.hoje});
     // Row 1: 0 off, 1 armed, 2 an insert reached the gate. Row 2: the gate,
     // shut while the test's transaction inserts it, open when that is rolled
     // back.
     Executar(lista, "CREATE TABLE Portao (ID INTEGER NOT NULL PRIMARY KEY, VALOR INTEGER)");
     Executar(lista, "INSERT INTO Portao VALUES (1, 0)");
-    Executar(lista,
-             "CREATE TRIGGER PortaoDosItens FOR ListaItens7 AFTER INSERT AS BEGIN "
-             "IF (EXISTS (SELECT 1 FROM Portao WHERE ID = 1 AND VALOR = 1)) THEN BEGIN "
-             "IN AUTONOMOUS TRANSACTION DO UPDATE Portao SET VALOR = 2 WHERE ID = 1; "
-             "IN AUTONOMOUS TRANSACTION DO INSERT INTO Portao VALUES (2, 0); "
-             "END END");
 
     db::ConnectionSettings direto = bancoLista->settings();
     db::ConnectionSettings pelaLigacao = direto;
@@ -70,7 +71,6 @@ class CommitSemRespostaTest : public FixtureListas {
 
   void TearDown() override {
     proxy.resume();
-    if (mesaA.joinable()) mesaA.join();
     if (portao.inTransaction()) portao.rollback();
     portao.disconnect();
     FixtureListas::TearDown();
@@ -83,17 +83,56 @@ class CommitSemRespostaTest : public FixtureListas {
     return q.field(0).asInt64();
   }
 
-  // Desk A selects salesperson 7 on a worker of its own, as the program's
-  // background action does; what it failed with is kept.
-  void SelecionarEmA() {
-    mesaA = std::thread([this] {
+  // The first insert into `tabela` waits at the gate while it is armed.
+  void PortaoEm(const QString& tabela) {
+    Executar(lista, "CREATE TRIGGER PortaoDe" + tabela + " FOR " + tabela +
+                        " AFTER INSERT AS BEGIN "
+                        "IF (EXISTS (SELECT 1 FROM Portao WHERE ID = 1 AND VALOR = 1)) THEN BEGIN "
+                        "IN AUTONOMOUS TRANSACTION DO UPDATE Portao SET VALOR = 2 WHERE ID = 1; "
+                        "IN AUTONOMOUS TRANSACTION DO INSERT INTO Portao VALUES (2, 0); "
+                        "END END");
+  }
+
+  // Desk A runs `acao` on a worker of its own, as the program's background
+  // action does, and its link freezes right after it sent the request that
+  // follows its first insert into the gated table: the step's commit. A's
+  // call gets no answer and A gives the action up, while the server has not
+  // received the commit yet. Then desk B runs `acao` to the end, and A's link
+  // comes back. What B failed with, if it failed.
+  std::optional<QString> CommitDeAChegaDepoisDeB(const std::function<void()>& acao) {
+    const qint64 anexoDeA = AnexoDosDadosDeA();
+    Executar(lista, "UPDATE Portao SET VALOR = 1 WHERE ID = 1");
+    portao.startTransaction();
+    testsupport::execute(portao, "INSERT INTO Portao VALUES (2, 0)");
+
+    std::optional<QString> falhaDeA;
+    std::thread mesaA([&] {
       const db::ActionCalls umaAcao;
       try {
-        PrepararListaVendedor(7, "False");
+        acao();
       } catch (const std::exception& e) {
         falhaDeA = QString::fromUtf8(e.what());
       }
     });
+    CongelarNoProximoPedidoDeA();
+    mesaA.join();
+    EXPECT_TRUE(falhaDeA.has_value()) << "desk A's action went through a frozen link";
+    EXPECT_TRUE(proxy.pausedAt().has_value());
+    Executar(lista, "UPDATE Portao SET VALOR = 0 WHERE ID = 1");
+
+    std::optional<QString> falhaDeB;
+    TMD_LEntr* modulosDeA = MD_LEntr;
+    MD_LEntr = &outraMesa;
+    try {
+      acao();
+    } catch (const std::exception& e) {
+      falhaDeB = QString::fromUtf8(e.what());
+    }
+    MD_LEntr = modulosDeA;
+
+    proxy.resume();
+    EsperarFimDoAnexo(anexoDeA);
+    return falhaDeB;
   }
 
   // Once A's insert waits at the gate: the link is set to freeze at A's next
@@ -101,7 +140,10 @@ class CommitSemRespostaTest : public FixtureListas {
   void CongelarNoProximoPedidoDeA() {
     const QDeadlineTimer prazo(60000);
     while (Contar(lista, "SELECT COUNT(*) FROM Portao WHERE ID = 1 AND VALOR = 2") == 0) {
-      ASSERT_FALSE(prazo.hasExpired()) << "desk A never reached the items step";
+      if (prazo.hasExpired()) {
+        ADD_FAILURE() << "desk A never reached the gate";
+        break;
+      }
       std::this_thread::sleep_for(milliseconds(10));
     }
     proxy.pauseAtNextRequest();
@@ -120,45 +162,33 @@ class CommitSemRespostaTest : public FixtureListas {
   TcpProxy proxy{"127.0.0.1", testsupport::server().port};
   TMD_LEntr outraMesa;
   db::Connection portao;
-  std::thread mesaA;
-  std::optional<QString> falhaDeA;
 };
 
-// A's link freezes right after A sent the items step's commit: A's call gets
-// no answer and A gives the selection up, while the server has not received
-// the commit yet. B then selects the same salesperson and writes the whole
-// list. When A's link comes back, what it still carries must find nothing
-// left to commit: the list holds every item once, as one run leaves it.
-TEST_F(CommitSemRespostaTest, ACommitStillOnItsWayWhenTheDeskGaveUpWritesNothing) {
-  const qint64 anexoDeA = AnexoDosDadosDeA();
-  Executar(lista, "UPDATE Portao SET VALOR = 1 WHERE ID = 1");
-  portao.startTransaction();
-  testsupport::execute(portao, "INSERT INTO Portao VALUES (2, 0)");
-
-  SelecionarEmA();
-  CongelarNoProximoPedidoDeA();
-  mesaA.join();
-  ASSERT_TRUE(falhaDeA.has_value()) << "desk A's selection went through a frozen link";
-  ASSERT_TRUE(proxy.pausedAt().has_value());
-  Executar(lista, "UPDATE Portao SET VALOR = 0 WHERE ID = 1");
-
-  TMD_LEntr* modulosDeA = MD_LEntr;
-  MD_LEntr = &outraMesa;
-  try {
-    EXPECT_EQ(PrepararListaVendedor(7, "False").clientes.size(), 2) << "desk B was not let in";
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << "desk B: " << e.what();
-  }
-  MD_LEntr = modulosDeA;
-
-  proxy.resume();
-  EsperarFimDoAnexo(anexoDeA);
+// The items step's commit: B writes the whole list anew; A's commit, when
+// it arrives, must find nothing left to commit: every item once, as one run
+// leaves the list.
+TEST_F(CommitSemRespostaTest, TheSelectionsItemsAreWrittenOnce) {
+  PortaoEm("ListaItens7");
+  const std::optional<QString> falhaDeB =
+      CommitDeAChegaDepoisDeB([] { PrepararListaVendedor(7, "False"); });
+  EXPECT_FALSE(falhaDeB.has_value()) << "desk B: " << falhaDeB.value_or(QString()).toStdString();
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7"), 2);
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaItens7"), 3) << "items doubled";
   EXPECT_EQ(Contar(lista,
                    "SELECT COUNT(*) FROM (SELECT numerovenda, numerolanc FROM ListaItens7 "
                    "GROUP BY numerovenda, numerolanc HAVING COUNT(*) > 1)"),
             0);
+}
+
+// The completion's commit (the release and the pending rows): B completes
+// the list itself, and the drivers get the open invoice once.
+TEST_F(CommitSemRespostaTest, TheCompletionsPendingRowsAreWrittenOnce) {
+  ASSERT_EQ(PrepararListaVendedor(7, "False").clientes.size(), 2);
+  PortaoEm("PendenciasCli7");
+  const std::optional<QString> falhaDeB = CommitDeAChegaDepoisDeB([] { CompletarCarregamento(); });
+  EXPECT_FALSE(falhaDeB.has_value()) << "desk B: " << falhaDeB.value_or(QString()).toStdString();
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM PendenciasCli7"), 1) << "pending rows doubled";
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 2);
 }
 
 }  // namespace
