@@ -60,8 +60,11 @@ TEST_F(FalhaExplicadaUiTest, ACutConnectionIsExplainedAsLost) {
   ASSERT_EQ(tela->ListViewClientes->count(), 2) << mensagens.textos.join('|').toStdString();
   Clicar(tela->Image1);
 
-  proxy.cutConnections();
+  // Cut during the selection: a link that broke while the desk was idle is
+  // found and reopened when the next action takes the salesperson.
+  proxy.cutAtExchange(6);
   Selecionar("JOAO");
+  EXPECT_TRUE(proxy.wasCut());
 
   EsperarCaixa(
       "A conexão com o servidor do banco de dados caiu ou foi recusada. Verifique a rede e se o "
