@@ -1,5 +1,7 @@
 #include "platform/owner_only_file.h"
 
+#include "platform/access_list.h"
+
 #include <stdexcept>
 
 #ifdef Q_OS_WIN
@@ -30,29 +32,35 @@ namespace {
 
 #ifdef Q_OS_WIN
 
-// The well-known accounts besides the owner that may hold the file.
-bool isSystemOrAdministrators(PSID sid) {
-  return IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
+AccessEntry::Trustee trusteeOf(PSID sid, PSID owner) {
+  if (EqualSid(sid, owner)) return AccessEntry::Trustee::Owner;
+  if (IsWellKnownSid(sid, WinLocalSystemSid)) return AccessEntry::Trustee::System;
+  if (IsWellKnownSid(sid, WinBuiltinAdministratorsSid)) return AccessEntry::Trustee::Administrators;
+  return AccessEntry::Trustee::Other;
 }
 
-// True when every entry that grants access to the file itself names the
-// owner, SYSTEM or Administrators. Entries only inherited by files created
-// below do not apply to this one; denials grant nothing.
-bool onlyOwnerMayAccess(PACL dacl, PSID owner) {
-  if (dacl == nullptr) return false;  // no list: everyone may do everything
+// The file's list as access_list.h describes it; false when an entry cannot
+// be read.
+bool readAccessList(PACL dacl, PSID owner, AccessList& list) {
+  list.present = dacl != nullptr;
+  if (dacl == nullptr) return true;
   ACL_SIZE_INFORMATION size{};
   if (!GetAclInformation(dacl, &size, sizeof size, AclSizeInformation)) return false;
   for (DWORD i = 0; i < size.AceCount; ++i) {
-    void* entry = nullptr;
-    if (!GetAce(dacl, i, &entry)) return false;
-    const auto* header = static_cast<const ACE_HEADER*>(entry);
-    if ((header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;
-    if (header->AceType == ACCESS_DENIED_ACE_TYPE) continue;
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) return false;  // callback or object entries
-    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
-    PSID sid = reinterpret_cast<PSID>(&allowed->SidStart);
-    if (allowed->Mask == 0) continue;
-    if (!EqualSid(sid, owner) && !isSystemOrAdministrators(sid)) return false;
+    void* raw = nullptr;
+    if (!GetAce(dacl, i, &raw)) return false;
+    const auto* header = static_cast<const ACE_HEADER*>(raw);
+    AccessEntry entry;
+    entry.inheritOnly = (header->AceFlags & INHERIT_ONLY_ACE) != 0;
+    // Allowed and denied entries share their layout: mask, then the SID.
+    if (header->AceType == ACCESS_ALLOWED_ACE_TYPE || header->AceType == ACCESS_DENIED_ACE_TYPE) {
+      auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(raw);
+      entry.type = header->AceType == ACCESS_ALLOWED_ACE_TYPE ? AccessEntry::Type::Allowed
+                                                              : AccessEntry::Type::Denied;
+      entry.mask = allowed->Mask;
+      entry.trustee = trusteeOf(reinterpret_cast<PSID>(&allowed->SidStart), owner);
+    }
+    list.entries.push_back(entry);
   }
   return true;
 }
@@ -67,9 +75,11 @@ void checkOwnerOnly(const QFile& file, const QString& path) {
                       OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
                       &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
     cannotCheck(path);
-  const bool ownerOnly = onlyOwnerMayAccess(dacl, owner);
+  AccessList list;
+  const bool read = readAccessList(dacl, owner, list);
   LocalFree(descriptor);
-  if (!ownerOnly)
+  if (!read) cannotCheck(path);
+  if (!onlyOwnerMayAccess(list))
     refuse(QStringLiteral("O arquivo de configuração da instalação %1 pode ser acessado por "
                           "outros usuários além do dono. Restrinja o acesso com o comando: "
                           "icacls \"%1\" /inheritance:r /grant:r \"%USERNAME%:F\" "
