@@ -6,8 +6,17 @@
 #include <ibase.h>
 #include <signal.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #include <condition_variable>
 #include <cstdlib>
@@ -88,6 +97,23 @@ void shutDownAtExit() {
   reg.abandoned.clear();
 }
 
+// Windows looks for the libraries a DLL imports (fbclient.dll's C++ run-time
+// and the rest of Firebird's kit) beside the program, not beside the DLL,
+// unless it is loaded with the altered search path. Loading it so first makes
+// QLibrary's load below find it in the process. Without this a desk would
+// need Firebird's DLLs in C:\Program Files\Expedicao or on PATH.
+void loadWithItsOwnFolderFirst(const QString& path) {
+#ifdef _WIN32
+  if (!QFileInfo(path).isAbsolute()) return;
+  const QString native = QDir::toNativeSeparators(path);
+  // A failure is reported by QLibrary, with its own wording.
+  LoadLibraryExW(reinterpret_cast<const wchar_t*>(native.utf16()), nullptr,
+                 LOAD_WITH_ALTERED_SEARCH_PATH);
+#else
+  (void)path;
+#endif
+}
+
 }  // namespace
 
 QString defaultClientLibrary() {
@@ -113,6 +139,7 @@ ClientLibrary& ClientLibrary::load(const QString& requested) {
   }
   // QLibrary is the loader on every platform (dlopen, LoadLibrary); the
   // library is never unloaded, so the object only keeps the handle.
+  loadWithItsOwnFolderFirst(path);
   auto loaded = std::make_unique<QLibrary>(path);
   loaded->setLoadHints(QLibrary::ResolveAllSymbolsHint);  // fail here, not on first use
   if (!loaded->load()) {
