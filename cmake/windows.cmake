@@ -53,23 +53,52 @@ else()
   list(REMOVE_DUPLICATES runtime_dirs)
   find_program(PE_OBJDUMP NAMES x86_64-w64-mingw32-objdump objdump REQUIRED)
 
+  # CMake matches the imported names in lower case, which finds Qt6Core.dll
+  # on no case-sensitive file system: the names it leaves unresolved are
+  # looked up here regardless of case, and their own imports read in turn.
   install(CODE "
     set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
     set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
     set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND \"${PE_OBJDUMP}\")
+    set(candidates)
+    foreach(dir ${runtime_dirs})
+      file(GLOB found \"\${dir}/*.dll\")
+      list(APPEND candidates \${found})
+    endforeach()
     set(libraries)
     foreach(plugin ${plugins})
       list(APPEND libraries \"\${CMAKE_INSTALL_PREFIX}/\${plugin}\")
     endforeach()
-    file(GET_RUNTIME_DEPENDENCIES
-      EXECUTABLES \"\${CMAKE_INSTALL_PREFIX}/bin/expedicao.exe\"
-      LIBRARIES \${libraries}
-      DIRECTORIES ${runtime_dirs}
-      RESOLVED_DEPENDENCIES_VAR resolved
-      UNRESOLVED_DEPENDENCIES_VAR unresolved)
-    # What is not found in those folders is Windows' own (kernel32.dll, ...).
-    foreach(dll \${resolved})
-      file(INSTALL \"\${dll}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/bin\")
+    foreach(round RANGE 8)  # a library of a library of ...: a few rounds at most
+      file(GET_RUNTIME_DEPENDENCIES
+        EXECUTABLES \"\${CMAKE_INSTALL_PREFIX}/bin/expedicao.exe\"
+        LIBRARIES \${libraries}
+        DIRECTORIES ${runtime_dirs}
+        RESOLVED_DEPENDENCIES_VAR resolved
+        UNRESOLVED_DEPENDENCIES_VAR unresolved)
+      set(added FALSE)
+      foreach(name \${unresolved})
+        string(TOLOWER \"\${name}\" name)
+        foreach(candidate \${candidates})
+          get_filename_component(candidate_name \"\${candidate}\" NAME)
+          string(TOLOWER \"\${candidate_name}\" candidate_name)
+          list(FIND libraries \"\${candidate}\" known)
+          if(candidate_name STREQUAL name AND known EQUAL -1)
+            list(APPEND libraries \"\${candidate}\")
+            set(added TRUE)
+          endif()
+        endforeach()
+      endforeach()
+      if(NOT added)
+        break()
+      endif()
+    endforeach()
+    # What is found nowhere there is Windows' own (kernel32.dll, ...).
+    foreach(dll \${resolved} \${libraries})
+      get_filename_component(dir \"\${dll}\" DIRECTORY)
+      if(NOT dir MATCHES \"^\${CMAKE_INSTALL_PREFIX}\")
+        file(INSTALL \"\${dll}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/bin\")
+      endif()
     endforeach()
   ")
 endif()
@@ -90,13 +119,14 @@ set(CPACK_NSIS_EXECUTABLES_DIRECTORY bin)
 # Unicode program (it installs into the 64-bit "Program Files" and registry),
 # and its file properties carry the program's version.
 set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS "-INPUTCHARSET UTF8")
+# (NSIS quotes with ' too: CPack writes double quotes here unescaped.)
 set(CPACK_NSIS_DEFINES "
   Target amd64-unicode
   VIProductVersion ${PROJECT_VERSION}.0
   VIFileVersion ${PROJECT_VERSION}.0
-  VIAddVersionKey /LANG=0 ProductName \"Expedição\"
-  VIAddVersionKey /LANG=0 CompanyName \"ZER_OZ\"
-  VIAddVersionKey /LANG=0 FileDescription \"Instalador da Expedição\"
+  VIAddVersionKey /LANG=0 ProductName 'Expedição'
+  VIAddVersionKey /LANG=0 CompanyName 'ZER_OZ'
+  VIAddVersionKey /LANG=0 FileDescription 'Instalador da Expedição'
   VIAddVersionKey /LANG=0 ProductVersion ${PROJECT_VERSION}
   VIAddVersionKey /LANG=0 FileVersion ${PROJECT_VERSION}
-  VIAddVersionKey /LANG=0 LegalCopyright \"ZER_OZ\"")
+  VIAddVersionKey /LANG=0 LegalCopyright 'ZER_OZ'")

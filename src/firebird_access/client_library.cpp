@@ -149,8 +149,11 @@ ClientLibrary& ClientLibrary::load(const QString& requested) {
   }
   auto getMaster = reinterpret_cast<GetMasterInterface>(loaded->resolve("fb_get_master_interface"));
   if (!getMaster) {
-    throw Error(QStringLiteral("Cannot load the Firebird client library \"%1\": %2")
-                    .arg(path, loaded->errorString()),
+    // Windows' QLibrary gives no reason for a missing symbol ("Unknown error").
+    throw Error(QStringLiteral("Cannot load the Firebird client library \"%1\": it has no "
+                               "fb_get_master_interface, so it is not the client of Firebird 3 "
+                               "or later")
+                    .arg(path),
                 ErrorCategory::ClientLibraryMissing);
   }
   auto library = std::make_unique<ClientLibrary>(path, std::move(loaded), getMaster());
