@@ -926,38 +926,32 @@ void TMenuPrincipalForm1::SpeedButtonRomaneioClick(QObject*) {
         return salvo;
       },
       [this, vendedoresHabilitados](const RomaneioSalvo& salvo) {
-        FimDoRomaneio(vendedoresHabilitados);
+        ControlesDoRomaneio(true, vendedoresHabilitados);
         RomaneioMontado(salvo.romaneio, salvo.caminho);
       },
       [this, vendedoresHabilitados](const QString& mensagem) {
-        FimDoRomaneio(vendedoresHabilitados);
+        ControlesDoRomaneio(true, vendedoresHabilitados);
         mostrarMensagem(kFalhaRomaneio + kTresRetornos + mensagem);
       },
       QStringLiteral("Romaneio"));
   if (!iniciada) return;
 
-  ui::setHitTest(SpeedButton1, false);
-  ui::setHitTest(Image1, false);
-  ui::setHitTest(SpeedButton2, false);
-  ui::setHitTest(SpeedButtonRomaneio, false);
-  ListViewVendedores->setEnabled(false);
-  ListViewClientes->setEnabled(false);
-  AniIndicator1->setEnabled(true);
-  AniIndicator1->show();
+  ControlesDoRomaneio(false, vendedoresHabilitados);
   Label8->setText(kMontandoRomaneio);
 }
 
-// Both ends of the sheet give the clients view back as it was.
-void TMenuPrincipalForm1::FimDoRomaneio(bool vendedoresHabilitados) {
-  ui::setHitTest(SpeedButton1, true);
-  ui::setHitTest(Image1, true);
-  ui::setHitTest(SpeedButton2, true);
-  ui::setHitTest(SpeedButtonRomaneio, true);
-  ListViewVendedores->setEnabled(vendedoresHabilitados);
-  ListViewClientes->setEnabled(true);
-  AniIndicator1->setEnabled(false);
-  AniIndicator1->hide();
-  Label8->clear();
+// While the sheet is made nothing else starts; both of its ends give the
+// clients view back as it was.
+void TMenuPrincipalForm1::ControlesDoRomaneio(bool livres, bool vendedoresHabilitados) {
+  for (QWidget* botao :
+       {static_cast<QWidget*>(SpeedButton1), static_cast<QWidget*>(Image1),
+        static_cast<QWidget*>(SpeedButton2), static_cast<QWidget*>(SpeedButtonRomaneio)})
+    ui::setHitTest(botao, livres);
+  ListViewVendedores->setEnabled(livres && vendedoresHabilitados);
+  ListViewClientes->setEnabled(livres);
+  AniIndicator1->setEnabled(!livres);
+  AniIndicator1->setVisible(!livres);
+  if (livres) Label8->clear();
 }
 
 // The print dialog opens once the sheet is kept; a printer that fails

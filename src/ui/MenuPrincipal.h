@@ -135,7 +135,7 @@ class TMenuPrincipalForm1 : public QWidget {
   void CarregamentoFalhou(const QString& mensagem);
   void AvisarListaLiberada(const QString& vendedor, int vendas);
   void MostrarBotaoRomaneio();
-  void FimDoRomaneio(bool vendedoresHabilitados);
+  void ControlesDoRomaneio(bool livres, bool vendedoresHabilitados);
   void RomaneioMontado(const Romaneio& romaneio, const QString& caminho);
   void AvisarNaLegenda(const QString& aviso);
   QString NomeDoVendedorAtual() const;
