@@ -165,29 +165,26 @@ void AbrirLancamentos() {
   lancamentos.open();
 }
 
-// The clients of the entries, each once, in the order of their first entry.
-QList<int> ClientesDosLancamentos() {
+// The values of one column of the entries, each once, in the order of its
+// first entry.
+QList<int> DistintosDosLancamentos(const char* coluna) {
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  QList<int> clientes;
+  QList<int> numeros;
   QSet<int> vistos;
   for (lancamentos.first(); !lancamentos.eof(); lancamentos.next()) {
-    const int numeroCli = lancamentos.field("NumeroCli").asInt();
-    if (!vistos.contains(numeroCli)) clientes.append(numeroCli);
-    vistos.insert(numeroCli);
+    const int numero = lancamentos.field(coluna).asInt();
+    if (!vistos.contains(numero)) numeros.append(numero);
+    vistos.insert(numero);
   }
-  return clientes;
+  return numeros;
+}
+
+QList<int> ClientesDosLancamentos() {
+  return DistintosDosLancamentos("NumeroCli");
 }
 
 QList<int> VendasDosLancamentos() {
-  db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  QList<int> vendas;
-  QSet<int> vistas;
-  for (lancamentos.first(); !lancamentos.eof(); lancamentos.next()) {
-    const int numeroVenda = lancamentos.field("NumeroVenda").asInt();
-    if (!vistas.contains(numeroVenda)) vendas.append(numeroVenda);
-    vistas.insert(numeroVenda);
-  }
-  return vendas;
+  return DistintosDosLancamentos("NumeroVenda");
 }
 
 // The delivery details of the list's clients, by client.
