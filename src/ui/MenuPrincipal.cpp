@@ -17,6 +17,7 @@
 #include "ui/panel_widths.h"
 #include "ui/romaneio_file.h"
 #include "ui/romaneio_print.h"
+#include "ui/romaneio_sheet.h"
 #include "workflows/CarregamentoCompleto.h"
 #include "workflows/ListaVendedores.h"
 #include "workflows/TrocaVendedor.h"
@@ -533,9 +534,8 @@ void TMenuPrincipalForm1::MostrarDataSaida() {
   const QLocale regional;
   const QDate data = DataSaidaAtual;
   // Named as the dispatch date, so that it is not read as the clock's.
-  auto comDia = [&](QLocale::FormatType formato) {
-    return QStringLiteral("Saída: ") + regional.dayName(data.dayOfWeek(), formato) +
-           QStringLiteral(", ") + regional.toString(data, QLocale::ShortFormat);
+  auto comDia = [&](QLocale::FormatType dia) {
+    return QStringLiteral("Saída: ") + TextoDataSaida(data, regional, dia);
   };
   const bool hoje = data == platform::services().clock->today();
   palette::styleLabel(LabelDataSaida, hoje ? palette::kHeaderDate : palette::kHeaderOtherDate);

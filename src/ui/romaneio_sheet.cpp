@@ -546,13 +546,9 @@ double AlturaRodape(const Folha& f) {
 
 }  // namespace
 
-QString TextoDataSaida(const QDate& data, const QLocale& regional) {
-  return regional.dayName(data.dayOfWeek(), QLocale::LongFormat) + QStringLiteral(", ") +
+QString TextoDataSaida(const QDate& data, const QLocale& regional, QLocale::FormatType dia) {
+  return regional.dayName(data.dayOfWeek(), dia) + QStringLiteral(", ") +
          regional.toString(data, QLocale::ShortFormat);
-}
-
-QString TextoValor(Centavos valor, const QLocale& regional) {
-  return regional.toString(double(valor) / 100.0 + 0.0, 'f', 2);
 }
 
 QPageLayout LayoutRomaneio() {

@@ -25,8 +25,6 @@ int DesenharRomaneio(const Romaneio& romaneio, QPagedPaintDevice& folha,
                      const QLocale& regional = QLocale());
 
 // The dispatch date as the main screen's header shows it after "Saída: ":
-// the weekday's name and the short date.
-QString TextoDataSaida(const QDate& data, const QLocale& regional = QLocale());
-
-// An amount in cents with the regional separators and two decimals.
-QString TextoValor(Centavos valor, const QLocale& regional = QLocale());
+// the weekday's name (as long as `dia` says) and the short date.
+QString TextoDataSaida(const QDate& data, const QLocale& regional = QLocale(),
+                       QLocale::FormatType dia = QLocale::LongFormat);

@@ -4,21 +4,11 @@
 #include "core/action_log.h"
 #include "db/ModuloDados_LEntr.h"
 #include "db/salesperson_lock.h"
+#include "workflows/amounts.h"
 #include "workflows/current_sale.h"
 #include "workflows/statements.h"
 
-#include <QLocale>
-#include <cmath>
-
 namespace {
-
-// The amounts are single-precision values: times 100 they are exact in double
-// precision, so a half cent is a true tie and goes away from zero, as the
-// "#,##0.00" pattern rounds it.
-QString FormatarValor(double valor) {
-  const double centavos = std::round(valor * 100.0);
-  return QLocale().toString(centavos / 100.0 + 0.0, 'f', 2);
-}
 
 void AbrirItensDaVenda() {
   db::Query& q = MD_LEntr->QyListaItens;
@@ -32,8 +22,8 @@ ItemProduto ItemDaLinha(db::Query& q) {
   ItemProduto item;
   item.texto1 = q.field("Descricao").asText();
   item.texto2 = "Qtde: " + q.field("Quantidade").asText() + " x " +
-                FormatarValor(q.field("ValorUnitItem").asDouble()) + " = " +
-                FormatarValor(q.field("ValorTotalItem").asDouble());
+                TextoValor(CentavosDe(q.field("ValorUnitItem").asDouble())) + " = " +
+                TextoValor(CentavosDe(q.field("ValorTotalItem").asDouble()));
   return item;
 }
 

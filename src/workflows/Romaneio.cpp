@@ -13,7 +13,6 @@
 #include <QSet>
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 
 // ---------------------------------------------------------------------------
 // Quantities and amounts.
@@ -52,12 +51,6 @@ QString Quantidade::texto(const QLocale& regional) const {
   }
   if (t == QLatin1String("-0")) t = QStringLiteral("0");
   return t.replace(QLatin1Char('.'), regional.decimalPoint());
-}
-
-// The amounts are single-precision values: times 100 they are exact in double
-// precision, so a half cent is a true tie and goes away from zero.
-Centavos CentavosDe(double valor) {
-  return Centavos(std::llround(valor * 100.0));
 }
 
 int Romaneio::quantidadeVendas() const {

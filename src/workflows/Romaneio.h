@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workflows/amounts.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -29,12 +31,6 @@ class Quantidade {
   int casas_ = 0;  // decimals of the shortest form
   bool nula_ = false;
 };
-
-// Amounts in cents, rounded as the products view rounds them ("#,##0.00":
-// a half cent away from zero); a sale's total is the sum of its items' cents,
-// so that it matches the amounts printed above it.
-using Centavos = qint64;
-Centavos CentavosDe(double valor);
 
 struct ItemRomaneio {
   QString grupo;   // codgrupo
