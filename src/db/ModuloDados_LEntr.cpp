@@ -392,6 +392,9 @@ TMD_LEntr::TMD_LEntr() {
         const db::ServerAddress servidor = db::parseServerAddress(instalacao.deliveryHost, 3050);
         conexao.host = servidor.host;
         conexao.port = servidor.port;
+        // The local file is this desk's own: never a server's file of that name.
+        conexao.parameters.removeAll(QStringLiteral("embedded=only"));
+        if (servidor.host.isEmpty()) conexao.parameters << QStringLiteral("embedded=only");
         conexao.user = instalacao.deliveryUser;
         conexao.password = instalacao.deliveryPassword;
       });

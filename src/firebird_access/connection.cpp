@@ -75,6 +75,11 @@ bool forcedWritesOff(const QStringList& parameters) {
              .compare(QLatin1String("off"), Qt::CaseInsensitive) == 0;
 }
 
+bool embeddedOnly(const ConnectionSettings& s) {
+  return s.host.isEmpty() && parameterValue(s.parameters, QLatin1String("embedded"))
+                                     .compare(QLatin1String("only"), Qt::CaseInsensitive) == 0;
+}
+
 QString databaseString(const ConnectionSettings& s) {
   if (s.host.isEmpty()) return s.database;
   if (s.port <= 0) return s.host + QLatin1Char(':') + s.database;
@@ -189,6 +194,9 @@ std::vector<unsigned char> Connection::Impl::parameterBlock(bool forCreate, Fire
   dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
   const int timeout = connectTimeout(settings);
   if (timeout > 0) dpb->insertInt(&st, isc_dpb_connect_timeout, timeout);
+  // Without it the client tries the local server next, which would open the
+  // name relative to its own folder: another file than the one meant.
+  if (embeddedOnly(settings)) dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
   if (forCreate) {
     dpb->insertInt(&st, isc_dpb_set_db_sql_dialect, 3);
     dpb->insertString(&st, isc_dpb_set_db_charset, charset->name().toUtf8().constData());

@@ -33,7 +33,8 @@ struct ConnectionSettings {
   // a database whose writes are not flushed at every commit (for throwaway
   // test databases only). "batch_writes=off" makes every BatchWriter send each
   // row as a statement of its own (the reference its blocks are compared
-  // with).
+  // with). "embedded=only", without a host, opens the database with the
+  // embedded engine alone, never through a local server.
   QStringList parameters;
   // How long one call may wait for the server's answer before it is
   // cancelled (see detail::WatchedCall); it also bounds the connect time-out.

@@ -125,6 +125,31 @@ TEST(Connection, FreedStatementsLetTheirTablesGoAndOnlyThose) {
   EXPECT_NO_THROW(setenta.open());
 }
 
+// A database string without a server is opened by the embedded engine. When
+// that engine cannot open it (here the server holds the file), Firebird's
+// client would go on to the local server and open the name there, relative
+// to the server's own folder: "embedded=only" stops at the engine's failure.
+TEST(Connection, EmbeddedOnlyNeverFallsBackToTheLocalServer) {
+  ScratchDatabase database;
+  db::Connection held(database.settings());
+  held.connect();
+
+  db::ConnectionSettings direct = database.settings();
+  direct.host.clear();
+  db::Connection fallback(direct);
+  db::Query protocol(fallback);
+  protocol.setSql({"SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS",
+                   "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"});
+  protocol.open();
+  EXPECT_FALSE(protocol.field("MON$REMOTE_PROTOCOL").isNull())
+      << "the fallback this guards against";
+  protocol.close();
+  fallback.disconnect();
+
+  direct.parameters << "embedded=only";
+  EXPECT_FALSE(failureOf(direct).isEmpty());
+}
+
 // A process that exits while a connection is attached and a query holds a
 // prepared statement (objects destroyed after the client library shut down)
 // ends normally.
