@@ -5,34 +5,41 @@
 #include "firebird_access/message.h"
 #include "firebird_access/rows_written.h"
 #include "firebird_access/statement.h"
+#include "firebird_access/transaction.h"
 #include "firebird_access/values.h"
 
 #include <ibase.h>
 
+#include <QDate>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace db {
 
+using detail::CellRef;
 using detail::Column;
+using detail::kTimeUnitsPerDay;
 
 namespace {
 
-// A request may use 256 contexts; a DML statement in a block takes two, and
-// the guard of an insert that skips present rows one more.
-constexpr int kMaxContextsPerBlock = 256;
-// Both the block's text and its parameters must stay under 64 KB; the rest
-// is room for the block's own words.
-constexpr qsizetype kMaxBlockText = 60000;
-constexpr size_t kMaxBlockMessage = 60000;
-
-// The parameters of one statement in a message: the value, its null flag and
-// the alignment between them.
-size_t messageBytes(const Column& column, size_t valueBytes) {
-  return std::max<size_t>(column.length, valueBytes) + 2 + 2 + 8;
-}
+// A pack is one execution of its kind's statement: kPackParts parameters of
+// at most kPartBytes each. Firebird 3 takes input messages far larger than
+// this (4 MB were measured), a text parameter holds at most 32765 bytes,
+// and what a part leaves unused costs nothing on the wire: a VARCHAR
+// travels with its length.
+constexpr int kPackParts = 8;
+constexpr qsizetype kPartBytes = 32000;
+// Each value is its length in two bytes, high byte first, then its text;
+// this length stands for a null.
+constexpr unsigned kNullLength = 0xFFFF;
 
 // The SQL type of a parameter as the single statement's marker has it, for
 // the block's declaration; empty where only the column's own type will do.
@@ -88,10 +95,120 @@ bool batchWritesOff(const ConnectionSettings& settings) {
   return false;
 }
 
+bool packable(const Column& c) {
+  switch (c.sqlType) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+      return c.scale <= 0;
+    case SQL_TEXT:
+    case SQL_VARYING:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TIMESTAMP:
+    case SQL_BOOLEAN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The unscaled integer with its decimal point: exact in a CAST to the
+// scaled type, unlike any floating form.
+std::string scaledText(std::int64_t value, int scale) {
+  const bool negative = value < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::string digits = std::to_string(magnitude);
+  if (scale < 0) {
+    const auto fraction = static_cast<size_t>(-scale);
+    if (digits.size() <= fraction) digits.insert(0, fraction + 1 - digits.size(), '0');
+    digits.insert(digits.size() - fraction, 1, '.');
+  }
+  return negative ? "-" + digits : digits;
+}
+
+std::optional<std::string> dateText(std::int64_t julianDay) {
+  const QDate d = QDate::fromJulianDay(julianDay);
+  if (!d.isValid() || d.year() < 1 || d.year() > 9999) return std::nullopt;
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+  return text;
+}
+
+std::optional<std::string> timeText(std::int64_t units) {
+  if (units < 0 || units >= kTimeUnitsPerDay) return std::nullopt;
+  char text[24];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%04d", static_cast<int>(units / 36000000),
+                static_cast<int>(units / 600000 % 60), static_cast<int>(units / 10000 % 60),
+                static_cast<int>(units % 10000));
+  return text;
+}
+
+// A double as m * 2^e with an odd integer m: the server's reading of a
+// decimal text is not always the nearest double, while its product of an
+// integer and a power of two is exact. Infinities, NaN and a negative zero
+// have no such form.
+std::optional<std::string> doubleText(double value) {
+  if (!std::isfinite(value) || (value == 0 && std::signbit(value))) return std::nullopt;
+  if (value == 0) return std::string("0 0");
+  int exponent = 0;
+  const double fraction = std::frexp(value, &exponent);
+  auto mantissa = static_cast<std::int64_t>(std::ldexp(fraction, 53));
+  exponent -= 53;
+  while (mantissa % 2 == 0) {
+    mantissa /= 2;
+    ++exponent;
+  }
+  return std::to_string(mantissa) + ' ' + std::to_string(exponent);
+}
+
+// The exact text of a cell as its kind's statement reads it back; none for
+// a value only the single statement can carry.
+std::optional<std::string> packedText(const Column& c, const CellRef& cell) {
+  switch (c.sqlType) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+      return std::string(cell.bytes);
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+      return scaledText(cell.i64(), c.scale);
+    case SQL_FLOAT:
+      // The column keeps a float: what the message would carry.
+      if (!(std::fabs(cell.f64()) <= std::numeric_limits<float>::max())) return std::nullopt;
+      return doubleText(static_cast<double>(static_cast<float>(cell.f64())));
+    case SQL_DOUBLE:
+      return doubleText(cell.f64());
+    case SQL_TYPE_DATE:
+      return dateText(cell.i64());
+    case SQL_TYPE_TIME:
+      return timeText(cell.i64());
+    case SQL_TIMESTAMP: {
+      if (cell.i64() < 0) return std::nullopt;
+      const auto date = dateText(cell.i64() / kTimeUnitsPerDay);
+      const auto time = timeText(cell.i64() % kTimeUnitsPerDay);
+      if (!date || !time) return std::nullopt;
+      return *date + ' ' + *time;
+    }
+    case SQL_BOOLEAN:
+      return std::string(cell.raw ? "TRUE" : "FALSE");
+    default:
+      return std::nullopt;
+  }
+}
+
+void appendLength(std::string& pack, size_t length) {
+  pack += static_cast<char>((length >> 8) & 0xFF);
+  pack += static_cast<char>(length & 0xFF);
+}
+
 }  // namespace
 
 // One kind of statement: the table, the columns it sets and the key columns
-// it finds its rows by, with the layout of its single-statement form.
+// it finds its rows by, with its single-statement form and its pack form.
 struct Shape {
   QString table;
   bool isUpdate = false;
@@ -99,12 +216,9 @@ struct Shape {
   QStringList keyColumns;      // compared with "= ?"
   QStringList nullKeyColumns;  // compared with "IS NULL"
   QStringList uniqueColumns;   // of an insert skipped when a row holds their values
-  QString singleSql;
+  QString singleSql;           // the statement of one row, as a query would post it
   std::vector<Column> inputs;  // of singleSql: values, then keys
-  QString body;                // the statement in a block, ":%n" for its n-th parameter
-  QStringList types;           // of its parameters in a block
-  qsizetype blockText = 0;     // what it adds to a block's text, declarations included
-  int contexts() const { return uniqueColumns.isEmpty() ? 2 : 3; }
+  QString packSql;             // empty when a column's type cannot travel in a pack
 
   QString markerColumn(int marker) const {
     return marker < valueColumns.size() ? valueColumns[marker]
@@ -114,8 +228,8 @@ struct Shape {
 
 struct Queued {
   const Shape* shape = nullptr;
-  QVariantList values;  // values, then the non-null keys
-  size_t messageBytes = 0;
+  QVariantList values;                // values, then the non-null keys
+  std::optional<std::string> packed;  // the row in its pack; none: it goes alone
 };
 
 struct BatchWriter::Impl {
@@ -132,11 +246,12 @@ struct BatchWriter::Impl {
                        const QList<ColumnValue>& keys, const QStringList& unique = {});
   void prepareShape(Shape& shape);
   int enqueue(const Shape& shape, const QList<ColumnValue>& values, const QList<ColumnValue>& keys);
-  size_t convert(const Shape& shape, const QVariantList& values);
+  std::optional<std::string> convert(const Shape& shape, const QVariantList& values);
 
-  void sendBlock(const std::vector<Queued>::const_iterator& first,
-                 const std::vector<Queued>::const_iterator& last, bool alone = false);
+  void flush(const std::vector<Queued>& sending);
+  void sendPack(const Shape& shape, const std::vector<std::string>& parts, qint64 rows);
   void sendSingle(const Queued& statement);
+  void executeImmediate(const char* sql);
 };
 
 const Shape& BatchWriter::Impl::shapeOf(const QString& table, bool isUpdate,
@@ -172,73 +287,146 @@ const Shape& BatchWriter::Impl::shapeOf(const QString& table, bool isUpdate,
 }
 
 void BatchWriter::Impl::prepareShape(Shape& s) {
-  int n = 0;
-  auto marker = [&n](bool single) {
-    return single ? QStringLiteral("?") : QStringLiteral(":%") + QString::number(n++);
-  };
-  for (bool single : {true, false}) {
-    n = 0;
+  // The statement of one row, its values and keys as `value(n)` gives them.
+  auto statement = [&s](const std::function<QString(int)>& value) {
+    int n = 0;
     QString sql;
     if (!s.isUpdate) {
       QStringList marks;
-      for (qsizetype i = 0; i < s.valueColumns.size(); ++i) marks << marker(single);
+      for (qsizetype i = 0; i < s.valueColumns.size(); ++i) marks << value(n++);
       sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(s.table, s.valueColumns.join(QStringLiteral(", ")),
                      marks.join(QStringLiteral(", ")));
     } else {
       QStringList sets, where;
-      for (const QString& c : s.valueColumns) sets << c + QStringLiteral(" = ") + marker(single);
-      for (const QString& c : s.keyColumns) where << c + QStringLiteral(" = ") + marker(single);
+      for (const QString& c : s.valueColumns) sets << c + QStringLiteral(" = ") + value(n++);
+      for (const QString& c : s.keyColumns) where << c + QStringLiteral(" = ") + value(n++);
       for (const QString& c : s.nullKeyColumns) where << c + QStringLiteral(" IS NULL");
       sql = QStringLiteral("UPDATE %1 SET %2").arg(s.table, sets.join(QStringLiteral(", ")));
       if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     }
-    if (single) {
-      s.singleSql = sql;
-    } else {
-      // Inside a block a row count of zero must fail the block, so that the
-      // statement is sent again alone and fails with its own message.
-      s.body = sql + QLatin1Char(';');
-      if (!s.uniqueColumns.isEmpty()) {
-        QStringList same;
-        for (const QString& u : s.uniqueColumns) {
-          same << QStringLiteral("x.%1 = :%%2").arg(u).arg(s.valueColumns.indexOf(u));
-        }
-        s.body = QStringLiteral("IF (NOT EXISTS (SELECT 1 FROM %1 x WHERE %2)) THEN ")
-                     .arg(s.table, same.join(QStringLiteral(" AND "))) +
-                 s.body;
-      }
-      if (s.isUpdate) {
-        s.body += QStringLiteral(
-            " IF (ROW_COUNT = 0) THEN missing = CAST('row to update not found' AS INTEGER);");
-      }
-    }
-  }
+    return sql;
+  };
+  s.singleSql = statement([](int) { return QStringLiteral("?"); });
   Connection::Impl& c = conn();
   c.run([&](Firebird::ITransaction* tra) { s.inputs = c.prepare(s.singleSql, tra).inputs; });
-  s.blockText = s.body.size();
-  for (int m = 0; m < static_cast<int>(s.inputs.size()); ++m) {
-    QString type = declaredType(s.inputs[static_cast<size_t>(m)], c.settings.characterSet);
-    if (type.isEmpty())
-      type = QStringLiteral("TYPE OF COLUMN %1.%2").arg(s.table, s.markerColumn(m));
-    s.blockText += type.size() + 16;
-    s.types << type;
+  auto variable = [](int n) { return QStringLiteral("pk_v%1").arg(n); };
+  QString write =
+      statement([&](int n) { return QLatin1Char(':') + variable(n); }) + QLatin1Char(';');
+  if (!s.uniqueColumns.isEmpty()) {
+    QStringList same;
+    for (const QString& u : s.uniqueColumns) {
+      same << QStringLiteral("x.%1 = :%2")
+                  .arg(u, variable(static_cast<int>(s.valueColumns.indexOf(u))));
+    }
+    write = QStringLiteral("IF (NOT EXISTS (SELECT 1 FROM %1 x WHERE %2)) THEN ")
+                .arg(s.table, same.join(QStringLiteral(" AND "))) +
+            write;
   }
+  if (!s.uniqueColumns.isEmpty()) {
+    // The guard exists only inside a block: the single statement of such a
+    // row is a block of its one statement.
+    QStringList typed;
+    for (int m = 0; m < static_cast<int>(s.inputs.size()); ++m) {
+      QString type = declaredType(s.inputs[static_cast<size_t>(m)], c.settings.characterSet);
+      if (type.isEmpty())
+        type = QStringLiteral("TYPE OF COLUMN %1.%2").arg(s.table, s.markerColumn(m));
+      typed << QStringLiteral("%1 %2 = ?").arg(variable(m), type);
+    }
+    s.singleSql = QStringLiteral("EXECUTE BLOCK (") + typed.join(QStringLiteral(", ")) +
+                  QStringLiteral(")\nAS\nBEGIN\n") + write + QStringLiteral("\nEND");
+  }
+  if (!std::all_of(s.inputs.begin(), s.inputs.end(), packable)) return;
+
+  // Each row of a pack is read into the variables of its values and keys,
+  // then written by the statement of one row, in one loop: one context, and
+  // one text for every pack of the kind, prepared once.
+  QStringList parameters, declarations, reads, parts;
+  for (int p = 0; p < kPackParts; ++p) {
+    parameters
+        << QStringLiteral("pk_p%1 VARCHAR(%2) CHARACTER SET OCTETS = ?").arg(p).arg(kPartBytes);
+    parts << QStringLiteral("WHEN %1 THEN :pk_p%1").arg(p);
+  }
+  for (int m = 0; m < static_cast<int>(s.inputs.size()); ++m) {
+    const Column& input = s.inputs[static_cast<size_t>(m)];
+    const QString v = variable(m);
+    declarations
+        << QStringLiteral("DECLARE %1 TYPE OF COLUMN %2.%3;").arg(v, s.table, s.markerColumn(m));
+    QString read;
+    if (input.sqlType == SQL_FLOAT || input.sqlType == SQL_DOUBLE) {
+      read =
+          QStringLiteral(
+              "pk_mark = POSITION(x'20', pk_data, pk_at); %1 = CAST(SUBSTRING(pk_data FROM pk_at "
+              "FOR pk_mark - pk_at) AS BIGINT) * POWER(2e0, CAST(SUBSTRING(pk_data FROM "
+              "pk_mark + 1 FOR pk_at + pk_length - pk_mark - 1) AS INTEGER));")
+              .arg(v);
+    } else {
+      // A text becomes the marker's type first: a column of another
+      // character set gets it converted from the connection's, as from
+      // the marker.
+      QString type = declaredType(input, c.settings.characterSet);
+      if (input.sqlType == SQL_TEXT) type.replace(0, 4, QStringLiteral("VARCHAR"));
+      read = QStringLiteral("%1 = CAST(SUBSTRING(pk_data FROM pk_at FOR pk_length) AS %2);")
+                 .arg(v, type);
+    }
+    reads << QStringLiteral(
+                 "pk_length = ASCII_VAL(SUBSTRING(pk_data FROM pk_at FOR 1)) * 256 + "
+                 "ASCII_VAL(SUBSTRING(pk_data FROM pk_at + 1 FOR 1)); pk_at = pk_at + 2; "
+                 "IF (pk_length = %1) THEN %2 = NULL; ELSE BEGIN %3 pk_at = pk_at + pk_length; END")
+                 .arg(kNullLength)
+                 .arg(v, read);
+  }
+  if (s.isUpdate) {
+    // A row count of zero fails the pack, so that the rows are sent again
+    // alone and this one fails with its own message.
+    write += QStringLiteral(
+        " IF (ROW_COUNT = 0) THEN pk_missing = CAST('row to update not found' AS INTEGER);");
+  }
+  s.packSql =
+      QStringLiteral("EXECUTE BLOCK (") + parameters.join(QStringLiteral(", ")) +
+      QStringLiteral(
+          ")\nAS\nDECLARE pk_data VARCHAR(%1) CHARACTER SET OCTETS;\n"
+          "DECLARE pk_part INTEGER = 0;\nDECLARE pk_at INTEGER;\nDECLARE pk_length INTEGER;\n"
+          "DECLARE pk_mark INTEGER;\nDECLARE pk_missing INTEGER;\n")
+          .arg(kPartBytes) +
+      declarations.join(QLatin1Char('\n')) +
+      QStringLiteral(
+          "\nBEGIN\nWHILE (pk_part < %1) DO BEGIN\n"
+          "pk_data = CASE pk_part %2 END;\npk_part = pk_part + 1;\npk_at = 1;\n"
+          "WHILE (pk_at <= COALESCE(OCTET_LENGTH(pk_data), 0)) DO BEGIN\n")
+          .arg(kPackParts)
+          .arg(parts.join(QLatin1Char(' '))) +
+      reads.join(QLatin1Char('\n')) + QLatin1Char('\n') + write + QStringLiteral("\nEND\nEND\nEND");
 }
 
-size_t BatchWriter::Impl::convert(const Shape& shape, const QVariantList& values) {
+std::optional<std::string> BatchWriter::Impl::convert(const Shape& shape,
+                                                      const QVariantList& values) {
   Connection::Impl& c = conn();
   const detail::ValueContext ctx = c.valueContext();
   detail::RowBuilder cells;
   cells.reset(static_cast<int>(shape.inputs.size()));
-  size_t bytes = 0;
+  std::optional<std::string> packed;
+  if (!shape.packSql.isEmpty()) packed.emplace();
   for (int i = 0; i < static_cast<int>(shape.inputs.size()); ++i) {
     const Column& column = shape.inputs[static_cast<size_t>(i)];
     detail::assignValue(column, QStringLiteral("field ") + shape.markerColumn(i), values.value(i),
                         cells, i, ctx);
-    bytes += messageBytes(column, cells.cell(i, column.holdsBytes()).bytes.size());
+    if (!packed) continue;
+    const detail::CellRef cell = cells.cell(i, column.holdsBytes());
+    if (cell.null) {
+      appendLength(*packed, kNullLength);
+      continue;
+    }
+    const std::optional<std::string> text = packedText(column, cell);
+    if (!text || text->size() >= kNullLength) {
+      packed.reset();
+      continue;
+    }
+    appendLength(*packed, text->size());
+    *packed += *text;
   }
-  return bytes;
+  if (packed && static_cast<qsizetype>(packed->size()) > kPartBytes) packed.reset();
+  return packed;
 }
 
 int BatchWriter::Impl::enqueue(const Shape& shape, const QList<ColumnValue>& values,
@@ -249,7 +437,7 @@ int BatchWriter::Impl::enqueue(const Shape& shape, const QList<ColumnValue>& val
   for (const ColumnValue& k : keys) {
     if (!k.value.isNull()) q.values << k.value;
   }
-  q.messageBytes = convert(shape, q.values);
+  q.packed = convert(shape, q.values);
   queue.push_back(std::move(q));
   return static_cast<int>(queue.size()) - 1;
 }
@@ -257,12 +445,6 @@ int BatchWriter::Impl::enqueue(const Shape& shape, const QList<ColumnValue>& val
 void BatchWriter::Impl::sendSingle(const Queued& q) {
   Connection::Impl& c = conn();
   const Shape& shape = *q.shape;
-  // Its guard exists only as a block's statement.
-  if (!shape.uniqueColumns.isEmpty()) {
-    const std::vector<Queued> one{q};
-    sendBlock(one.cbegin(), one.cend(), true);
-    return;
-  }
   ++requests;
   c.run([&](Firebird::ITransaction* tra) {
     detail::PreparedStatement& ps = c.prepare(shape.singleSql, tra);
@@ -286,63 +468,104 @@ void BatchWriter::Impl::sendSingle(const Queued& q) {
   });
 }
 
-void BatchWriter::Impl::sendBlock(const std::vector<Queued>::const_iterator& first,
-                                  const std::vector<Queued>::const_iterator& last, bool alone) {
-  QStringList declarations;
-  QString body;
-  bool updates = false;
-  // Marker k of the block is value `marker[k]` of statement `owner[k]`.
-  std::vector<const Queued*> ownerOf;
-  std::vector<int> markerOf;
-  for (auto it = first; it != last; ++it) {
-    const Shape& shape = *it->shape;
-    QString statement = shape.body;
-    for (int m = static_cast<int>(shape.inputs.size()) - 1; m >= 0; --m) {
-      const QString name = QStringLiteral("p") + QString::number(ownerOf.size() + m);
-      statement.replace(QStringLiteral(":%") + QString::number(m), QLatin1Char(':') + name);
-    }
-    for (int m = 0; m < static_cast<int>(shape.inputs.size()); ++m) {
-      declarations << QStringLiteral("p%1 %2 = ?").arg(ownerOf.size()).arg(shape.types[m]);
-      ownerOf.push_back(&*it);
-      markerOf.push_back(m);
-    }
-    body += statement + QLatin1Char('\n');
-    updates = updates || shape.isUpdate;
-  }
-  const QString text = QStringLiteral("EXECUTE BLOCK (") + declarations.join(QStringLiteral(", ")) +
-                       QStringLiteral(")\nAS\n") +
-                       (updates ? QStringLiteral("DECLARE missing INTEGER;\n") : QString()) +
-                       QStringLiteral("BEGIN\n") + body + QStringLiteral("END");
-
+void BatchWriter::Impl::sendPack(const Shape& shape, const std::vector<std::string>& parts,
+                                 qint64 rows) {
   Connection::Impl& c = conn();
   ++requests;
-  try {
-    c.run([&](Firebird::ITransaction* tra) {
-      detail::PreparedStatement& ps = c.prepare(text, tra);
-      const detail::ValueContext ctx = c.valueContext();
-      detail::BlobAccess blobs{c.attachment.get(), tra, *c.status};
-      detail::InputMessage in;
-      in.build(
-          ps,
-          [&](int k, const Column& target, detail::RowBuilder& cells) {
-            const Queued& q = *ownerOf[static_cast<size_t>(k)];
-            const int m = markerOf[static_cast<size_t>(k)];
-            detail::assignValue(target, QStringLiteral("field ") + q.shape->markerColumn(m),
-                                q.values.value(m), cells, k, ctx);
-          },
-          blobs, *c.status);
-      ps.statement->execute(c.status.get(), tra, in.metadata(), in.data(), nullptr, nullptr);
-      // Each statement of the block writes its one row, or the block fails.
-      detail::countRowsWritten(last - first);
-    });
-  } catch (const Error& e) {
-    if (alone || e.category() == ErrorCategory::ConnectionLost) throw;
-    // The block was undone as a whole; row by row the failing row is found,
-    // fails with its own message, and the rows before it are written.
-    for (auto it = first; it != last; ++it) sendSingle(*it);
-  }
+  c.run([&](Firebird::ITransaction* tra) {
+    detail::PreparedStatement& ps = c.prepare(shape.packSql, tra);
+    detail::BlobAccess blobs{c.attachment.get(), tra, *c.status};
+    detail::InputMessage in;
+    in.build(
+        ps,
+        [&](int part, const Column&, detail::RowBuilder& cells) {
+          cells.setBytes(part, parts[static_cast<size_t>(part)]);
+        },
+        blobs, *c.status);
+    ps.statement->execute(c.status.get(), tra, in.metadata(), in.data(), nullptr, nullptr);
+    // Each row of the pack is written, or skipped by its guard, or the pack
+    // fails.
+    detail::countRowsWritten(rows);
+  });
 }
 
+void BatchWriter::Impl::executeImmediate(const char* sql) {
+  Connection::Impl& c = conn();
+  c.run([&](Firebird::ITransaction* tra) {
+    c.attachment->execute(c.status.get(), tra, 0, sql, SQL_DIALECT_V6, nullptr, nullptr, nullptr,
+                          nullptr);
+  });
+}
+
+void BatchWriter::Impl::flush(const std::vector<Queued>& sending) {
+  if (sending.empty()) return;
+  if (rowByRow) {
+    for (const Queued& q : sending) sendSingle(q);
+    return;
+  }
+  // The kinds in the order their first rows were queued, each with its rows
+  // in their order.
+  std::vector<const Shape*> kinds;
+  std::map<const Shape*, std::vector<size_t>> rowsOf;
+  for (size_t i = 0; i < sending.size(); ++i) {
+    std::vector<size_t>& rows = rowsOf[sending[i].shape];
+    if (rows.empty()) kinds.push_back(sending[i].shape);
+    rows.push_back(i);
+  }
+  std::vector<size_t> order;
+  order.reserve(sending.size());
+  for (const Shape* kind : kinds)
+    order.insert(order.end(), rowsOf[kind].begin(), rowsOf[kind].end());
+  bool interleaved = false;
+  for (size_t i = 0; i < order.size() && !interleaved; ++i) interleaved = order[i] != i;
+
+  // Outside an explicit transaction the flush is one transaction of its own.
+  Transaction own(owner);
+  // Sent out of their order, the rows before a failing one are found again
+  // from the start: the savepoint lets the packs sent so far be undone.
+  if (interleaved) executeImmediate("SAVEPOINT BATCH_WRITER_FLUSH");
+  size_t sent = 0;  // of `order`
+  try {
+    while (sent < order.size()) {
+      const Queued& first = sending[order[sent]];
+      if (!first.packed) {
+        sendSingle(first);
+        ++sent;
+        continue;
+      }
+      std::vector<std::string> parts(kPackParts);
+      size_t part = 0;
+      size_t end = sent;
+      for (; end < order.size(); ++end) {
+        const Queued& q = sending[order[end]];
+        if (q.shape != first.shape || !q.packed) break;
+        if (static_cast<qsizetype>(parts[part].size() + q.packed->size()) > kPartBytes &&
+            ++part == parts.size()) {
+          break;
+        }
+        parts[part] += *q.packed;
+      }
+      sendPack(*first.shape, parts, static_cast<qint64>(end - sent));
+      sent = end;
+    }
+  } catch (const Error& e) {
+    if (e.category() == ErrorCategory::ConnectionLost) throw;
+    // What failed was undone as a whole; row by row the failing row is
+    // found, fails with its own message, and the rows before it are kept.
+    size_t from = sent;
+    if (interleaved) {
+      executeImmediate("ROLLBACK TO SAVEPOINT BATCH_WRITER_FLUSH");
+      from = 0;
+    }
+    try {
+      for (size_t i = from; i < sending.size(); ++i) sendSingle(sending[i]);
+    } catch (const Error&) {
+      own.commit();
+      throw;
+    }
+  }
+  own.commit();
+}
 // ---------------------------------------------------------------------------
 
 BatchWriter::BatchWriter(Connection& connection) : d(std::make_unique<Impl>(connection)) {}
@@ -372,7 +595,7 @@ void BatchWriter::replace(int place, const QList<ColumnValue>& values) {
   }
   QVariantList replaced = q.values;
   for (qsizetype i = 0; i < values.size(); ++i) replaced[i] = values[i].value;
-  q.messageBytes = d->convert(*q.shape, replaced);
+  q.packed = d->convert(*q.shape, replaced);
   q.values = std::move(replaced);
 }
 
@@ -395,32 +618,7 @@ int BatchWriter::requests() const {
 void BatchWriter::flush() {
   std::vector<Queued> sending;
   sending.swap(d->queue);
-  if (d->rowByRow) {
-    for (const Queued& q : sending) d->sendSingle(q);
-    return;
-  }
-  auto first = sending.cbegin();
-  while (first != sending.cend()) {
-    auto last = first;
-    int statements = 0;
-    int contexts = 0;
-    qsizetype text = 0;
-    size_t message = 0;
-    for (; last != sending.cend(); ++last) {
-      const qsizetype more = last->shape->blockText;
-      if (statements > 0 &&
-          (contexts + last->shape->contexts() > kMaxContextsPerBlock ||
-           text + more > kMaxBlockText || message + last->messageBytes > kMaxBlockMessage)) {
-        break;
-      }
-      ++statements;
-      contexts += last->shape->contexts();
-      text += more;
-      message += last->messageBytes;
-    }
-    d->sendBlock(first, last);
-    first = last;
-  }
+  d->flush(sending);
 }
 
 }  // namespace db
