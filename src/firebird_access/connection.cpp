@@ -440,8 +440,13 @@ void Connection::freeStatementsNaming(const QStringList& names) {
   try {
     const detail::WatchedCall watched = d->watch(true);
     d->attachment->ping(d->status.get());
-  } catch (const Firebird::FbException&) {
-    // A broken attachment holds nothing either; the next statement reconnects.
+  } catch (const Firebird::FbException& e) {
+    // A broken attachment holds nothing either. It is let go, so that the
+    // next statement reconnects instead of using it.
+    try {
+      d->fail(e);
+    } catch (const Error&) {
+    }
   } catch (const Error&) {
     // The program is ending: its attachments close.
   }

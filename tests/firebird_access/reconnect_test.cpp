@@ -45,6 +45,20 @@ TEST_F(Reconnect, StatementThatMeetsTheBreakFailsAndTheNextReconnects) {
   EXPECT_EQ(countRows(q), 1);
 }
 
+// The release of a table's statements rides on a ping; on a broken link the
+// ping fails quietly and the next statement reconnects instead of meeting
+// the dead attachment.
+TEST_F(Reconnect, StatementsFreedOnABrokenLinkLeaveTheNextToReconnect) {
+  db::Query q(*connection_);
+  EXPECT_EQ(countRows(q), 0);
+  q.close();
+  proxy_.cutConnections();
+  connection_->freeStatementsNaming({"T"});
+  q.setSql({"insert into t values (1)"});
+  q.execute();
+  EXPECT_EQ(countRows(q), 1);
+}
+
 TEST_F(Reconnect, BreakInsideATransactionFailsUntilRolledBack) {
   db::Query q(*connection_);
   connection_->startTransaction();
