@@ -3,10 +3,10 @@
 // adds a round-trip time and counts the request/response exchanges; the
 // sales database stays local. Side by side, in the same run, with a batched
 // floor on Firebird's own interfaces: the same rows, the same sales-side
-// queries, the list read once per table and written in EXECUTE BLOCKs of 128
-// statements in one transaction, the fewest list round trips Firebird 3
-// allows for them. The rows the program leaves are compared with the
-// floor's, row by row.
+// queries, the list read once per table and written packed, one EXECUTE
+// BLOCK per kind of row (shared/raw_blocks.h), in one transaction, the
+// fewest list round trips Firebird 3 allows for them. The rows the program leaves are compared with
+// the floor's, row by row.
 //
 // Goals, printed as ratios and counts at 0, 1, 5 and 20 ms:
 //   GerarLista (heavy day) and the completion (300 clients, two open invoices
@@ -23,6 +23,7 @@
 #include "firebird_access/query.h"
 #include "shared/peak_memory.h"
 #include "shared/program_fixture.h"
+#include "shared/raw_blocks.h"
 #include "shared/raw_firebird.h"
 #include "shared/raw_statement.h"
 #include "shared/timer.h"
@@ -63,115 +64,7 @@ using bench::RawValue;
 // ---------------------------------------------------------------------------
 // The floor, on Firebird's own interfaces.
 
-// INSERTs and UPDATEs of the floor, sent as EXECUTE BLOCKs of at most 128
-// statements, each block and its parameters under 64 KB.
-class Blocos {
- public:
-  Blocos(bench::RawDatabase& banco, ITransaction* tra) : banco_(banco), tra_(tra) {}
-  ~Blocos() noexcept(false) { enviar(); }
-
-  // In the statements, "#k" stands for the k-th value's parameter.
-  void inserir(const std::string& tabela, const std::vector<std::string>& cols,
-               const std::vector<RawValue>& valores) {
-    std::string lista, marcas;
-    for (std::size_t i = 0; i < cols.size(); ++i) {
-      lista += (i ? ", " : "") + cols[i];
-      marcas += (i ? ", #" : "#") + std::to_string(i);
-    }
-    adicionar(tabela, cols, valores,
-              "INSERT INTO " + tabela + " (" + lista + ") VALUES (" + marcas + ");");
-  }
-
-  void atualizar(const std::string& tabela, const std::vector<std::string>& cols,
-                 std::vector<RawValue> valores, const RawValue& id) {
-    std::string sets;
-    for (std::size_t i = 0; i < cols.size(); ++i)
-      sets += (i ? ", " : "") + cols[i] + " = #" + std::to_string(i);
-    std::vector<std::string> todas = cols;
-    todas.push_back("ID");
-    valores.push_back(id);
-    adicionar(
-        tabela, todas, valores,
-        "UPDATE " + tabela + " SET " + sets + " WHERE ID = #" + std::to_string(cols.size()) + ";");
-  }
-
-  void enviar() {
-    if (corpo_.empty()) return;
-    const std::string sql = "EXECUTE BLOCK (" + declaracoes_ + ") AS BEGIN " + corpo_ + " END";
-    declaracoes_.clear();
-    corpo_.clear();
-    std::vector<RawValue> valores;
-    valores.swap(valores_);
-    bytes_ = 0;
-    comandos_ = 0;
-    ThrowStatusWrapper& st = banco_.status();
-    // Full blocks of one kind have one text: prepared once.
-    IStatement*& stmt = preparados()[{banco_.attachment(), sql}];
-    if (!stmt) {
-      stmt = banco_.attachment()->prepare(&st, tra_, 0, sql.c_str(), SQL_DIALECT_V6,
-                                          IStatement::PREPARE_PREFETCH_METADATA);
-    }
-    IMessageMetadata* in = stmt->getInputMetadata(&st);
-    const std::vector<bench::RawColumn> cols = bench::columnsOf(st, in);
-    std::vector<unsigned char> buf(in->getMessageLength(&st));
-    for (std::size_t i = 0; i < valores.size(); ++i)
-      bench::writeValue(cols[i], buf.data(), valores[i]);
-    stmt->execute(&st, tra_, in, buf.data(), nullptr, nullptr);
-    in->release();
-  }
-
-  using Preparados = std::map<std::pair<IAttachment*, std::string>, IStatement*>;
-  static Preparados& preparados() {
-    static Preparados todos;
-    return todos;
-  }
-  // Before the attachments go.
-  static void liberar(bench::RawDatabase& banco) {
-    for (auto it = preparados().begin(); it != preparados().end();) {
-      if (it->first.first != banco.attachment()) {
-        ++it;
-        continue;
-      }
-      it->second->free(&banco.status());
-      it = preparados().erase(it);
-    }
-  }
-
- private:
-  void adicionar(const std::string& tabela, const std::vector<std::string>& cols,
-                 const std::vector<RawValue>& valores, std::string sql) {
-    const std::size_t texto = sql.size() + cols.size() * (tabela.size() + 40);
-    const std::size_t bytes = cols.size() * 80;
-    if (comandos_ == 128 || declaracoes_.size() + corpo_.size() + texto > 60000 ||
-        bytes_ + bytes > 60000)
-      enviar();
-    for (std::size_t i = cols.size(); i-- > 0;) {
-      std::string nome = ":p";
-      nome += std::to_string(valores_.size() + i);
-      std::string marca = "#";
-      marca += std::to_string(i);
-      for (std::size_t at; (at = sql.find(marca)) != std::string::npos;)
-        sql.replace(at, marca.size(), nome);
-    }
-    for (std::size_t i = 0; i < cols.size(); ++i) {
-      if (!declaracoes_.empty()) declaracoes_ += ", ";
-      declaracoes_ += "p";
-      declaracoes_ += std::to_string(valores_.size() + i);
-      declaracoes_ += " TYPE OF COLUMN " + tabela + "." + cols[i] + " = ?";
-    }
-    corpo_ += sql + " ";
-    valores_.insert(valores_.end(), valores.begin(), valores.end());
-    bytes_ += bytes;
-    ++comandos_;
-  }
-
-  bench::RawDatabase& banco_;
-  ITransaction* tra_;
-  std::string declaracoes_, corpo_;
-  std::vector<RawValue> valores_;
-  std::size_t bytes_ = 0;
-  int comandos_ = 0;
-};
+using bench::Blocos;
 
 // The floor of the list generation of salesperson 1: the Part's sales-side
 // queries, the list tables read once and written in blocks, one transaction
