@@ -18,22 +18,42 @@ struct ColumnValue {
   QVariant value;
 };
 
-// Writes rows into the tables of one connection in few requests. INSERTs and
-// UPDATEs are queued and, at flush(), sent in the order they were queued as
-// EXECUTE BLOCKs of up to 128 statements, each block text and its parameters
-// under 64 KB: Firebird 3 has no batch interface, and a request per row
-// costs a round trip per row against a remote server.
+// Writes rows into the tables of one connection in few requests: Firebird 3
+// has no batch interface, and a request per row costs a round trip per row
+// against a remote server. The rows of one kind (same table, same columns,
+// same statement: insert, insertNew or update by the same keys) travel as
+// packs: each value's exact text behind its length, in the text parameters
+// of one EXECUTE BLOCK whose loop cuts the values out, casts them to the
+// columns' types and runs the statement of one row on them. No value ever
+// becomes SQL text. The block's text is the same for every pack of its kind,
+// so it is prepared once per connection and kept with its statements; a pack
+// carries up to 8 parts of 32,000 bytes of rows, a row (with two bytes a
+// value) no more than one part.
 //
 // Every value is converted on the client when it is queued, as a query's
 // insert or edit converts it, so the rows written are the rows that posting
 // them one by one through a query would write; a value the column cannot
-// take fails at once, naming the field.
+// take fails at once, naming the field. The pack's text of a value is exact:
+// integers and scaled numerics with their digits, doubles as an integer
+// times a power of two (the server's reading of a decimal text is not always
+// the nearest double), dates and times to the ten-thousandth, texts byte for
+// byte in the connection's character set, a null apart from an empty text. A
+// value with no such text (a negative zero, an infinity, a blob) is sent in
+// its place as the single statement of its row.
 //
-// A block that fails is sent again row by row: the failure is then the
-// failing row's own, with its message, the rows before it are written and
-// none after it is sent. A failure that broke the connection is not retried.
-// Outside an explicit transaction every request commits on its own; inside
-// one, what was written is the transaction's to keep or undo.
+// At flush() the kinds go in the order their first rows were queued, each
+// kind's rows in the order they were queued. Rows of different kinds must
+// not depend on one another within a flush (an update finding a row that an
+// insert of the same flush writes): a caller that needs that order flushes
+// in between. A failure keeps the order of the queue: the rows are sent
+// again row by row from the failing pack (from the start of the flush, after
+// undoing it to a savepoint, when kinds were interleaved), so the failure is
+// the failing row's own, with its message, the rows queued before it are
+// written and none after it is sent. A failure that broke the connection is
+// not retried. Outside an explicit transaction the flush is one transaction
+// of its own, committed at its end and after a failing row, with what was
+// written before it; inside one, what was written is the transaction's to
+// keep or undo.
 //
 // Table and column names are written into the statements unquoted (the
 // server takes them in upper case). They come from the program, never from
@@ -67,11 +87,11 @@ class BatchWriter {
   void discard();
 
   // Each statement as a request of its own, as a query posts a row: the
-  // reference the blocks are measured and compared against. The connection's
+  // reference the packs are measured and compared against. The connection's
   // parameter "batch_writes=off" sets it for every writer.
   void setRowByRow(bool rowByRow);
 
-  // Requests sent since the writer was made (blocks and single statements).
+  // Requests sent since the writer was made (packs and single statements).
   int requests() const;
 
   struct Impl;
