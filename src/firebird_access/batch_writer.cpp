@@ -37,9 +37,14 @@ namespace {
 // travels with its length.
 constexpr int kPackParts = 8;
 constexpr qsizetype kPartBytes = 32000;
-// Each value is its length in two bytes, high byte first, then its text;
-// this length stands for a null.
-constexpr unsigned kNullLength = 0xFFFF;
+// Each value is a tag, then, but for a null, its length in two bytes (high
+// byte first) and its text. The tag says how the block reads the text: as
+// m * 2^e, as text in the connection's character set (converted to the
+// column's as a marker's is), or cast to the column's type as it is.
+constexpr int kTagNull = 0;
+constexpr int kTagFloating = 1;
+constexpr int kTagText = 2;
+constexpr int kTagPlain = 3;
 
 // The SQL type of a parameter as the single statement's marker has it, for
 // the block's declaration; empty where only the column's own type will do.
@@ -170,6 +175,12 @@ std::optional<std::string> doubleText(double value) {
 std::optional<std::string> packedText(const Column& c, const CellRef& cell) {
   switch (c.sqlType) {
     case SQL_TEXT:
+      // Blanks fill it, as in the message, where the server would fill a
+      // binary text with zeros.
+      if (c.charSet <= 1 && cell.bytes.size() < c.length) {
+        return std::string(cell.bytes) + std::string(c.length - cell.bytes.size(), ' ');
+      }
+      return std::string(cell.bytes);
     case SQL_VARYING:
       return std::string(cell.bytes);
     case SQL_SHORT:
@@ -200,9 +211,10 @@ std::optional<std::string> packedText(const Column& c, const CellRef& cell) {
   }
 }
 
-void appendLength(std::string& pack, size_t length) {
-  pack += static_cast<char>((length >> 8) & 0xFF);
-  pack += static_cast<char>(length & 0xFF);
+int tagOf(const Column& c) {
+  if (c.sqlType == SQL_FLOAT || c.sqlType == SQL_DOUBLE) return kTagFloating;
+  if ((c.sqlType == SQL_TEXT || c.sqlType == SQL_VARYING) && c.charSet > 1) return kTagText;
+  return kTagPlain;
 }
 
 }  // namespace
@@ -308,8 +320,6 @@ void BatchWriter::Impl::prepareShape(Shape& s) {
     return sql;
   };
   s.singleSql = statement([](int) { return QStringLiteral("?"); });
-  Connection::Impl& c = conn();
-  c.run([&](Firebird::ITransaction* tra) { s.inputs = c.prepare(s.singleSql, tra).inputs; });
   auto variable = [](int n) { return QStringLiteral("pk_v%1").arg(n); };
   QString write =
       statement([&](int n) { return QLatin1Char(':') + variable(n); }) + QLatin1Char(';');
@@ -323,6 +333,81 @@ void BatchWriter::Impl::prepareShape(Shape& s) {
                 .arg(s.table, same.join(QStringLiteral(" AND "))) +
             write;
   }
+  Connection::Impl& c = conn();
+
+  if (rowByRow) {
+    c.run([&](Firebird::ITransaction* tra) { s.inputs = c.prepare(s.singleSql, tra).inputs; });
+  } else {
+    // Each row of a pack is read into the variables of its values and keys,
+    // then written by the statement of one row, in one loop: one context,
+    // and one text for every pack of the kind, prepared once. The variables
+    // are parameters typed as the columns, always sent null: the server
+    // describes them as it describes the single statement's markers, so the
+    // one prepare tells the columns' types too. How a value is read depends
+    // on its tag, not on the column, so the text is written before they are
+    // known.
+    QStringList parameters, reads, parts;
+    for (int p = 0; p < kPackParts; ++p) {
+      parameters
+          << QStringLiteral("pk_p%1 VARCHAR(%2) CHARACTER SET OCTETS = ?").arg(p).arg(kPartBytes);
+      parts << QStringLiteral("WHEN %1 THEN :pk_p%1").arg(p);
+    }
+    const int texts = 32765 / c.charset->maxBytesPerChar();
+    for (int m = 0; m < static_cast<int>(s.valueColumns.size() + s.keyColumns.size()); ++m) {
+      const QString v = variable(m);
+      parameters
+          << QStringLiteral("%1 TYPE OF COLUMN %2.%3 = ?").arg(v, s.table, s.markerColumn(m));
+      reads << QStringLiteral(
+                   "pk_tag = ASCII_VAL(SUBSTRING(pk_data FROM pk_at FOR 1)); pk_at = pk_at + 1; "
+                   "IF (pk_tag = %1) THEN %2 = NULL; ELSE BEGIN "
+                   "pk_length = ASCII_VAL(SUBSTRING(pk_data FROM pk_at FOR 1)) * 256 + "
+                   "ASCII_VAL(SUBSTRING(pk_data FROM pk_at + 1 FOR 1)); pk_at = pk_at + 2; "
+                   "IF (pk_tag = %3) THEN BEGIN pk_mark = POSITION(x'20', pk_data, pk_at); "
+                   "%2 = CAST(SUBSTRING(pk_data FROM pk_at FOR pk_mark - pk_at) AS BIGINT) * "
+                   "POWER(2e0, CAST(SUBSTRING(pk_data FROM pk_mark + 1 FOR pk_at + pk_length - "
+                   "pk_mark - 1) AS INTEGER)); END "
+                   "ELSE IF (pk_tag = %4) THEN "
+                   "%2 = CAST(SUBSTRING(pk_data FROM pk_at FOR pk_length) AS VARCHAR(%5) "
+                   "CHARACTER SET %6); "
+                   "ELSE %2 = CAST(SUBSTRING(pk_data FROM pk_at FOR pk_length) AS TYPE OF COLUMN "
+                   "%7.%8); "
+                   "pk_at = pk_at + pk_length; END")
+                   .arg(kTagNull)
+                   .arg(v)
+                   .arg(kTagFloating)
+                   .arg(kTagText)
+                   .arg(texts)
+                   .arg(c.settings.characterSet, s.table, s.markerColumn(m));
+    }
+    QString packWrite = write;
+    if (s.isUpdate) {
+      // A row count of zero fails the pack, so that the rows are sent again
+      // alone and this one fails with its own message.
+      packWrite += QStringLiteral(
+          " IF (ROW_COUNT = 0) THEN pk_missing = CAST('row to update not found' AS INTEGER);");
+    }
+    const QString packSql =
+        QStringLiteral("EXECUTE BLOCK (") + parameters.join(QStringLiteral(", ")) +
+        QStringLiteral(
+            ")\nAS\nDECLARE pk_data VARCHAR(%1) CHARACTER SET OCTETS;\n"
+            "DECLARE pk_part INTEGER = 0;\nDECLARE pk_at INTEGER;\nDECLARE pk_length INTEGER;\n"
+            "DECLARE pk_tag INTEGER;\nDECLARE pk_mark INTEGER;\nDECLARE pk_missing INTEGER;\n")
+            .arg(kPartBytes) +
+        QStringLiteral(
+            "BEGIN\nWHILE (pk_part < %1) DO BEGIN\n"
+            "pk_data = CASE pk_part %2 END;\npk_part = pk_part + 1;\npk_at = 1;\n"
+            "WHILE (pk_at <= COALESCE(OCTET_LENGTH(pk_data), 0)) DO BEGIN\n")
+            .arg(kPackParts)
+            .arg(parts.join(QLatin1Char(' '))) +
+        reads.join(QLatin1Char('\n')) + QLatin1Char('\n') + packWrite +
+        QStringLiteral("\nEND\nEND\nEND");
+    c.run([&](Firebird::ITransaction* tra) {
+      const std::vector<Column>& inputs = c.prepare(packSql, tra).inputs;
+      s.inputs.assign(inputs.begin() + kPackParts, inputs.end());
+    });
+    if (std::all_of(s.inputs.begin(), s.inputs.end(), packable)) s.packSql = packSql;
+  }
+
   if (!s.uniqueColumns.isEmpty()) {
     // The guard exists only inside a block: the single statement of such a
     // row is a block of its one statement.
@@ -336,67 +421,6 @@ void BatchWriter::Impl::prepareShape(Shape& s) {
     s.singleSql = QStringLiteral("EXECUTE BLOCK (") + typed.join(QStringLiteral(", ")) +
                   QStringLiteral(")\nAS\nBEGIN\n") + write + QStringLiteral("\nEND");
   }
-  if (!std::all_of(s.inputs.begin(), s.inputs.end(), packable)) return;
-
-  // Each row of a pack is read into the variables of its values and keys,
-  // then written by the statement of one row, in one loop: one context, and
-  // one text for every pack of the kind, prepared once.
-  QStringList parameters, declarations, reads, parts;
-  for (int p = 0; p < kPackParts; ++p) {
-    parameters
-        << QStringLiteral("pk_p%1 VARCHAR(%2) CHARACTER SET OCTETS = ?").arg(p).arg(kPartBytes);
-    parts << QStringLiteral("WHEN %1 THEN :pk_p%1").arg(p);
-  }
-  for (int m = 0; m < static_cast<int>(s.inputs.size()); ++m) {
-    const Column& input = s.inputs[static_cast<size_t>(m)];
-    const QString v = variable(m);
-    declarations
-        << QStringLiteral("DECLARE %1 TYPE OF COLUMN %2.%3;").arg(v, s.table, s.markerColumn(m));
-    QString read;
-    if (input.sqlType == SQL_FLOAT || input.sqlType == SQL_DOUBLE) {
-      read =
-          QStringLiteral(
-              "pk_mark = POSITION(x'20', pk_data, pk_at); %1 = CAST(SUBSTRING(pk_data FROM pk_at "
-              "FOR pk_mark - pk_at) AS BIGINT) * POWER(2e0, CAST(SUBSTRING(pk_data FROM "
-              "pk_mark + 1 FOR pk_at + pk_length - pk_mark - 1) AS INTEGER));")
-              .arg(v);
-    } else {
-      // A text becomes the marker's type first: a column of another
-      // character set gets it converted from the connection's, as from
-      // the marker.
-      QString type = declaredType(input, c.settings.characterSet);
-      if (input.sqlType == SQL_TEXT) type.replace(0, 4, QStringLiteral("VARCHAR"));
-      read = QStringLiteral("%1 = CAST(SUBSTRING(pk_data FROM pk_at FOR pk_length) AS %2);")
-                 .arg(v, type);
-    }
-    reads << QStringLiteral(
-                 "pk_length = ASCII_VAL(SUBSTRING(pk_data FROM pk_at FOR 1)) * 256 + "
-                 "ASCII_VAL(SUBSTRING(pk_data FROM pk_at + 1 FOR 1)); pk_at = pk_at + 2; "
-                 "IF (pk_length = %1) THEN %2 = NULL; ELSE BEGIN %3 pk_at = pk_at + pk_length; END")
-                 .arg(kNullLength)
-                 .arg(v, read);
-  }
-  if (s.isUpdate) {
-    // A row count of zero fails the pack, so that the rows are sent again
-    // alone and this one fails with its own message.
-    write += QStringLiteral(
-        " IF (ROW_COUNT = 0) THEN pk_missing = CAST('row to update not found' AS INTEGER);");
-  }
-  s.packSql =
-      QStringLiteral("EXECUTE BLOCK (") + parameters.join(QStringLiteral(", ")) +
-      QStringLiteral(
-          ")\nAS\nDECLARE pk_data VARCHAR(%1) CHARACTER SET OCTETS;\n"
-          "DECLARE pk_part INTEGER = 0;\nDECLARE pk_at INTEGER;\nDECLARE pk_length INTEGER;\n"
-          "DECLARE pk_mark INTEGER;\nDECLARE pk_missing INTEGER;\n")
-          .arg(kPartBytes) +
-      declarations.join(QLatin1Char('\n')) +
-      QStringLiteral(
-          "\nBEGIN\nWHILE (pk_part < %1) DO BEGIN\n"
-          "pk_data = CASE pk_part %2 END;\npk_part = pk_part + 1;\npk_at = 1;\n"
-          "WHILE (pk_at <= COALESCE(OCTET_LENGTH(pk_data), 0)) DO BEGIN\n")
-          .arg(kPackParts)
-          .arg(parts.join(QLatin1Char(' '))) +
-      reads.join(QLatin1Char('\n')) + QLatin1Char('\n') + write + QStringLiteral("\nEND\nEND\nEND");
 }
 
 std::optional<std::string> BatchWriter::Impl::convert(const Shape& shape,
@@ -414,15 +438,17 @@ std::optional<std::string> BatchWriter::Impl::convert(const Shape& shape,
     if (!packed) continue;
     const detail::CellRef cell = cells.cell(i, column.holdsBytes());
     if (cell.null) {
-      appendLength(*packed, kNullLength);
+      *packed += static_cast<char>(kTagNull);
       continue;
     }
     const std::optional<std::string> text = packedText(column, cell);
-    if (!text || text->size() >= kNullLength) {
+    if (!text || static_cast<qsizetype>(text->size()) > kPartBytes) {
       packed.reset();
       continue;
     }
-    appendLength(*packed, text->size());
+    *packed += static_cast<char>(tagOf(column));
+    *packed += static_cast<char>((text->size() >> 8) & 0xFF);
+    *packed += static_cast<char>(text->size() & 0xFF);
     *packed += *text;
   }
   if (packed && static_cast<qsizetype>(packed->size()) > kPartBytes) packed.reset();
@@ -478,8 +504,13 @@ void BatchWriter::Impl::sendPack(const Shape& shape, const std::vector<std::stri
     detail::InputMessage in;
     in.build(
         ps,
-        [&](int part, const Column&, detail::RowBuilder& cells) {
-          cells.setBytes(part, parts[static_cast<size_t>(part)]);
+        [&](int marker, const Column&, detail::RowBuilder& cells) {
+          // After the parts, the variables: null.
+          if (marker < kPackParts) {
+            cells.setBytes(marker, parts[static_cast<size_t>(marker)]);
+          } else {
+            cells.setNull(marker);
+          }
         },
         blobs, *c.status);
     ps.statement->execute(c.status.get(), tra, in.metadata(), in.data(), nullptr, nullptr);

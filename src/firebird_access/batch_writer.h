@@ -27,8 +27,11 @@ struct ColumnValue {
 // columns' types and runs the statement of one row on them. No value ever
 // becomes SQL text. The block's text is the same for every pack of its kind,
 // so it is prepared once per connection and kept with its statements; a pack
-// carries up to 8 parts of 32,000 bytes of rows, a row (with two bytes a
-// value) no more than one part.
+// carries up to 8 parts of 32,000 bytes of rows, a row (with a tag and two
+// bytes of length a value) no more than one part. Parameters typed as the
+// columns, always null, are the loop's variables: the server describes them
+// as the single statement's markers, so the pack's one prepare also tells
+// the types the values are converted to.
 //
 // Every value is converted on the client when it is queued, as a query's
 // insert or edit converts it, so the rows written are the rows that posting

@@ -308,9 +308,9 @@ TEST_F(BatchWriterTypesTest, EveryTypeRoundTripsExactly) {
   EXPECT_EQ(packed.requests(), 5 + 50);
 }
 
-// A pack holds 8 parts of at most 32,000 bytes, each value its text and two
-// bytes: rows of 10,000-byte texts go three to a part, 24 to a pack; a row
-// beyond a part goes alone, in its place.
+// A pack holds 8 parts of at most 32,000 bytes, each value its text behind
+// three bytes: rows of 10,000-byte texts go three to a part, 24 to a pack; a
+// row beyond a part goes alone, in its place.
 TEST_F(BatchWriterTypesTest, PacksAreSplitAtTheirSize) {
   connection_->executeScript(
       "create table longos (n integer not null primary key, t varchar(32765));");
