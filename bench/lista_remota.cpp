@@ -20,6 +20,7 @@
 #include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
+#include "db/salesperson_lock.h"
 #include "firebird_access/query.h"
 #include "shared/peak_memory.h"
 #include "shared/program_fixture.h"
@@ -31,6 +32,7 @@
 #include "support/test_server.h"
 #include "workflows/CarregamentoCompleto.h"
 #include "workflows/GerarLista.h"
+#include "workflows/ListaVendedores.h"
 #include "workflows/ProdutosCliente.h"
 #include "workflows/SelecaoVendedor.h"
 #include "workflows/TrocaVendedor.h"
@@ -45,8 +47,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -317,6 +322,576 @@ void pisoCompletar(bench::RawDatabase& vendas, bench::RawDatabase& lista) {
 }
 
 // ---------------------------------------------------------------------------
+// The floor of every operator action with both servers far away: what the
+// action has to do on each side, in the fewest requests Firebird 3 allows
+// for it. The sales side is read in sets (one request per kind of row for
+// the whole list), each list table is read once, and the list's writes go
+// in the floor's blocks, one transaction on each side.
+
+// A statement whose one result row comes back with its execution (an
+// UPDATE ... RETURNING, an EXECUTE BLOCK without SUSPEND): one exchange,
+// where a cursor takes two. Prepared once, run many times.
+class Singular {
+ public:
+  Singular(bench::RawDatabase& banco, ITransaction* tra, const std::string& sql) : banco_(banco) {
+    ThrowStatusWrapper& st = banco.status();
+    stmt_ = banco.attachment()->prepare(&st, tra, 0, sql.c_str(), SQL_DIALECT_V6,
+                                        IStatement::PREPARE_PREFETCH_METADATA);
+    in_ = stmt_->getInputMetadata(&st);
+    out_ = stmt_->getOutputMetadata(&st);
+    entradas_ = bench::columnsOf(st, in_);
+    saidas_ = bench::columnsOf(st, out_);
+    bufIn_.resize(in_->getMessageLength(&st));
+    bufOut_.resize(out_->getMessageLength(&st));
+  }
+  ~Singular() {
+    in_->release();
+    out_->release();
+    stmt_->free(&banco_.status());
+  }
+  Singular(const Singular&) = delete;
+  Singular& operator=(const Singular&) = delete;
+
+  RawRow operator()(ITransaction* tra, const std::vector<RawValue>& valores) {
+    for (std::size_t i = 0; i < valores.size(); ++i)
+      bench::writeValue(entradas_.at(i), bufIn_.data(), valores[i]);
+    stmt_->execute(&banco_.status(), tra, in_, bufIn_.data(), out_, bufOut_.data());
+    RawRow linha;
+    for (const bench::RawColumn& c : saidas_) linha.push_back(bench::readValue(c, bufOut_.data()));
+    return linha;
+  }
+
+ private:
+  bench::RawDatabase& banco_;
+  IStatement* stmt_;
+  IMessageMetadata* in_;
+  IMessageMetadata* out_;
+  std::vector<bench::RawColumn> entradas_, saidas_;
+  std::vector<unsigned char> bufIn_, bufOut_;
+};
+
+// The salesperson lock as the program's takes it: the row taken in one
+// statement that names the holder, and let go in another, each committed
+// at once, on a connection of its own that stays open between actions with
+// both statements prepared, as a desk keeps them.
+class PisoTrava {
+ public:
+  explicit PisoTrava(const db::ConnectionSettings& lista)
+      : banco_(lista),
+        preparo_(banco_.startTransaction()),
+        tomar_(banco_, preparo_,
+               "UPDATE TravaVendedor SET DONO = ?, ANEXO = CURRENT_CONNECTION, ANEXOBATIDA = NULL, "
+               "MESA = COALESCE((SELECT MON$REMOTE_HOST FROM MON$ATTACHMENTS WHERE "
+               "MON$ATTACHMENT_ID = CURRENT_CONNECTION), ?), PROCESSO = (SELECT MON$REMOTE_PID "
+               "FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION), "
+               "DESDE = CURRENT_TIMESTAMP, VIVOEM = CURRENT_TIMESTAMP "
+               "WHERE IDVENDEDOR = ? AND DONO IS NULL RETURNING IDVENDEDOR, RECRIADAEM"),
+        soltar_(banco_, preparo_,
+                "EXECUTE BLOCK (v TYPE OF COLUMN TravaVendedor.IDVENDEDOR = ?, "
+                "d TYPE OF COLUMN TravaVendedor.DONO = ?) RETURNS (soltas INTEGER) AS BEGIN "
+                "UPDATE TravaVendedor SET DONO = NULL, ANEXO = NULL, ANEXOBATIDA = NULL, "
+                "VIVOEM = NULL WHERE IDVENDEDOR = :v AND DONO = :d; soltas = ROW_COUNT; END") {
+    preparo_->commit(&banco_.status());
+  }
+
+  void tomar() {
+    ITransaction* t = banco_.startTransaction();
+    const RawRow linha =
+        tomar_(t, {RawValue::ofText(dono_), RawValue::ofText("piso"), RawValue::ofInteger(kSalesperson)});
+    t->commit(&banco_.status());
+    if (linha.at(0).isNull()) throw std::runtime_error("the floor found the salesperson taken");
+  }
+
+  void soltar() {
+    ITransaction* t = banco_.startTransaction();
+    soltar_(t, {RawValue::ofInteger(kSalesperson), RawValue::ofText(dono_)});
+    t->commit(&banco_.status());
+  }
+
+ private:
+  bench::RawDatabase banco_;
+  ITransaction* preparo_;
+  Singular tomar_, soltar_;
+  const std::string dono_ = "floor-of-the-benchmark";
+};
+
+// Numbers sent as the parameters of an IN list: Firebird takes 1,500 at most.
+constexpr std::size_t kNumerosPorLista = 1500;
+
+// The rows of `antes` + "(?, ..., ?)" + `depois` for all of `numeros`, a list
+// of parameters per 1,500 numbers, one piece's rows after the other's.
+std::vector<RawRow> emLista(bench::RawDatabase& banco, ITransaction* tra, const std::string& antes,
+                            const std::string& depois, const std::vector<std::int64_t>& numeros) {
+  std::vector<RawRow> linhas;
+  for (std::size_t i = 0; i < numeros.size(); i += kNumerosPorLista) {
+    std::vector<RawValue> parte;
+    std::string marcas;
+    for (std::size_t k = i; k < std::min(numeros.size(), i + kNumerosPorLista); ++k) {
+      marcas += marcas.empty() ? "?" : ", ?";
+      parte.push_back(RawValue::ofInteger(numeros[k]));
+    }
+    std::vector<RawRow> r =
+        bench::RawStatement(banco, tra, antes + "(" + marcas + ")" + depois)(parte).rows(tra);
+    linhas.insert(linhas.end(), std::make_move_iterator(r.begin()),
+                  std::make_move_iterator(r.end()));
+  }
+  return linhas;
+}
+
+// Every client's open invoices, client after client in the order given and
+// each client's in the procedure's order: a procedure cannot be called for
+// an IN list, so one selectable EXECUTE BLOCK walks the clients, sent as one
+// text of numbers, 2,000 per request.
+std::vector<RawRow> titulosDosClientes(bench::RawDatabase& vendas, ITransaction* tv,
+                                       const std::vector<std::int64_t>& clientes) {
+  const std::string sql =
+      "EXECUTE BLOCK (lista VARCHAR(24000) CHARACTER SET ASCII = ?) RETURNS (NumeroVenda INTEGER, "
+      "NumeroCli INTEGER, Emissao DATE, NumeroFat VARCHAR(24), ValorFat NUMERIC(15,2), "
+      "ValorPagto NUMERIC(15,2)) AS DECLARE i INTEGER = 1; DECLARE f INTEGER; DECLARE c INTEGER; "
+      "BEGIN WHILE (i <= CHAR_LENGTH(lista)) DO BEGIN f = POSITION(',', lista, i); "
+      "IF (f = 0) THEN f = CHAR_LENGTH(lista) + 1; "
+      "c = CAST(SUBSTRING(lista FROM i FOR f - i) AS INTEGER); i = f + 1; "
+      "FOR SELECT NumeroVenda, NumeroCli, Emissao, NumeroFat, ValorFat, ValorPagto FROM "
+      "SP_TITULOS_PENDENTES_CLIENTE(:c) ORDER BY VencimentoFat, NumeroVenda INTO :NumeroVenda, "
+      ":NumeroCli, :Emissao, :NumeroFat, :ValorFat, :ValorPagto DO SUSPEND; END END";
+  std::vector<RawRow> linhas;
+  for (std::size_t i = 0; i < clientes.size(); i += 2000) {
+    std::string lista;
+    for (std::size_t k = i; k < std::min(clientes.size(), i + 2000); ++k) {
+      if (!lista.empty()) lista += ',';
+      lista += std::to_string(clientes[k]);
+    }
+    std::vector<RawRow> r =
+        bench::RawStatement(vendas, tv, sql)({RawValue::ofText(lista)}).rows(tv);
+    linhas.insert(linhas.end(), std::make_move_iterator(r.begin()),
+                  std::make_move_iterator(r.end()));
+  }
+  return linhas;
+}
+
+// The pending rows of `clientes`' open invoices whose sales `registradas`
+// does not hold yet (the first invoice of a sale), with their item sums from
+// one GROUP BY: the rows of PendenciasCli, in its columns' order.
+std::vector<std::vector<RawValue>> pendenciasNovas(bench::RawDatabase& vendas, ITransaction* tv,
+                                                   const std::vector<std::int64_t>& clientes,
+                                                   std::set<std::int64_t>& registradas) {
+  std::vector<RawRow> novos;
+  for (RawRow& t : titulosDosClientes(vendas, tv, clientes))
+    if (registradas.insert(t[0].asInteger()).second) novos.push_back(std::move(t));
+  std::vector<std::int64_t> vendasNovas;
+  for (const RawRow& t : novos) vendasNovas.push_back(t[0].asInteger());
+  std::map<std::int64_t, RawValue> somas;
+  for (const RawRow& s :
+       emLista(vendas, tv, "SELECT NumeroVenda, COALESCE(SUM(Quantidade), 0) FROM VendasItens "
+                           "WHERE NumeroVenda IN ",
+               " GROUP BY NumeroVenda", vendasNovas))
+    somas.emplace(s[0].asInteger(), s[1]);
+  std::vector<std::vector<RawValue>> pendencias;
+  for (const RawRow& t : novos) {
+    const auto soma = somas.find(t[0].asInteger());
+    const double fat = t[4].asReal(), pago = t[5].asReal();
+    pendencias.push_back({t[0], t[1], t[2], soma != somas.end() ? soma->second : RawValue::ofReal(0),
+                          RawValue::ofReal(duasCasas(fat)), RawValue::ofReal(duasCasas(pago)),
+                          RawValue::ofReal(duasCasas(std::abs(fat - pago))), t[3]});
+  }
+  return pendencias;
+}
+
+const std::vector<std::string> kColunasPendencia = {"NumeroVenda", "NumeroCli", "DataEmissao",
+                                                    "QtdeItens",   "ValorFat",  "ValorPagto",
+                                                    "Saldo",       "NumeroFat"};
+
+// The clients still to be served, as the clients list shows them.
+QStringList clientesAServir(bench::RawDatabase& lista, ITransaction* tl) {
+  const std::string n = std::to_string(kSalesperson);
+  const std::string doCliente =
+      "FROM CadClientesEnt" + n + " c WHERE c.numerocli = l.numerocli";
+  QStringList itens;
+  for (const RawRow& l :
+       bench::RawStatement(lista, tl,
+                           "SELECT l.numerovenda, l.liberado, (SELECT FIRST 1 c.numerocli " +
+                               doCliente + "), (SELECT FIRST 1 c.nome " + doCliente +
+                               ") FROM ListaLancamentos" + n + " l WHERE l.datasaida = ?")(
+           {RawValue::ofDate(kDispatchDate)})
+           .rows(tl)) {
+    if (l[1].trimmedText() == "S") continue;
+    const QString texto =
+        l[2].isNull() ? QStringLiteral(" - ")
+                      : QString::number(l[2].asInteger()) + " - " +
+                            QString::fromLatin1(l[3].trimmedText().c_str());
+    itens << texto + "|" + QString::number(l[0].asInteger());
+  }
+  return itens;
+}
+
+// The whole selection of salesperson 1: the lock, the salesperson's tables
+// checked in one catalog read, the status row opened, what is not released
+// removed, the sales side read in five sets, the list read once and written
+// in blocks, the status closed, the clients list read, the lock let go.
+QStringList pisoSelecao(bench::RawDatabase& vendas, bench::RawDatabase& lista, PisoTrava& trava) {
+  trava.tomar();
+  const std::string n = std::to_string(kSalesperson);
+  const std::string lanc = "ListaLancamentos" + n, itens = "ListaItens" + n,
+                    clientes = "CadClientesEnt" + n, comodatos = "CadClientesComod" + n,
+                    pendencias = "PendenciasCli" + n;
+  const RawValue data = RawValue::ofDate(kDispatchDate);
+  ITransaction* tl = lista.startTransaction();
+  ITransaction* tv = vendas.startTransaction();
+
+  // The five tables, each with its trigger, and the columns the completion
+  // added to the pending rows.
+  {
+    std::vector<RawValue> nomes;
+    for (const std::string& t : {lanc, itens, clientes, comodatos, pendencias}) {
+      std::string maiusculo = t;
+      std::transform(maiusculo.begin(), maiusculo.end(), maiusculo.begin(), ::toupper);
+      nomes.push_back(RawValue::ofText(maiusculo));
+    }
+    std::vector<RawValue> parametros = nomes;
+    parametros.insert(parametros.end(), nomes.begin(), nomes.end());
+    std::set<std::string> tabelas, gatilhos, colunasPendencia;
+    for (const RawRow& l :
+         bench::RawStatement(
+             lista, tl,
+             "SELECT 0, TRIM(RDB$RELATION_NAME), TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+             "WHERE RDB$RELATION_NAME IN (?, ?, ?, ?, ?) UNION ALL SELECT 1, "
+             "TRIM(RDB$RELATION_NAME), TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE "
+             "RDB$RELATION_NAME IN (?, ?, ?, ?, ?)")(parametros)
+             .rows(tl)) {
+      (l[0].asInteger() == 0 ? tabelas : gatilhos).insert(l[1].text);
+      if (l[1].text == nomes[4].text) colunasPendencia.insert(l[2].text);
+    }
+    if (tabelas.size() != 5 || gatilhos.size() != 5 || !colunasPendencia.count("FOTO") ||
+        !colunasPendencia.count("NUMEROFAT"))
+      throw std::runtime_error("the floor found the salesperson's tables incomplete");
+  }
+
+  // The status row opened; a list of another date emptied; what is not
+  // released for the date removed with its items, and the pending rows.
+  const std::int64_t status =
+      Singular(lista, tl,
+               "EXECUTE BLOCK (v TYPE OF COLUMN StatusLista.IdVendedor = ?, d TYPE OF COLUMN "
+               "StatusLista.DataSaida = ?, h TYPE OF COLUMN StatusLista.HoraInicio = ?) RETURNS "
+               "(id TYPE OF COLUMN StatusLista.ID) AS DECLARE nv INTEGER; BEGIN "
+               "DELETE FROM StatusLista WHERE IdVendedor = :v AND DataSaida = :d; "
+               "IF (EXISTS (SELECT 1 FROM " + lanc + " WHERE datasaida <> :d)) THEN BEGIN "
+               "DELETE FROM " + lanc + "; DELETE FROM " + itens + "; END "
+               "INSERT INTO StatusLista (IdVendedor, DataSaida, HoraInicio, ListaFinalizada) "
+               "VALUES (:v, :d, :h, 'N') RETURNING ID INTO :id; "
+               "DELETE FROM " + pendencias + "; "
+               "FOR SELECT numerovenda FROM " + lanc + " WHERE datasaida = :d AND liberado = 'N' "
+               "INTO :nv DO DELETE FROM " + itens + " WHERE numerovenda = :nv; "
+               "DELETE FROM " + lanc + " WHERE (datasaida = :d AND liberado = 'N') OR "
+               "datasaida IS NULL; END")(
+          tl, {RawValue::ofInteger(kSalesperson), data, RawValue::ofTime(QTime::currentTime())})
+          .at(0)
+          .asInteger();
+
+  // What the list holds now, its four tables in one read.
+  struct Lancamento {
+    RawValue id;
+    std::int64_t cliente;
+    bool liberado;
+  };
+  std::map<std::int64_t, Lancamento> lancamentos;  // by sale
+  std::set<std::pair<std::int64_t, std::int64_t>> itensListados;
+  std::map<std::int64_t, RawValue> clientesNaLista;
+  std::map<std::pair<std::int64_t, std::int64_t>, RawValue> comodatosNaLista;
+  for (const RawRow& l :
+       bench::RawStatement(
+           lista, tl,
+           "SELECT 1, ID, NumeroVenda, NumeroCli, Liberado FROM " + lanc +
+               " UNION ALL SELECT 2, 0, NumeroVenda, NumeroLanc, '' FROM " + itens +
+               " UNION ALL SELECT 3, ID, NumeroCli, 0, '' FROM " + clientes +
+               " UNION ALL SELECT 4, ID, NumeroCli, NumLancamento, '' FROM " + comodatos)
+           .rows(tl)) {
+    switch (l[0].asInteger()) {
+      case 1:
+        lancamentos.emplace(l[2].asInteger(),
+                            Lancamento{l[1], l[3].asInteger(), l[4].trimmedText() == "S"});
+        break;
+      case 2:
+        itensListados.insert({l[2].asInteger(), l[3].asInteger()});
+        break;
+      case 3:
+        clientesNaLista.emplace(l[2].asInteger(), l[1]);
+        break;
+      default:
+        comodatosNaLista.emplace(std::pair{l[2].asInteger(), l[3].asInteger()}, l[1]);
+    }
+  }
+
+  // The sales side: the salesperson's sales of the date, then the entries'
+  // client details, clients with their addresses, loans and item lines.
+  std::map<std::int64_t, RawRow> novas;  // by sale
+  for (RawRow& v :
+       bench::RawStatement(
+           vendas, tv,
+           "SELECT v.NumeroCli, v.NumeroVenda, v.DataEmissao, v.DataSaida FROM vendas v "
+           "WHERE v.datasaida = ? AND EXISTS (SELECT 1 FROM vendasvendedor vv WHERE "
+           "vv.numerovenda = v.numerovenda AND vv.vendedor = COALESCE((SELECT FIRST 1 "
+           "c.Vendedor FROM cadvendedoresnuviterra c WHERE c.codvendedor = ?), ''))")(
+           {data, RawValue::ofInteger(kSalesperson)})
+           .rows(tv)) {
+    const std::int64_t venda = v[1].asInteger();
+    if (!lancamentos.count(venda)) novas.emplace(venda, std::move(v));
+  }
+  std::vector<std::int64_t> vendasDaLista, clientesDaLista;
+  {
+    std::map<std::int64_t, std::int64_t> clientePorVenda;
+    for (const auto& [venda, l] : lancamentos) clientePorVenda[venda] = l.cliente;
+    for (const auto& [venda, v] : novas) clientePorVenda[venda] = v[0].asInteger();
+    std::set<std::int64_t> vistos;
+    for (const auto& [venda, cliente] : clientePorVenda) {
+      vendasDaLista.push_back(venda);
+      if (vistos.insert(cliente).second) clientesDaLista.push_back(cliente);
+    }
+  }
+  std::map<std::int64_t, RawRow> detalhes, cadastros;
+  for (RawRow& d : emLista(vendas, tv,
+                           "SELECT CodCliente, Contato, Observacoes, FormaPagto FROM "
+                           "CadClientesDetNuviTerra WHERE CodCliente IN ",
+                           "", clientesDaLista))
+    detalhes.emplace(d[0].asInteger(), std::move(d));
+  for (RawRow& c : emLista(vendas, tv,
+                           "SELECT e.CodCliente, c.Nome, c.Fantasia, c.CPF_CNPJ, e.UF, e.CEP, "
+                           "e.Endereco, e.Numero, e.Complemento, e.Bairro, e.Cidade, e.DDD1, "
+                           "e.Fone1, e.DDD2, e.Fone2 FROM CadClientesEnt e LEFT JOIN CadClientes "
+                           "c ON c.CodCliente = e.CodCliente WHERE e.CodCliente IN ",
+                           "", clientesDaLista))
+    cadastros.emplace(c[0].asInteger(), std::move(c));
+  std::map<std::int64_t, std::vector<RawRow>> emprestimos;
+  for (RawRow& k : emLista(vendas, tv,
+                           "SELECT CodCliente, NumLancamento, Quantidade, Produto, Marca, Voltagem "
+                           "FROM CadClientesComodNuviTerra WHERE CodCliente IN ",
+                           "", clientesDaLista))
+    emprestimos[k[0].asInteger()].push_back(std::move(k));
+  std::vector<RawRow> linhasDeItem = emLista(
+      vendas, tv,
+      "SELECT i.NumeroVenda, i.NumeroLanc, i.Emissao, i.CodGrupo, i.CodProduto, i.Descricao, "
+      "i.Quantidade, i.ValorUnitItem, i.ValorTotalItem, (SELECT FIRST 1 a.ExibirNoApp FROM "
+      "CadProdutosSomaEnt a WHERE a.CodGrupo = i.CodGrupo AND a.CodProduto = i.CodProduto), "
+      "IIF(EXISTS (SELECT 1 FROM CadProdutosSomaEnt a WHERE a.CodGrupo = i.CodGrupo AND "
+      "a.CodProduto = i.CodProduto), 1, 0) FROM vendasitens i WHERE i.numerovenda IN ",
+      " ORDER BY i.numerovenda, i.numerolanc", vendasDaLista);
+
+  // The pending rows of the released entries' clients are published again.
+  std::vector<std::int64_t> clientesLiberados;
+  for (const auto& [venda, l] : lancamentos)
+    if (l.liberado) clientesLiberados.push_back(l.cliente);
+  std::set<std::int64_t> registradas;
+  const std::vector<std::vector<RawValue>> republicadas =
+      clientesLiberados.empty() ? std::vector<std::vector<RawValue>>{}
+                                : pendenciasNovas(vendas, tv, clientesLiberados, registradas);
+
+  // The list's writes.
+  {
+    Blocos blocos(lista, tl);
+    for (const auto& p : republicadas) blocos.inserir(pendencias, kColunasPendencia, p);
+    auto comDetalhes = [&](std::int64_t cliente) -> const RawRow* {
+      const auto d = detalhes.find(cliente);
+      if (d == detalhes.end()) return nullptr;
+      const RawRow& det = d->second;
+      if (det[1].text.empty() && det[2].text.empty() && det[3].text.empty()) return nullptr;
+      return &det;
+    };
+    auto valoresDosDetalhes = [](const RawRow& det) {
+      RawValue obs = det[2];
+      if (obs.text.size() > 240) obs.text.resize(240);
+      return std::vector<RawValue>{det[1], obs, det[3]};
+    };
+    const std::vector<std::string> colunasDetalhe = {"Contato", "Observacoes", "FormaPagto"};
+    for (const auto& [venda, l] : lancamentos) {
+      if (const RawRow* det = comDetalhes(l.cliente))
+        blocos.atualizar(lanc, colunasDetalhe, valoresDosDetalhes(*det), l.id);
+    }
+    for (const auto& [venda, v] : novas) {
+      std::vector<std::string> colunas = {"NumeroCli", "NumeroVenda", "DataEmissao", "DataSaida",
+                                          "Liberado"};
+      std::vector<RawValue> valores = {v[0], v[1], v[2], v[3], RawValue::ofText("N")};
+      if (const RawRow* det = comDetalhes(v[0].asInteger())) {
+        colunas.insert(colunas.end(), colunasDetalhe.begin(), colunasDetalhe.end());
+        const std::vector<RawValue> d = valoresDosDetalhes(*det);
+        valores.insert(valores.end(), d.begin(), d.end());
+      }
+      blocos.inserir(lanc, colunas, valores);
+    }
+    for (RawRow& item : linhasDeItem) {
+      if (item[10].asInteger() != 0 && item[9].trimmedText() != "S") continue;
+      if (!itensListados.insert({item[0].asInteger(), item[1].asInteger()}).second) continue;
+      if (item[5].text.size() > 54) item[5].text.resize(54);
+      item.resize(9);
+      blocos.inserir(itens,
+                     {"NumeroVenda", "NumeroLanc", "Emissao", "CodGrupo", "CodProduto",
+                      "Descricao", "Quantidade", "ValorUnitItem", "ValorTotalItem"},
+                     item);
+    }
+    const std::vector<std::string> colunasCliente = {
+        "Nome",   "CPF_CNPJ", "UF",   "CEP",   "Endereco", "Numero", "Complemento",
+        "Bairro", "Cidade",   "DDD1", "Fone1", "DDD2",     "Fone2"};
+    const std::vector<std::string> colunasComodato = {"NumLancamento", "Quantidade", "Produto",
+                                                      "Marca", "Voltagem"};
+    for (std::int64_t cliente : clientesDaLista) {
+      const auto c = cadastros.find(cliente);
+      if (c == cadastros.end()) continue;
+      const RawRow& cad = c->second;
+      const bool semFantasia = cad[2].text.find_first_not_of(' ') == std::string::npos;
+      std::vector<RawValue> valores = {semFantasia ? cad[1] : cad[2], cad[3]};
+      valores.insert(valores.end(), cad.begin() + 4, cad.end());
+      const auto naLista = clientesNaLista.find(cliente);
+      if (naLista != clientesNaLista.end()) {
+        blocos.atualizar(clientes, colunasCliente, valores, naLista->second);
+      } else {
+        std::vector<std::string> todas = {"NumeroCli"};
+        todas.insert(todas.end(), colunasCliente.begin(), colunasCliente.end());
+        valores.insert(valores.begin(), cad[0]);
+        blocos.inserir(clientes, todas, valores);
+      }
+      for (const RawRow& k : emprestimos[cliente]) {
+        const auto achado = comodatosNaLista.find({k[0].asInteger(), k[1].asInteger()});
+        if (achado != comodatosNaLista.end()) {
+          blocos.atualizar(comodatos, colunasComodato, std::vector<RawValue>(k.begin() + 1, k.end()),
+                           achado->second);
+        } else {
+          std::vector<std::string> todas = {"NumeroCli"};
+          todas.insert(todas.end(), colunasComodato.begin(), colunasComodato.end());
+          blocos.inserir(comodatos, todas, k);
+        }
+      }
+    }
+    // Closed with the rows, or removed when the list has nothing for the date.
+    bool daData = !novas.empty();
+    for (const auto& [venda, l] : lancamentos) daData = daData || l.liberado;
+    if (daData) {
+      blocos.atualizar("StatusLista", {"HoraFim", "ListaFinalizada"},
+                       {RawValue::ofTime(QTime::currentTime()), RawValue::ofText("S")},
+                       RawValue::ofInteger(status));
+    }
+    blocos.enviar();
+    if (!daData) {
+      bench::RawStatement(lista, tl, "DELETE FROM StatusLista WHERE ID = ?")(
+          {RawValue::ofInteger(status)})
+          .execute(tl);
+    }
+  }
+  const QStringList aServir = clientesAServir(lista, tl);
+  tl->commit(&lista.status());
+  tv->commit(&vendas.status());
+  trava.soltar();
+  return aServir;
+}
+
+// A client's products: the sale's item lines, under the lock.
+QStringList pisoProdutos(bench::RawDatabase& lista, PisoTrava& trava, std::int64_t venda) {
+  trava.tomar();
+  ITransaction* tl = lista.startTransaction();
+  QStringList produtos;
+  for (const RawRow& l :
+       bench::RawStatement(lista, tl,
+                           "SELECT Descricao, Quantidade, ValorUnitItem, ValorTotalItem FROM "
+                           "ListaItens" +
+                               std::to_string(kSalesperson) + " WHERE numerovenda = ?")(
+           {RawValue::ofInteger(venda)})
+           .rows(tl))
+    produtos << QString::fromLatin1(l[0].trimmedText().c_str());
+  tl->commit(&lista.status());
+  trava.soltar();
+  return produtos;
+}
+
+// The swap of one sale: its salesperson row changed on the sales side; the
+// sale out of the list, and the clients list read again, on the list side.
+QStringList pisoTroca(bench::RawDatabase& vendas, bench::RawDatabase& lista, PisoTrava& trava,
+                      std::int64_t venda, const std::string& nome) {
+  trava.tomar();
+  ITransaction* tv = vendas.startTransaction();
+  const bool trocada =
+      Singular(vendas, tv,
+               "EXECUTE BLOCK (v TYPE OF COLUMN vendasvendedor.vendedor = ?, n TYPE OF COLUMN "
+               "vendasvendedor.numerovenda = ?) RETURNS (trocadas INTEGER) AS BEGIN UPDATE "
+               "vendasvendedor SET vendedor = :v WHERE numerovenda = :n; trocadas = ROW_COUNT; "
+               "END")(tv, {RawValue::ofText(nome), RawValue::ofInteger(venda)})
+          .at(0)
+          .asInteger() > 0;
+  tv->commit(&vendas.status());
+  QStringList aServir;
+  if (trocada) {
+    const std::string n = std::to_string(kSalesperson);
+    ITransaction* tl = lista.startTransaction();
+    bench::RawStatement(lista, tl,
+                        "EXECUTE BLOCK (n INTEGER = ?) AS BEGIN DELETE FROM ListaLancamentos" + n +
+                            " WHERE numerovenda = :n; DELETE FROM ListaItens" + n +
+                            " WHERE numerovenda = :n; DELETE FROM PendenciasCli" + n +
+                            " WHERE numerovenda = :n; END")({RawValue::ofInteger(venda)})
+        .execute(tl);
+    aServir = clientesAServir(lista, tl);
+    tl->commit(&lista.status());
+  }
+  trava.soltar();
+  return aServir;
+}
+
+// The loading completion under the lock: the entries' clients and the
+// pending table in one read, every client's open invoices in one request and
+// their item sums in one GROUP BY, the queue rows in blocks and committed,
+// then the release and the pending rows in one transaction of the list.
+void pisoCompletarComTrava(bench::RawDatabase& vendas, bench::RawDatabase& lista,
+                           PisoTrava& trava) {
+  trava.tomar();
+  const std::string n = std::to_string(kSalesperson);
+  ITransaction* tl = lista.startTransaction();
+  std::vector<std::int64_t> clientes;
+  std::set<std::int64_t> vistos, registradas;
+  for (const RawRow& l :
+       bench::RawStatement(lista, tl,
+                           "SELECT 1, NumeroVenda, NumeroCli FROM ListaLancamentos" + n +
+                               " UNION ALL SELECT 2, NumeroVenda, 0 FROM PendenciasCli" + n +
+                               " ORDER BY 1, 2")
+           .rows(tl)) {
+    if (l[0].asInteger() == 2) {
+      registradas.insert(l[1].asInteger());
+    } else if (vistos.insert(l[2].asInteger()).second) {
+      clientes.push_back(l[2].asInteger());
+    }
+  }
+  ITransaction* tv = vendas.startTransaction();
+  const std::vector<std::vector<RawValue>> pendencias =
+      pendenciasNovas(vendas, tv, clientes, registradas);
+  {
+    Blocos fila(vendas, tv);
+    for (const auto& p : pendencias)
+      fila.inserir("GerarPDPend", {"NumeroVenda", "IDVendedor"},
+                   {p[0], RawValue::ofInteger(kSalesperson)});
+  }
+  tv->commit(&vendas.status());
+  bench::RawStatement(lista, tl,
+                      "UPDATE ListaLancamentos" + n + " SET liberado = 'S' WHERE liberado = 'N'")
+      .execute(tl);
+  {
+    Blocos blocos(lista, tl);
+    for (const auto& p : pendencias) blocos.inserir("PendenciasCli" + n, kColunasPendencia, p);
+  }
+  tl->commit(&lista.status());
+  trava.soltar();
+}
+
+// What the window needs before it shows both salespeople lists: the two
+// attachments, then the salespeople to show.
+int pisoInicio(const db::ConnectionSettings& vendas, const db::ConnectionSettings& lista) {
+  bench::RawDatabase v(vendas);
+  bench::RawDatabase l(lista);
+  ITransaction* tv = v.startTransaction();
+  const int vendedores =
+      int(bench::RawStatement(v, tv,
+                              "SELECT * FROM CadVendedoresNuviTerra WHERE ExibirExpedicao = ? "
+                              "ORDER BY vendedor")({RawValue::ofText("S")})
+              .rows(tv)
+              .size());
+  tv->commit(&v.status());
+  return vendedores;
+}
+
+// ---------------------------------------------------------------------------
 // The program, through the two modules, its list connection through the
 // proxy.
 
@@ -416,14 +991,18 @@ void medir(const bench::SalesDay& dia, TcpProxy& proxy, bool piso, Medida& m) {
   }
 }
 
-// Every action of the program with both servers far away: the whole
-// selection (lock to clients list), a client's products, the swap of one
-// sale and the completion, each on a new list, the links through two
-// proxies that count the exchanges of each side.
+// Every action with both servers far away, the program's or the floor's:
+// the whole selection (lock to clients list), a client's products, the swap
+// of one sale and the completion, each run on a new list, the links through
+// two proxies that count the exchanges of each side.
+struct Medicao {
+  double segundos = 1e9;
+  long vendas = 0, lista = 0;
+};
+
 struct Acoes {
-  double selecao = 0, produtos = 0, troca = 0, completar = 0;
-  long vendasSelecao = 0, listaSelecao = 0, vendasCompletar = 0, listaCompletar = 0;
-  long vendasProdutos = 0, listaProdutos = 0, vendasTroca = 0, listaTroca = 0;
+  Medicao selecao, produtos, troca, completar;
+  QStringList resultado;  // what each action left or read, for the comparison
 };
 
 QString vendedorDaVenda(const db::ConnectionSettings& vendas, qint64 venda) {
@@ -444,37 +1023,138 @@ void devolverVenda(const db::ConnectionSettings& vendas, qint64 venda, const QSt
   q.execute();
 }
 
-Acoes medirAcoes(const bench::SalesDay& dia, int rttVendas, int rttLista) {
+// A new list whose lock row a desk made on an earlier day, the weekly
+// rebuild already done today: what a selection usually meets.
+std::unique_ptr<testsupport::ScratchDatabase> listaDeUmDia(const db::ConnectionSettings& vendas) {
+  limparFila(vendas);
+  auto lista = bench::newDeliveryList(vendas, true);
+  db::Connection conexao(lista->settings());
+  db::Query q(conexao);
+  q.addSql("INSERT INTO TravaVendedor (IDVENDEDOR, RECRIADAEM) VALUES (:V, CURRENT_DATE)");
+  q.param("V").setInt(bench::kSalesperson);
+  q.execute();
+  return lista;
+}
+
+void marcar(QStringList& resultado, const char* acao, QStringList linhas, bool ordenar = false) {
+  if (ordenar) linhas.sort();
+  for (const QString& l : linhas) resultado << QString::fromLatin1(acao) + ": " + l;
+}
+
+QStringList listaESituacao(const db::ConnectionSettings& lista) {
+  return bench::generatedListRows(lista) +
+         bench::rowsOf(lista, "SELECT listafinalizada FROM StatusLista");
+}
+
+Acoes medirAcoes(const bench::SalesDay& dia, int rttVendas, int rttLista, bool piso) {
   TcpProxy proxyVendas("127.0.0.1", testsupport::server().port);
   TcpProxy proxyLista("127.0.0.1", testsupport::server().port);
   proxyVendas.setRoundTrip(std::chrono::milliseconds(rttVendas));
   proxyLista.setRoundTrip(std::chrono::milliseconds(rttLista));
   const db::ConnectionSettings vendas = dia.sales->settings();
-  limparFila(vendas);
-  auto lista = bench::newDeliveryList(vendas, true);
-  bench::ProgramModules modulos(peloProxy(vendas, proxyVendas),
-                                peloProxy(lista->settings(), proxyLista));
-  MD->ZConnection1.connect();
-  MD_LEntr->ZConnection1.connect();
+  auto lista = listaDeUmDia(vendas);
+  const db::ConnectionSettings vendasLonge = peloProxy(vendas, proxyVendas);
+  const db::ConnectionSettings listaLonge = peloProxy(lista->settings(), proxyLista);
   Acoes a;
-  auto medir = [&](double& tempo, long& trocasVendas, long& trocasLista, auto acao) {
+  auto medir = [&](Medicao& m, auto acao) {
     proxyVendas.resetExchanges();
     proxyLista.resetExchanges();
-    tempo = bench::secondsOf(acao);
-    trocasVendas = proxyVendas.exchanges();
-    trocasLista = proxyLista.exchanges();
+    m.segundos = bench::secondsOf(acao);
+    m.vendas = proxyVendas.exchanges();
+    m.lista = proxyLista.exchanges();
   };
-  ListaPreparada preparada;
-  medir(a.selecao, a.vendasSelecao, a.listaSelecao,
-        [&] { preparada = PrepararListaVendedor(bench::kSalesperson, "False"); });
-  const qint64 venda = preparada.clientes.value(0).numeroVenda;
-  medir(a.produtos, a.vendasProdutos, a.listaProdutos, [&] { LerProdutosVenda(venda); });
-  const QString nome = vendedorDaVenda(vendas, venda);
-  VendedorTroca = nome;
-  medir(a.troca, a.vendasTroca, a.listaTroca, [] { TrocarVendedor(); });
-  devolverVenda(vendas, venda, nome);
-  medir(a.completar, a.vendasCompletar, a.listaCompletar, [] { CompletarCarregamento(); });
+  qint64 venda = 0;
+  QString nome;
+  if (piso) {
+    bench::RawDatabase v(vendasLonge);
+    bench::RawDatabase l(listaLonge);
+    PisoTrava trava(listaLonge);
+    QStringList clientes;
+    medir(a.selecao, [&] { clientes = pisoSelecao(v, l, trava); });
+    marcar(a.resultado, "selection", listaESituacao(lista->settings()) + clientes);
+    venda = clientes.value(0).section('|', 1).toLongLong();
+    QStringList produtos;
+    medir(a.produtos, [&] { produtos = pisoProdutos(l, trava, venda); });
+    marcar(a.resultado, "products", produtos, true);
+    nome = vendedorDaVenda(vendas, venda);
+    medir(a.troca, [&] { clientes = pisoTroca(v, l, trava, venda, nome.toStdString()); });
+    marcar(a.resultado, "swap", listaESituacao(lista->settings()) + clientes);
+    devolverVenda(vendas, venda, nome);
+    medir(a.completar, [&] { pisoCompletarComTrava(v, l, trava); });
+    Blocos::liberar(v);
+    Blocos::liberar(l);
+  } else {
+    bench::ProgramModules modulos(vendasLonge, listaLonge);
+    MD->ZConnection1.connect();
+    MD_LEntr->ZConnection1.connect();
+    // The lock's own connection is open from the desk's first action on.
+    { SalespersonLock primeira(bench::kSalesperson); }
+    ListaPreparada preparada;
+    medir(a.selecao,
+          [&] { preparada = PrepararListaVendedor(bench::kSalesperson, "False"); });
+    QStringList clientes;
+    for (const ItemCliente& c : preparada.clientes)
+      clientes << c.texto + "|" + QString::number(c.numeroVenda);
+    marcar(a.resultado, "selection", listaESituacao(lista->settings()) + clientes);
+    venda = preparada.clientes.value(0).numeroVenda;
+    QList<ItemProduto> itens;
+    medir(a.produtos, [&] { itens = LerProdutosVenda(venda); });
+    QStringList produtos;
+    for (const ItemProduto& p : itens) produtos << p.texto1;
+    marcar(a.resultado, "products", produtos, true);
+    nome = vendedorDaVenda(vendas, venda);
+    VendedorTroca = nome;
+    std::optional<QList<ItemCliente>> depois;
+    medir(a.troca, [&] { depois = TrocarVendedor(); });
+    clientes.clear();
+    for (const ItemCliente& c : depois.value_or(QList<ItemCliente>()))
+      clientes << c.texto + "|" + QString::number(c.numeroVenda);
+    marcar(a.resultado, "swap", listaESituacao(lista->settings()) + clientes);
+    devolverVenda(vendas, venda, nome);
+    medir(a.completar, [] { CompletarCarregamento(); });
+  }
+  marcar(a.resultado, "completion", conteudo(lista->settings(), vendas));
   return a;
+}
+
+void melhor(Medicao& guardada, const Medicao& nova) {
+  if (nova.segundos < guardada.segundos) guardada = nova;
+}
+
+void melhores(Acoes& guardadas, const Acoes& novas) {
+  melhor(guardadas.selecao, novas.selecao);
+  melhor(guardadas.produtos, novas.produtos);
+  melhor(guardadas.troca, novas.troca);
+  melhor(guardadas.completar, novas.completar);
+  guardadas.resultado = novas.resultado;
+}
+
+// What the window needs before it shows both salespeople lists, the
+// program's or the floor's: both connections opened, the salespeople read.
+Medicao medirInicio(const bench::SalesDay& dia, int rtt, bool piso) {
+  TcpProxy proxyVendas("127.0.0.1", testsupport::server().port);
+  TcpProxy proxyLista("127.0.0.1", testsupport::server().port);
+  proxyVendas.setRoundTrip(std::chrono::milliseconds(rtt));
+  proxyLista.setRoundTrip(std::chrono::milliseconds(rtt));
+  auto lista = bench::newDeliveryList(dia.sales->settings(), true);
+  const db::ConnectionSettings vendas = peloProxy(dia.sales->settings(), proxyVendas);
+  const db::ConnectionSettings remota = peloProxy(lista->settings(), proxyLista);
+  Medicao m;
+  int vendedores = 0;
+  if (piso) {
+    m.segundos = bench::secondsOf([&] { vendedores = pisoInicio(vendas, remota); });
+  } else {
+    bench::ProgramModules modulos(vendas, remota);
+    m.segundos = bench::secondsOf([&] {
+      MD->ZConnection1.connect();
+      MD_LEntr->ZConnection1.connect();
+      vendedores = int(VendedoresDaExpedicao().size());
+    });
+  }
+  m.vendas = proxyVendas.exchanges();
+  m.lista = proxyLista.exchanges();
+  if (vendedores == 0) throw std::runtime_error("no salesperson to show");
+  return m;
 }
 
 const char* meta(bool cumprida) {
@@ -541,54 +1221,107 @@ int main(int argc, char** argv) {
       }
     }
     const long memoria = bench::peakMemoryMb();
+
     std::printf(
-        "\nboth servers far away (links sales / list), heavy day, best of %d:\n"
-        "%-9s | %-28s | %-28s | %-20s | %-20s\n",
-        rodadas, "links", "selection s (sales / list)", "completion s (sales / list)",
-        "products s (s / l)", "swap s (s / l)");
+        "\nboth servers far away (links sales / list), heavy day, best of %d: seconds "
+        "(exchanges sales / list)\n%-10s | %-10s | %-22s | %-22s | %s\n",
+        rodadas, "links", "action", "program", "floor", "ratio (goal <= 1.5)");
+    Acoes local;
     for (const auto& [rttVendas, rttLista] :
          std::vector<std::pair<int, int>>{{0, 0}, {0, 5}, {0, 20}, {1, 1}, {5, 5}, {20, 20}}) {
-      Acoes melhor;
-      melhor.selecao = 1e9;
+      Acoes programa, piso;
       for (int r = 0; r < rodadas; ++r) {
-        const Acoes a = medirAcoes(pesado, rttVendas, rttLista);
-        if (a.selecao + a.completar < melhor.selecao + melhor.completar) melhor = a;
+        melhores(programa, medirAcoes(pesado, rttVendas, rttLista, false));
+        melhores(piso, medirAcoes(pesado, rttVendas, rttLista, true));
       }
-      std::printf(
-          "%2d / %2d ms | %6.3f (%4ld / %4ld)          | %6.3f (%4ld / %4ld)          "
-          "| %5.3f (%3ld / %3ld)  | %5.3f (%3ld / %3ld)\n",
-          rttVendas, rttLista, melhor.selecao, melhor.vendasSelecao, melhor.listaSelecao,
-          melhor.completar, melhor.vendasCompletar, melhor.listaCompletar, melhor.produtos,
-          melhor.vendasProdutos, melhor.listaProdutos, melhor.troca, melhor.vendasTroca,
-          melhor.listaTroca);
+      if (programa.resultado != piso.resultado) {
+        std::printf("the program and the floor left or read different rows (%lld against %lld)\n",
+                    static_cast<long long>(programa.resultado.size()),
+                    static_cast<long long>(piso.resultado.size()));
+        bench::printDifferences(piso.resultado, programa.resultado);
+        return 2;
+      }
+      if (rttVendas == 0 && rttLista == 0) local = programa;
+      const std::pair<const char*, Medicao Acoes::*> acoes[] = {{"selection", &Acoes::selecao},
+                                                                {"products", &Acoes::produtos},
+                                                                {"swap", &Acoes::troca},
+                                                                {"completion", &Acoes::completar}};
+      bool primeira = true;
+      for (const auto& [acao, membro] : acoes) {
+        const Medicao& p = programa.*membro;
+        const Medicao& f = piso.*membro;
+        const bool razao = p.segundos <= 1.5 * f.segundos;
+        todas = todas && razao;
+        char links[16] = "";
+        if (primeira) std::snprintf(links, sizeof links, "%2d / %2d ms", rttVendas, rttLista);
+        primeira = false;
+        std::printf("%-10s | %-10s | %6.3f (%4ld / %4ld)   | %6.3f (%4ld / %4ld)   | %5.2fx %s\n",
+                    links, acao, p.segundos, p.vendas, p.lista, f.segundos, f.vendas, f.lista,
+                    p.segundos / f.segundos, meta(razao));
+      }
       if (rttVendas == 20 && rttLista == 20) {
-        const bool tempos = melhor.selecao <= 2.5 && melhor.completar <= 1.0 &&
-                            melhor.produtos <= 0.3 && melhor.troca <= 0.5;
-        const bool trocas = melhor.listaSelecao <= 60 && melhor.vendasSelecao <= 40 &&
-                            melhor.listaCompletar <= 20 && melhor.vendasCompletar <= 20;
-        todas = todas && tempos && trocas;
+        const bool tempos = programa.selecao.segundos <= 2.5 &&
+                            programa.completar.segundos <= 1.0 &&
+                            programa.produtos.segundos <= 0.3 && programa.troca.segundos <= 0.5;
+        todas = todas && tempos;
         std::printf(
-            "          | at 20 / 20 ms: selection <= 2.5 s, completion <= 1 s, products <= 0.3 s, "
-            "swap <= 0.5 s %s; exchanges per selection <= 60 list / 40 sales, per completion "
-            "<= 20 each %s\n",
-            meta(tempos), meta(trocas));
+            "           | at 20 / 20 ms: selection %.3f s (goal <= 2.5 s), completion %.3f s "
+            "(<= 1 s), products %.3f s (<= 0.3 s), swap %.3f s (<= 0.5 s) %s\n",
+            programa.selecao.segundos, programa.completar.segundos, programa.produtos.segundos,
+            programa.troca.segundos, meta(tempos));
+        // A goal below what the floor itself needs becomes 1.2 times the floor's count.
+        auto limite = [](long meta, long doPiso) {
+          return std::max(double(meta), 1.2 * double(doPiso));
+        };
+        const double selecaoLista = limite(60, piso.selecao.lista),
+                     selecaoVendas = limite(40, piso.selecao.vendas),
+                     completarLista = limite(20, piso.completar.lista),
+                     completarVendas = limite(20, piso.completar.vendas);
+        const bool trocas = programa.selecao.lista <= selecaoLista &&
+                            programa.selecao.vendas <= selecaoVendas &&
+                            programa.completar.lista <= completarLista &&
+                            programa.completar.vendas <= completarVendas;
+        todas = todas && trocas;
+        std::printf(
+            "           | exchanges: selection %ld list (goal <= %.0f), %ld sales (<= %.0f); "
+            "completion %ld list (<= %.0f), %ld sales (<= %.0f) %s\n",
+            programa.selecao.lista, selecaoLista, programa.selecao.vendas, selecaoVendas,
+            programa.completar.lista, completarLista, programa.completar.vendas,
+            completarVendas, meta(trocas));
       }
     }
 
-    std::printf("\ngenerating four times the work...\n");
-    const bench::SalesDay quadruplo = bench::generateSalesDay(4);
-    proxy.setRoundTrip(std::chrono::milliseconds(0));
-    Medida programa4;
-    for (int r = 0; r < rodadas; ++r) medir(quadruplo, proxy, false, programa4);
-    const double razao4 = (programa4.gerar + programa4.completar) / (base.gerar + base.completar);
-    const bool escala = razao4 <= 4.8, memoriaOk = memoria < 100;
-    todas = todas && escala && memoriaOk;
+    Medicao inicio, inicioPiso;
+    for (int r = 0; r < rodadas; ++r) {
+      melhor(inicio, medirInicio(pesado, 20, false));
+      melhor(inicioPiso, medirInicio(pesado, 20, true));
+    }
+    const bool inicioOk = inicio.segundos <= 1.0;
+    todas = todas && inicioOk;
     std::printf(
-        "four times the work at 0 ms: GerarLista %.3f s, completion %.3f s: %.2f times "
-        "the heavy day (goal <= 4.8) %s\n",
-        programa4.gerar, programa4.completar, razao4, meta(escala));
+        "\nstart-up at 20 / 20 ms, both connections opened and the salespeople read: %.3f s "
+        "(%ld / %ld exchanges), floor %.3f s (%ld / %ld) (goal <= 1 s) %s\n",
+        inicio.segundos, inicio.vendas, inicio.lista, inicioPiso.segundos, inicioPiso.vendas,
+        inicioPiso.lista, meta(inicioOk));
+
+    std::printf("\ngenerating ten times the heavy day...\n");
+    const bench::SalesDay dezVezes = bench::generateSalesDay(10);
+    Acoes dez;
+    for (int r = 0; r < rodadas; ++r) melhores(dez, medirAcoes(dezVezes, 0, 0, false));
+    const long memoriaDez = bench::peakMemoryMb();
+    const double razaoDez = (dez.selecao.segundos + dez.completar.segundos) /
+                            (local.selecao.segundos + local.completar.segundos);
+    const bool escala = razaoDez <= 12, memoriaOk = memoria < 100, memoriaDezOk = memoriaDez <= 150;
+    todas = todas && escala && memoriaOk && memoriaDezOk;
+    std::printf(
+        "ten times the heavy day at 0 / 0 ms: selection %.3f s (%ld / %ld), completion %.3f s "
+        "(%ld / %ld): %.2f times the heavy day (goal <= 12) %s\n",
+        dez.selecao.segundos, dez.selecao.vendas, dez.selecao.lista, dez.completar.segundos,
+        dez.completar.vendas, dez.completar.lista, razaoDez, meta(escala));
     std::printf("peak memory after the heavy day: %ld MB (goal < 100) %s\n", memoria,
                 meta(memoriaOk));
+    std::printf("peak memory after ten times the heavy day: %ld MB (goal <= 150) %s\n", memoriaDez,
+                meta(memoriaDezOk));
     std::printf("\n%s\n", todas ? "every goal met" : "some goal MISSED");
     return 0;
   } catch (const FbException& e) {
