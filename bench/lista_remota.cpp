@@ -1,19 +1,40 @@
-// The list generation and the loading completion against a delivery-list
-// server far away: the list connection goes through the tests' proxy, which
-// adds a round-trip time and counts the request/response exchanges; the
-// sales database stays local. Side by side, in the same run, with a batched
-// floor on Firebird's own interfaces: the same rows, the same sales-side
-// queries, the list read once per table and written packed, one EXECUTE
-// BLOCK per kind of row (shared/raw_blocks.h), in one transaction, the
-// fewest list round trips Firebird 3 allows for them. The rows the program leaves are compared with
-// the floor's, row by row.
+// The desk's actions against servers far away, side by side in the same run
+// with a floor written on Firebird's own interfaces that leaves the same
+// rows; the rows each side leaves (and the clients and products each reads)
+// are compared row by row. The links go through the tests' proxy, which adds
+// a round-trip time and counts the request/response exchanges of each side.
 //
-// Goals, printed as ratios and counts at 0, 1, 5 and 20 ms:
-//   GerarLista (heavy day) and the completion (300 clients, two open invoices
-//   each) at most 1.5 times the floor at every round-trip time;
-//   GerarLista at most 3 s and the completion at most 1 s at 20 ms;
-//   at most 0.05 list round trips per row written, for both;
-//   four times the work at most 4.8 times the time; peak memory under 100 MB.
+// First the list generation and the loading completion with the list server
+// alone far away, against a floor that asks the sales side per row: the list
+// read once per table and written packed, one EXECUTE BLOCK per kind of row
+// (shared/raw_blocks.h), in one transaction. Goals at 0, 1, 5 and 20 ms: GerarLista (heavy day) and the
+// completion (300 clients, two open invoices each) at most 1.5 times the
+// floor; GerarLista at most 3 s and the completion at most 1 s at 20 ms; at
+// most 0.05 list round trips per row written.
+//
+// Then every operator action with both servers far away (sales / list at
+// 0/0, 0/5, 0/20, 1/1, 5/5 and 20/20 ms): the whole selection
+// (PrepararListaVendedor, lock to clients list), a client's products
+// (LerProdutosVenda), the swap of one sale (TrocarVendedor) and the
+// completion (CompletarCarregamento), each against its floor: the lock row
+// taken and let go as the program's lock does, on a connection of its own
+// kept open; the salesperson's tables checked in one catalog read; the sales
+// side read in sets (the day's sales, then the clients' details, the clients
+// with their addresses, their loans and the item lines with their products'
+// settings, one request each); the list tables read once, in one request,
+// and written in the blocks; every client's open invoices in one selectable
+// EXECUTE BLOCK, their item sums in one GROUP BY. Goals: each action at most
+// 1.5 times its floor at every pair; at 20/20 ms the selection at most 2.5 s,
+// the completion 1 s, the products 0.3 s and the swap 0.5 s; at most 60
+// list and 40 sales exchanges per selection and 20 of each per completion,
+// or 1.2 times the floor's own count where the floor needs more.
+//
+// Start-up: both connections opened and the salespeople read, which the
+// window needs before it shows both salespeople lists, at 20/20 ms: at most
+// 1 s. Ten times the heavy day (3,000 sales): the selection and the
+// completion at 0/0 and at 20/20 ms at most 12 times the heavy day's at the
+// same round-trip times; peak memory under
+// 100 MB after the heavy day and at most 150 MB after ten times it.
 //
 // Usage: bench_lista_remota [runs]   (default 2; the best run counts)
 
@@ -51,8 +72,8 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -328,9 +349,9 @@ void pisoCompletar(bench::RawDatabase& vendas, bench::RawDatabase& lista) {
 // the whole list), each list table is read once, and the list's writes go
 // in the floor's blocks, one transaction on each side.
 
-// A statement whose one result row comes back with its execution (an
-// UPDATE ... RETURNING, an EXECUTE BLOCK without SUSPEND): one exchange,
-// where a cursor takes two. Prepared once, run many times.
+// A statement whose one result row, if any, comes back with its execution
+// (an UPDATE ... RETURNING): one exchange, where a cursor takes two.
+// Prepared once, run many times.
 class Singular {
  public:
   Singular(bench::RawDatabase& banco, ITransaction* tra, const std::string& sql) : banco_(banco) {
@@ -355,7 +376,9 @@ class Singular {
   RawRow operator()(ITransaction* tra, const std::vector<RawValue>& valores) {
     for (std::size_t i = 0; i < valores.size(); ++i)
       bench::writeValue(entradas_.at(i), bufIn_.data(), valores[i]);
-    stmt_->execute(&banco_.status(), tra, in_, bufIn_.data(), out_, bufOut_.data());
+    const bool comSaida = !saidas_.empty();
+    stmt_->execute(&banco_.status(), tra, in_, bufIn_.data(), comSaida ? out_ : nullptr,
+                   comSaida ? bufOut_.data() : nullptr);
     RawRow linha;
     for (const bench::RawColumn& c : saidas_) linha.push_back(bench::readValue(c, bufOut_.data()));
     return linha;
@@ -387,17 +410,15 @@ class PisoTrava {
                "DESDE = CURRENT_TIMESTAMP, VIVOEM = CURRENT_TIMESTAMP "
                "WHERE IDVENDEDOR = ? AND DONO IS NULL RETURNING IDVENDEDOR, RECRIADAEM"),
         soltar_(banco_, preparo_,
-                "EXECUTE BLOCK (v TYPE OF COLUMN TravaVendedor.IDVENDEDOR = ?, "
-                "d TYPE OF COLUMN TravaVendedor.DONO = ?) RETURNS (soltas INTEGER) AS BEGIN "
                 "UPDATE TravaVendedor SET DONO = NULL, ANEXO = NULL, ANEXOBATIDA = NULL, "
-                "VIVOEM = NULL WHERE IDVENDEDOR = :v AND DONO = :d; soltas = ROW_COUNT; END") {
+                "VIVOEM = NULL WHERE IDVENDEDOR = ? AND DONO = ?") {
     preparo_->commit(&banco_.status());
   }
 
   void tomar() {
     ITransaction* t = banco_.startTransaction();
-    const RawRow linha =
-        tomar_(t, {RawValue::ofText(dono_), RawValue::ofText("piso"), RawValue::ofInteger(kSalesperson)});
+    const RawRow linha = tomar_(
+        t, {RawValue::ofText(dono_), RawValue::ofText("piso"), RawValue::ofInteger(kSalesperson)});
     t->commit(&banco_.status());
     if (linha.at(0).isNull()) throw std::runtime_error("the floor found the salesperson taken");
   }
@@ -482,15 +503,17 @@ std::vector<std::vector<RawValue>> pendenciasNovas(bench::RawDatabase& vendas, I
   for (const RawRow& t : novos) vendasNovas.push_back(t[0].asInteger());
   std::map<std::int64_t, RawValue> somas;
   for (const RawRow& s :
-       emLista(vendas, tv, "SELECT NumeroVenda, COALESCE(SUM(Quantidade), 0) FROM VendasItens "
-                           "WHERE NumeroVenda IN ",
+       emLista(vendas, tv,
+               "SELECT NumeroVenda, COALESCE(SUM(Quantidade), 0) FROM VendasItens "
+               "WHERE NumeroVenda IN ",
                " GROUP BY NumeroVenda", vendasNovas))
     somas.emplace(s[0].asInteger(), s[1]);
   std::vector<std::vector<RawValue>> pendencias;
   for (const RawRow& t : novos) {
     const auto soma = somas.find(t[0].asInteger());
     const double fat = t[4].asReal(), pago = t[5].asReal();
-    pendencias.push_back({t[0], t[1], t[2], soma != somas.end() ? soma->second : RawValue::ofReal(0),
+    pendencias.push_back({t[0], t[1], t[2],
+                          soma != somas.end() ? soma->second : RawValue::ofReal(0),
                           RawValue::ofReal(duasCasas(fat)), RawValue::ofReal(duasCasas(pago)),
                           RawValue::ofReal(duasCasas(std::abs(fat - pago))), t[3]});
   }
@@ -504,21 +527,19 @@ const std::vector<std::string> kColunasPendencia = {"NumeroVenda", "NumeroCli", 
 // The clients still to be served, as the clients list shows them.
 QStringList clientesAServir(bench::RawDatabase& lista, ITransaction* tl) {
   const std::string n = std::to_string(kSalesperson);
-  const std::string doCliente =
-      "FROM CadClientesEnt" + n + " c WHERE c.numerocli = l.numerocli";
+  const std::string doCliente = "FROM CadClientesEnt" + n + " c WHERE c.numerocli = l.numerocli";
   QStringList itens;
   for (const RawRow& l :
        bench::RawStatement(lista, tl,
                            "SELECT l.numerovenda, l.liberado, (SELECT FIRST 1 c.numerocli " +
                                doCliente + "), (SELECT FIRST 1 c.nome " + doCliente +
-                               ") FROM ListaLancamentos" + n + " l WHERE l.datasaida = ?")(
-           {RawValue::ofDate(kDispatchDate)})
+                               ") FROM ListaLancamentos" + n +
+                               " l WHERE l.datasaida = ?")({RawValue::ofDate(kDispatchDate)})
            .rows(tl)) {
     if (l[1].trimmedText() == "S") continue;
-    const QString texto =
-        l[2].isNull() ? QStringLiteral(" - ")
-                      : QString::number(l[2].asInteger()) + " - " +
-                            QString::fromLatin1(l[3].trimmedText().c_str());
+    const QString texto = l[2].isNull() ? QStringLiteral(" - ")
+                                        : QString::number(l[2].asInteger()) + " - " +
+                                              QString::fromLatin1(l[3].text.c_str());
     itens << texto + "|" + QString::number(l[0].asInteger());
   }
   return itens;
@@ -569,21 +590,36 @@ QStringList pisoSelecao(bench::RawDatabase& vendas, bench::RawDatabase& lista, P
   // The status row opened; a list of another date emptied; what is not
   // released for the date removed with its items, and the pending rows.
   const std::int64_t status =
-      Singular(lista, tl,
-               "EXECUTE BLOCK (v TYPE OF COLUMN StatusLista.IdVendedor = ?, d TYPE OF COLUMN "
-               "StatusLista.DataSaida = ?, h TYPE OF COLUMN StatusLista.HoraInicio = ?) RETURNS "
-               "(id TYPE OF COLUMN StatusLista.ID) AS DECLARE nv INTEGER; BEGIN "
-               "DELETE FROM StatusLista WHERE IdVendedor = :v AND DataSaida = :d; "
-               "IF (EXISTS (SELECT 1 FROM " + lanc + " WHERE datasaida <> :d)) THEN BEGIN "
-               "DELETE FROM " + lanc + "; DELETE FROM " + itens + "; END "
-               "INSERT INTO StatusLista (IdVendedor, DataSaida, HoraInicio, ListaFinalizada) "
-               "VALUES (:v, :d, :h, 'N') RETURNING ID INTO :id; "
-               "DELETE FROM " + pendencias + "; "
-               "FOR SELECT numerovenda FROM " + lanc + " WHERE datasaida = :d AND liberado = 'N' "
-               "INTO :nv DO DELETE FROM " + itens + " WHERE numerovenda = :nv; "
-               "DELETE FROM " + lanc + " WHERE (datasaida = :d AND liberado = 'N') OR "
-               "datasaida IS NULL; END")(
-          tl, {RawValue::ofInteger(kSalesperson), data, RawValue::ofTime(QTime::currentTime())})
+      bench::RawStatement(
+          lista, tl,
+          "EXECUTE BLOCK (v TYPE OF COLUMN StatusLista.IdVendedor = ?, d TYPE OF COLUMN "
+          "StatusLista.DataSaida = ?, h TYPE OF COLUMN StatusLista.HoraInicio = ?) RETURNS "
+          "(id TYPE OF COLUMN StatusLista.ID) AS DECLARE nv INTEGER; BEGIN "
+          "DELETE FROM StatusLista WHERE IdVendedor = :v AND DataSaida = :d; "
+          "IF (EXISTS (SELECT 1 FROM " +
+              lanc +
+              " WHERE datasaida <> :d)) THEN BEGIN "
+              "DELETE FROM " +
+              lanc + "; DELETE FROM " + itens +
+              "; END "
+              "INSERT INTO StatusLista (IdVendedor, DataSaida, HoraInicio, ListaFinalizada) "
+              "VALUES (:v, :d, :h, 'N') RETURNING ID INTO :id; "
+              "DELETE FROM " +
+              pendencias +
+              "; "
+              "FOR SELECT numerovenda FROM " +
+              lanc +
+              " WHERE datasaida = :d AND liberado = 'N' "
+              "INTO :nv DO DELETE FROM " +
+              itens +
+              " WHERE numerovenda = :nv; "
+              "DELETE FROM " +
+              lanc +
+              " WHERE (datasaida = :d AND liberado = 'N') OR "
+              "datasaida IS NULL; SUSPEND; END")(
+          {RawValue::ofInteger(kSalesperson), data, RawValue::ofTime(QTime::currentTime())})
+          .rows(tl)
+          .at(0)
           .at(0)
           .asInteger();
 
@@ -598,12 +634,12 @@ QStringList pisoSelecao(bench::RawDatabase& vendas, bench::RawDatabase& lista, P
   std::map<std::int64_t, RawValue> clientesNaLista;
   std::map<std::pair<std::int64_t, std::int64_t>, RawValue> comodatosNaLista;
   for (const RawRow& l :
-       bench::RawStatement(
-           lista, tl,
-           "SELECT 1, ID, NumeroVenda, NumeroCli, Liberado FROM " + lanc +
-               " UNION ALL SELECT 2, 0, NumeroVenda, NumeroLanc, '' FROM " + itens +
-               " UNION ALL SELECT 3, ID, NumeroCli, 0, '' FROM " + clientes +
-               " UNION ALL SELECT 4, ID, NumeroCli, NumLancamento, '' FROM " + comodatos)
+       bench::RawStatement(lista, tl,
+                           "SELECT 1, ID, NumeroVenda, NumeroCli, Liberado FROM " + lanc +
+                               " UNION ALL SELECT 2, 0, NumeroVenda, NumeroLanc, '' FROM " + itens +
+                               " UNION ALL SELECT 3, ID, NumeroCli, 0, '' FROM " + clientes +
+                               " UNION ALL SELECT 4, ID, NumeroCli, NumLancamento, '' FROM " +
+                               comodatos)
            .rows(tl)) {
     switch (l[0].asInteger()) {
       case 1:
@@ -722,8 +758,8 @@ QStringList pisoSelecao(bench::RawDatabase& vendas, bench::RawDatabase& lista, P
       if (item[5].text.size() > 54) item[5].text.resize(54);
       item.resize(9);
       blocos.inserir(itens,
-                     {"NumeroVenda", "NumeroLanc", "Emissao", "CodGrupo", "CodProduto",
-                      "Descricao", "Quantidade", "ValorUnitItem", "ValorTotalItem"},
+                     {"NumeroVenda", "NumeroLanc", "Emissao", "CodGrupo", "CodProduto", "Descricao",
+                      "Quantidade", "ValorUnitItem", "ValorTotalItem"},
                      item);
     }
     const std::vector<std::string> colunasCliente = {
@@ -750,8 +786,8 @@ QStringList pisoSelecao(bench::RawDatabase& vendas, bench::RawDatabase& lista, P
       for (const RawRow& k : emprestimos[cliente]) {
         const auto achado = comodatosNaLista.find({k[0].asInteger(), k[1].asInteger()});
         if (achado != comodatosNaLista.end()) {
-          blocos.atualizar(comodatos, colunasComodato, std::vector<RawValue>(k.begin() + 1, k.end()),
-                           achado->second);
+          blocos.atualizar(comodatos, colunasComodato,
+                           std::vector<RawValue>(k.begin() + 1, k.end()), achado->second);
         } else {
           std::vector<std::string> todas = {"NumeroCli"};
           todas.insert(todas.end(), colunasComodato.begin(), colunasComodato.end());
@@ -769,8 +805,8 @@ QStringList pisoSelecao(bench::RawDatabase& vendas, bench::RawDatabase& lista, P
     }
     blocos.enviar();
     if (!daData) {
-      bench::RawStatement(lista, tl, "DELETE FROM StatusLista WHERE ID = ?")(
-          {RawValue::ofInteger(status)})
+      bench::RawStatement(lista, tl,
+                          "DELETE FROM StatusLista WHERE ID = ?")({RawValue::ofInteger(status)})
           .execute(tl);
     }
   }
@@ -790,10 +826,10 @@ QStringList pisoProdutos(bench::RawDatabase& lista, PisoTrava& trava, std::int64
        bench::RawStatement(lista, tl,
                            "SELECT Descricao, Quantidade, ValorUnitItem, ValorTotalItem FROM "
                            "ListaItens" +
-                               std::to_string(kSalesperson) + " WHERE numerovenda = ?")(
-           {RawValue::ofInteger(venda)})
+                               std::to_string(kSalesperson) +
+                               " WHERE numerovenda = ?")({RawValue::ofInteger(venda)})
            .rows(tl))
-    produtos << QString::fromLatin1(l[0].trimmedText().c_str());
+    produtos << QString::fromLatin1(l[0].text.c_str());
   tl->commit(&lista.status());
   trava.soltar();
   return produtos;
@@ -806,11 +842,14 @@ QStringList pisoTroca(bench::RawDatabase& vendas, bench::RawDatabase& lista, Pis
   trava.tomar();
   ITransaction* tv = vendas.startTransaction();
   const bool trocada =
-      Singular(vendas, tv,
-               "EXECUTE BLOCK (v TYPE OF COLUMN vendasvendedor.vendedor = ?, n TYPE OF COLUMN "
-               "vendasvendedor.numerovenda = ?) RETURNS (trocadas INTEGER) AS BEGIN UPDATE "
-               "vendasvendedor SET vendedor = :v WHERE numerovenda = :n; trocadas = ROW_COUNT; "
-               "END")(tv, {RawValue::ofText(nome), RawValue::ofInteger(venda)})
+      bench::RawStatement(
+          vendas, tv,
+          "EXECUTE BLOCK (v TYPE OF COLUMN vendasvendedor.vendedor = ?, n TYPE OF COLUMN "
+          "vendasvendedor.numerovenda = ?) RETURNS (trocadas INTEGER) AS BEGIN UPDATE "
+          "vendasvendedor SET vendedor = :v WHERE numerovenda = :n; trocadas = ROW_COUNT; "
+          "SUSPEND; END")({RawValue::ofText(nome), RawValue::ofInteger(venda)})
+          .rows(tv)
+          .at(0)
           .at(0)
           .asInteger() > 0;
   tv->commit(&vendas.status());
@@ -1090,8 +1129,7 @@ Acoes medirAcoes(const bench::SalesDay& dia, int rttVendas, int rttLista, bool p
     // The lock's own connection is open from the desk's first action on.
     { SalespersonLock primeira(bench::kSalesperson); }
     ListaPreparada preparada;
-    medir(a.selecao,
-          [&] { preparada = PrepararListaVendedor(bench::kSalesperson, "False"); });
+    medir(a.selecao, [&] { preparada = PrepararListaVendedor(bench::kSalesperson, "False"); });
     QStringList clientes;
     for (const ItemCliente& c : preparada.clientes)
       clientes << c.texto + "|" + QString::number(c.numeroVenda);
@@ -1226,7 +1264,7 @@ int main(int argc, char** argv) {
         "\nboth servers far away (links sales / list), heavy day, best of %d: seconds "
         "(exchanges sales / list)\n%-10s | %-10s | %-22s | %-22s | %s\n",
         rodadas, "links", "action", "program", "floor", "ratio (goal <= 1.5)");
-    Acoes local;
+    Acoes local, longe;
     for (const auto& [rttVendas, rttLista] :
          std::vector<std::pair<int, int>>{{0, 0}, {0, 5}, {0, 20}, {1, 1}, {5, 5}, {20, 20}}) {
       Acoes programa, piso;
@@ -1242,6 +1280,7 @@ int main(int argc, char** argv) {
         return 2;
       }
       if (rttVendas == 0 && rttLista == 0) local = programa;
+      if (rttVendas == 20 && rttLista == 20) longe = programa;
       const std::pair<const char*, Medicao Acoes::*> acoes[] = {{"selection", &Acoes::selecao},
                                                                 {"products", &Acoes::produtos},
                                                                 {"swap", &Acoes::troca},
@@ -1286,8 +1325,8 @@ int main(int argc, char** argv) {
             "           | exchanges: selection %ld list (goal <= %.0f), %ld sales (<= %.0f); "
             "completion %ld list (<= %.0f), %ld sales (<= %.0f) %s\n",
             programa.selecao.lista, selecaoLista, programa.selecao.vendas, selecaoVendas,
-            programa.completar.lista, completarLista, programa.completar.vendas,
-            completarVendas, meta(trocas));
+            programa.completar.lista, completarLista, programa.completar.vendas, completarVendas,
+            meta(trocas));
       }
     }
 
@@ -1306,18 +1345,22 @@ int main(int argc, char** argv) {
 
     std::printf("\ngenerating ten times the heavy day...\n");
     const bench::SalesDay dezVezes = bench::generateSalesDay(10);
-    Acoes dez;
-    for (int r = 0; r < rodadas; ++r) melhores(dez, medirAcoes(dezVezes, 0, 0, false));
+    for (const auto& [rtt, pesadoAssim] : {std::pair{0, &local}, std::pair{20, &longe}}) {
+      Acoes dez;
+      for (int r = 0; r < rodadas; ++r) melhores(dez, medirAcoes(dezVezes, rtt, rtt, false));
+      const double razao = (dez.selecao.segundos + dez.completar.segundos) /
+                           (pesadoAssim->selecao.segundos + pesadoAssim->completar.segundos);
+      const bool escala = razao <= 12;
+      todas = todas && escala;
+      std::printf(
+          "ten times the heavy day at %2d / %2d ms: selection %.3f s (%ld / %ld), completion "
+          "%.3f s (%ld / %ld): %.2f times the heavy day (goal <= 12) %s\n",
+          rtt, rtt, dez.selecao.segundos, dez.selecao.vendas, dez.selecao.lista,
+          dez.completar.segundos, dez.completar.vendas, dez.completar.lista, razao, meta(escala));
+    }
     const long memoriaDez = bench::peakMemoryMb();
-    const double razaoDez = (dez.selecao.segundos + dez.completar.segundos) /
-                            (local.selecao.segundos + local.completar.segundos);
-    const bool escala = razaoDez <= 12, memoriaOk = memoria < 100, memoriaDezOk = memoriaDez <= 150;
-    todas = todas && escala && memoriaOk && memoriaDezOk;
-    std::printf(
-        "ten times the heavy day at 0 / 0 ms: selection %.3f s (%ld / %ld), completion %.3f s "
-        "(%ld / %ld): %.2f times the heavy day (goal <= 12) %s\n",
-        dez.selecao.segundos, dez.selecao.vendas, dez.selecao.lista, dez.completar.segundos,
-        dez.completar.vendas, dez.completar.lista, razaoDez, meta(escala));
+    const bool memoriaOk = memoria < 100, memoriaDezOk = memoriaDez <= 150;
+    todas = todas && memoriaOk && memoriaDezOk;
     std::printf("peak memory after the heavy day: %ld MB (goal < 100) %s\n", memoria,
                 meta(memoriaOk));
     std::printf("peak memory after ten times the heavy day: %ld MB (goal <= 150) %s\n", memoriaDez,
