@@ -33,8 +33,9 @@
 // window needs before it shows both salespeople lists, at 20/20 ms: at most
 // 1 s. Ten times the heavy day (3,000 sales): the selection and the
 // completion at 0/0 and at 20/20 ms at most 12 times the heavy day's at the
-// same round-trip times; peak memory under
-// 100 MB after the heavy day and at most 150 MB after ten times it.
+// same round-trip times; peak memory under 100 MB after the heavy day, and at
+// most 150 MB while the program works on ten times it (the peak started over
+// once that day is generated, which is the benchmark's, not the program's).
 //
 // Usage: bench_lista_remota [runs]   (default 2; the best run counts)
 
@@ -1345,6 +1346,8 @@ int main(int argc, char** argv) {
 
     std::printf("\ngenerating ten times the heavy day...\n");
     const bench::SalesDay dezVezes = bench::generateSalesDay(10);
+    const long memoriaGerada = bench::peakMemoryMb();
+    const bool recomecada = bench::resetPeakMemory();
     for (const auto& [rtt, pesadoAssim] : {std::pair{0, &local}, std::pair{20, &longe}}) {
       Acoes dez;
       for (int r = 0; r < rodadas; ++r) melhores(dez, medirAcoes(dezVezes, rtt, rtt, false));
@@ -1363,8 +1366,10 @@ int main(int argc, char** argv) {
     todas = todas && memoriaOk && memoriaDezOk;
     std::printf("peak memory after the heavy day: %ld MB (goal < 100) %s\n", memoria,
                 meta(memoriaOk));
-    std::printf("peak memory after ten times the heavy day: %ld MB (goal <= 150) %s\n", memoriaDez,
-                meta(memoriaDezOk));
+    std::printf(
+        "peak memory while the program worked on ten times the heavy day: %ld MB%s (goal <= "
+        "150) %s; %ld MB once the day was generated\n",
+        memoriaDez, recomecada ? "" : " (the whole process's)", meta(memoriaDezOk), memoriaGerada);
     std::printf("\n%s\n", todas ? "every goal met" : "some goal MISSED");
     return 0;
   } catch (const FbException& e) {
