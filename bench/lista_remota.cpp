@@ -7,10 +7,9 @@
 // First the list generation and the loading completion with the list server
 // alone far away, against a floor that asks the sales side per row: the list
 // read once per table and written packed, one EXECUTE BLOCK per kind of row
-// (shared/raw_blocks.h), in one transaction. Goals at 0, 1, 5 and 20 ms: GerarLista (heavy day) and the
-// completion (300 clients, two open invoices each) at most 1.5 times the
-// floor; GerarLista at most 3 s and the completion at most 1 s at 20 ms; at
-// most 0.05 list round trips per row written.
+// (shared/raw_blocks.h), in one transaction. Goals at 0, 1, 5 and 20 ms: GerarLista (heavy day) and
+// the completion (300 clients, two open invoices each) at most 1.5 times the floor; GerarLista at
+// most 3 s and the completion at most 1 s at 20 ms; at most 0.05 list round trips per row written.
 //
 // Then every operator action with both servers far away (sales / list at
 // 0/0, 0/5, 0/20, 1/1, 5/5 and 20/20 ms): the whole selection
