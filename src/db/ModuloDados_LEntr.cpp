@@ -483,6 +483,7 @@ void TMD_LEntr::CompletarTabela(const QString& base) {
 }
 
 void TMD_LEntr::CriarTabelas() {
+  esquemaLido_.reset();
   reconectar(ZConnection1);
   for (const TabelaVendedor& tabela : tabelasVendedor()) {
     const QString etapa = "criação da tabela " + TabelaDoVendedor(tabela.base);
@@ -500,7 +501,161 @@ void TMD_LEntr::CriarTabelas() {
   QyGeral.clearSql();
 }
 
+namespace {
+
+// `valores` as the block's parameters `prefixo`0, `prefixo`1, ... (declared
+// with the `tipo` given), their values appended to `parametros`.
+QString parametrosDoBloco(const QString& prefixo, const QStringList& valores, const QString& tipo,
+                          QVariantList& parametros, QStringList& lista) {
+  QStringList nomes;
+  for (qsizetype i = 0; i < valores.size(); ++i) {
+    const QString nome = prefixo + QString::number(i);
+    lista << nome + " " + tipo + " = :Par" + QString::number(parametros.size());
+    parametros << valores[i];
+    nomes << ":" + nome;
+  }
+  return nomes.join(", ");
+}
+
+}  // namespace
+
+const TMD_LEntr::EsquemaLido* TMD_LEntr::esquemaDoVendedor() const {
+  if (!esquemaLido_ || esquemaLido_->vendedor != CodVendedorAtual) return nullptr;
+  return &*esquemaLido_;
+}
+
+// One request, so that a far server costs one round trip for what took a
+// statement per check. The names are the program's own (the code is an
+// integer), passed as parameters so that the statement names no salesperson
+// table and stays prepared from one selection to the next.
+std::optional<QTime> TMD_LEntr::AbrirVendedor(const QDateTime& dataSaida, const QTime& horaInicio,
+                                              bool abrirStatus) {
+  esquemaLido_.reset();
+  QStringList tabelas, geradores, gatilhos;
+  for (const TabelaVendedor& tabela : tabelasVendedor()) {
+    const QString nome = TabelaDoVendedor(tabela.base);
+    tabelas << nome.toUpper();
+    geradores << nomeDoGerador(nome).toUpper();
+    gatilhos << nomeDoGatilho(nome).toUpper();
+  }
+  QVariantList valores = {CodVendedorAtual, dataSaida, horaInicio, abrirStatus ? 1 : 0};
+  QStringList declaracoes = {"vendedor INTEGER = :Par0", "saida DATE = :Par1", "hora TIME = :Par2",
+                             "abrir SMALLINT = :Par3"};
+  const QString nomeTipo = QStringLiteral("VARCHAR(63)");
+  const QString t = parametrosDoBloco("t", tabelas, nomeTipo, valores, declaracoes);
+  const QString g = parametrosDoBloco("g", geradores, nomeTipo, valores, declaracoes);
+  const QString b = parametrosDoBloco("b", gatilhos, nomeTipo, valores, declaracoes);
+  declaracoes << "pendencias VARCHAR(63) = :Par" + QString::number(valores.size());
+  valores << TabelaDoVendedor(kPendenciasCli);
+  const QString copiadasNoBloco = QStringLiteral(":t0, :t1, :t2, :t3");
+  const QString tabelasDoVendedor =
+      "FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NULL AND UPPER(TRIM(RDB$RELATION_NAME)) IN (" + t +
+      ")";
+  QyGeral.setSql(
+      {"EXECUTE BLOCK (" + declaracoes.join(", ") + ")",
+       "RETURNS (tipo CHAR(1), nome VARCHAR(130), largura INTEGER, inicio TIME)", "AS",
+       "DECLARE campos INTEGER = 0;", "DECLARE outra INTEGER = -1;", "BEGIN",
+       "  DELETE FROM StatusLista WHERE IdVendedor = :vendedor AND DataSaida = :saida;",
+       // Tables in any letter case, as the table list compares them; views
+       // are no tables.
+       "  tipo = 'T';",
+       "  FOR SELECT UPPER(TRIM(RDB$RELATION_NAME)) " + tabelasDoVendedor +
+           " INTO :nome DO SUSPEND;",
+       "  tipo = 'G';",
+       "  FOR SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME IN (" +
+           g + ") INTO :nome DO SUSPEND;",
+       "  tipo = 'B';",
+       "  FOR SELECT UPPER(TRIM(RDB$RELATION_NAME)) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN (" +
+           b + ") INTO :nome DO SUSPEND;",
+       // The open invoices' columns as the column list finds them: the name
+       // as written first, then as unquoted names are stored.
+       "  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
+       ":pendencias)) THEN pendencias = UPPER(pendencias);",
+       "  tipo = 'C';",
+       "  FOR SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
+       ":pendencias ORDER BY RDB$FIELD_POSITION INTO :nome DO",
+       "  BEGIN", "    IF (UPPER(nome) IN ('FOTO', 'NUMEROFAT')) THEN campos = campos + 1;",
+       "    SUSPEND;", "  END", "  tipo = 'W';",
+       "  FOR SELECT TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME), "
+       "F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
+       "F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE F.RDB$FIELD_TYPE IN (14, 37) AND "
+       "RF.RDB$RELATION_NAME IN (" +
+           copiadasNoBloco + ") INTO :nome, :largura DO SUSPEND;",
+       "  nome = NULL;",
+       // The entries' table by the name the statements give it (unquoted);
+       // when it is not there the question is left to the check itself.
+       "  IF (EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :t0)) THEN", "  BEGIN",
+       "    EXECUTE STATEMENT ('SELECT COUNT(*) FROM (SELECT FIRST 1 1 AS X FROM \"' || "
+       "REPLACE(:t0, '\"', '\"\"') || '\" WHERE datasaida <> ?)') (:saida) INTO :outra;",
+       "    tipo = 'O';", "    largura = outra;", "    SUSPEND;", "  END",
+       // Nothing of the schema to do: the steps between the deletion and the
+       // new row have nothing to run, and the row is opened at once.
+       "  IF (abrir = 1 AND outra = 0 AND campos = 2",
+       "      AND (SELECT COUNT(DISTINCT UPPER(TRIM(RDB$RELATION_NAME))) " + tabelasDoVendedor +
+           ") = 5",
+       "      AND (SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME IN (" + g +
+           ")) = 5",
+       "      AND (SELECT COUNT(DISTINCT UPPER(TRIM(RDB$RELATION_NAME))) FROM RDB$TRIGGERS WHERE "
+       "RDB$TRIGGER_NAME IN (" +
+           b + ") AND UPPER(TRIM(RDB$RELATION_NAME)) IN (" + t + ")) = 5) THEN",
+       "  BEGIN",
+       "    INSERT INTO StatusLista (IdVendedor, DataSaida, HoraInicio, ListaFinalizada)",
+       "    VALUES (:vendedor, :saida, :hora, 'N') RETURNING HoraInicio INTO :inicio;",
+       "    tipo = 'S';", "    largura = NULL;", "    SUSPEND;", "  END", "END"});
+  for (int i = 0; i < valores.size(); ++i) QyGeral.param(i).setValue(valores[i]);
+  QyGeral.param(2).setTime(horaInicio);
+  QyGeral.open();
+
+  EsquemaLido lido;
+  lido.vendedor = CodVendedorAtual;
+  QHash<QString, int> larguras;
+  std::optional<QTime> inicio;
+  for (; !QyGeral.eof(); QyGeral.next()) {
+    const QString tipo = QyGeral.field(0).asText();
+    const QString nome = QyGeral.field(1).asText();
+    if (tipo == "T") lido.tabelas.insert(nome);
+    if (tipo == "B") lido.comGatilho.insert(nome);
+    if (tipo == "C") lido.colunasPendencias << nome;
+    if (tipo == "W") larguras.insert(nome, QyGeral.field(2).asInt());
+    if (tipo == "O") lido.outraData = QyGeral.field(2).asInt() > 0;
+    if (tipo == "S") inicio = QyGeral.field(3).asTime();
+    if (tipo != "G") continue;
+    for (qsizetype i = 0; i < geradores.size(); ++i)
+      if (geradores[i].compare(nome, Qt::CaseInsensitive) == 0) lido.comGerador.insert(tabelas[i]);
+  }
+  QyGeral.close();
+  // The tables the list generation copies texts into: all but the open
+  // invoices.
+  ZConnection1.rememberTextColumnWidths(
+      {TabelaDoVendedor(kListaLancamentos), TabelaDoVendedor(kListaItens),
+       TabelaDoVendedor(kCadClientesEnt), TabelaDoVendedor(kCadClientesComod)},
+      larguras);
+  esquemaLido_ = std::move(lido);
+  return inicio;
+}
+
+bool TMD_LEntr::HaListaDeOutraData(const QDateTime& dataSaida) {
+  if (const EsquemaLido* lido = esquemaDoVendedor(); lido && lido->outraData)
+    return *lido->outraData;
+  db::Query& q = QyListaLancamentos;
+  q.setSql(
+      {"SELECT *", "FROM " + TabelaDoVendedor(kListaLancamentos), "WHERE", "datasaida <> :Par0"});
+  q.param(0).setDateTime(dataSaida);
+  q.open();
+  const bool outra = !q.eof();
+  q.close();
+  return outra;
+}
+
 bool TMD_LEntr::FaltaTabelaDoVendedor() {
+  if (const EsquemaLido* lido = esquemaDoVendedor()) {
+    return !std::all_of(tabelasVendedor().begin(), tabelasVendedor().end(),
+                        [lido](const TabelaVendedor& t) {
+                          const QString nome = TabelaDoVendedor(t.base).toUpper();
+                          return lido->tabelas.contains(nome) && lido->comGerador.contains(nome) &&
+                                 lido->comGatilho.contains(nome);
+                        });
+  }
   const QHash<QString, ObjetosDaTabela> objetos = objetosDoVendedor(QyGeral);
   QyGeral.clearSql();
   return !std::all_of(tabelasVendedor().begin(), tabelasVendedor().end(),
@@ -509,10 +664,16 @@ bool TMD_LEntr::FaltaTabelaDoVendedor() {
                       });
 }
 
+// The columns come from AbrirVendedor's request when it ran; the connection
+// is not opened again: the statement cache and the catalog are forgotten by
+// the schema statements themselves.
 void TMD_LEntr::CriarCamposTabelas() {
-  reconectar(ZConnection1);
   const QString pendencias = TabelaDoVendedor(kPendenciasCli);
-  const QStringList campos = ZConnection1.columnNames(pendencias);
+  const EsquemaLido* lido = esquemaDoVendedor();
+  const QStringList campos = lido ? lido->colunasPendencias : ZConnection1.columnNames(pendencias);
+  if (!contemNome(campos, QStringLiteral("Foto")) ||
+      !contemNome(campos, QStringLiteral("NumeroFat")))
+    esquemaLido_.reset();
   if (!contemNome(campos, QStringLiteral("Foto"))) {
     QyGeral.setSql({"Alter Table " + pendencias + " ADD Foto BLOB SUB_TYPE BINARY"});
     QyGeral.execute();
@@ -521,10 +682,10 @@ void TMD_LEntr::CriarCamposTabelas() {
     QyGeral.setSql({"Alter Table " + pendencias + " ADD NumeroFat Char(24)"});
     QyGeral.execute();
   }
-  reconectar(ZConnection1);
 }
 
 bool TMD_LEntr::DeletarTabelas() {
+  esquemaLido_.reset();
   reconectar(ZConnection1);
   bool todasRemovidas = true;
   const QStringList tabelas = ZConnection1.tableNames();
@@ -561,6 +722,7 @@ bool TMD_LEntr::DeletarTabelas() {
 }
 
 void TMD_LEntr::LimparObjetosOrfaos() {
+  esquemaLido_.reset();
   try {
     repetirNoConflito(QStringLiteral("limpeza dos objetos órfãos"), [this] {
       db::Transaction transacao(ZConnection1);
@@ -625,6 +787,7 @@ void TMD_LEntr::RemoverObjetosOrfaos() {
 }
 
 void TMD_LEntr::LiberarComandosDoVendedor(qint64 codigo) {
+  esquemaLido_.reset();
   QStringList tabelas;
   for (const TabelaVendedor& tabela : tabelasVendedor())
     tabelas << nomeDoVendedor(tabela.base, codigo);
@@ -632,7 +795,7 @@ void TMD_LEntr::LiberarComandosDoVendedor(qint64 codigo) {
 }
 
 void TMD_LEntr::LimparTabelas() {
-  reconectar(ZConnection1);
+  esquemaLido_.reset();
   const QStringList tabelas = ZConnection1.tableNames();
   for (const TabelaVendedor& tabela : tabelasVendedor()) {
     if (!tabela.esvaziadaNaLimpeza || !existeTabela(tabelas, tabela)) continue;

@@ -4,8 +4,12 @@
 #include "firebird_access/connection.h"
 #include "firebird_access/query.h"
 
+#include <QDateTime>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 // The delivery-list database module: one connection, its query objects and
 // the schema work on the per-salesperson tables.
@@ -17,6 +21,21 @@ class TMD_LEntr {
   // Creation handler: connects. Raises
   // "Erro de conexão com o banco de dados! ListaEntregas.FDB - <message>".
   void DataModuleCreate();
+
+  // The first request of a selection of the current salesperson: deletes the
+  // salesperson's status rows of `dataSaida`, and reads in the same request
+  // everything the schema checks below ask (the five tables, their
+  // generators and triggers, the open-invoices table's columns, whether the
+  // entries hold another date, the copied tables' text widths), which they
+  // then answer without asking the server until the schema is worked on or
+  // the salesperson is let go. When `abrirStatus` and nothing of the schema
+  // needs work, the list's new status row is opened in it too, starting at
+  // `horaInicio`: its start time as stored is returned then.
+  std::optional<QTime> AbrirVendedor(const QDateTime& dataSaida, const QTime& horaInicio,
+                                     bool abrirStatus);
+  // True when the current salesperson's entries hold a date other than
+  // `dataSaida`.
+  bool HaListaDeOutraData(const QDateTime& dataSaida);
 
   // Makes what is missing of the current salesperson's tables: a table with
   // its index, generator and trigger, or the generator or trigger of a table
@@ -90,6 +109,17 @@ class TMD_LEntr {
   LockHeartbeat heartbeat;
 
  private:
+  // What AbrirVendedor read, by upper-case table name; forgotten by every
+  // schema change.
+  struct EsquemaLido {
+    qint64 vendedor = -1;
+    QSet<QString> tabelas, comGerador, comGatilho;
+    QStringList colunasPendencias;
+    std::optional<bool> outraData;  // unknown when the entries' table was not found
+  };
+  const EsquemaLido* esquemaDoVendedor() const;
+
+  std::optional<EsquemaLido> esquemaLido_;
   void CompletarTabela(const QString& base);
   void RemoverObjetosOrfaos();
 };

@@ -102,55 +102,6 @@ void garantirEstrutura(db::Connection& trava) {
   }
 }
 
-// The row is made in a statement of its own, committed at once. Two desks
-// may insert it at once: the one that loses finds it made.
-void inserirLinha(db::Connection& trava, int codVendedor) {
-  try {
-    db::Query q(trava);
-    q.setSql({"INSERT INTO TravaVendedor (IDVENDEDOR) VALUES (:Par0)"});
-    q.param(0).setInt(codVendedor);
-    q.execute();
-  } catch (const db::Error& e) {
-    if (e.category() != db::ErrorCategory::ValueRefused &&
-        e.category() != db::ErrorCategory::LockConflict)
-      throw;
-  }
-}
-
-struct Tomada {
-  bool tomada = false;
-  QDate recriadaEm;
-};
-
-// Takes the row when it is free (`donoAnterior` null) or still held under
-// `donoAnterior`, in one statement: of two desks that try at once, one
-// changes the row and the other is refused by the server or finds it taken.
-// The host and process are the server's view of this attachment; a desk on
-// the embedded engine has none, and gives its host name.
-Tomada tomar(db::Connection& trava, int codVendedor, const QString& dono,
-             const QString& donoAnterior) {
-  const QString deQuem =
-      donoAnterior.isNull() ? QStringLiteral("DONO IS NULL") : QStringLiteral("DONO = :Par3");
-  const QString desteAnexo =
-      QStringLiteral("FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION)");
-  db::Query q(trava);
-  q.setSql({"UPDATE TravaVendedor",
-            "SET DONO = :Par0, ANEXO = CURRENT_CONNECTION, ANEXOBATIDA = NULL,",
-            "MESA = COALESCE((SELECT MON$REMOTE_HOST " + desteAnexo + ", :Par1),",
-            "PROCESSO = (SELECT MON$REMOTE_PID " + desteAnexo + ",",
-            "DESDE = CURRENT_TIMESTAMP, VIVOEM = CURRENT_TIMESTAMP",
-            "WHERE IDVENDEDOR = :Par2 AND " + deQuem, "RETURNING IDVENDEDOR, RECRIADAEM"});
-  q.param(0).setText(dono);
-  q.param(1).setText(QSysInfo::machineHostName());
-  q.param(2).setInt(codVendedor);
-  if (!donoAnterior.isNull()) q.param(3).setText(donoAnterior);
-  q.open();
-  Tomada tomada;
-  tomada.tomada = !q.eof() && !q.field(0).isNull();
-  if (tomada.tomada) tomada.recriadaEm = q.field(1).asDate();
-  return tomada;
-}
-
 struct Dono {
   QString dono;  // null: the row is free
   QString mesa;
@@ -160,29 +111,92 @@ struct Dono {
   qint64 silencioMs = -1;
 };
 
-// The row's holder and whether it is alive; nullopt when the row is missing.
-std::optional<Dono> lerDono(db::Connection& trava, int codVendedor) {
+struct Tomada {
+  bool tomada = false;
+  QDate recriadaEm;
+  bool linhaExiste = false;
+  Dono dono;  // who holds the row, when it was not taken
+};
+
+// Takes the row when it is free (`donoAnterior` null) or still held under
+// `donoAnterior`, in one request: the row is made first when it is missing,
+// and when it is not taken the answer names its holder and whether the holder
+// is alive. Of two desks that try at once, one changes the row and the other
+// is refused by the server or finds it taken; of two that make the row at
+// once, the one that loses finds it made. The host and process are the
+// server's view of this attachment; a desk on the embedded engine has none,
+// and gives its host name.
+Tomada tomar(db::Connection& trava, int codVendedor, const QString& dono,
+             const QString& donoAnterior) {
+  const QString deQuem =
+      donoAnterior.isNull() ? QStringLiteral("DONO IS NULL") : QStringLiteral("DONO = :anterior");
+  const QString desteAnexo =
+      QStringLiteral("FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION)");
   db::Query q(trava);
-  q.setSql({"SELECT t.DONO, t.MESA, t.DESDE,",
-            "DATEDIFF(MILLISECOND FROM t.VIVOEM TO CURRENT_TIMESTAMP) AS SILENCIO,",
-            "(SELECT COUNT(*) FROM MON$ATTACHMENTS a WHERE a.MON$ATTACHMENT_ID = t.ANEXO)"
-            " AS ANEXOVIVO,",
-            "IIF(t.ANEXO = CURRENT_CONNECTION, 1, 0) AS PROPRIO", "FROM TravaVendedor t",
-            "WHERE t.IDVENDEDOR = :Par0"});
-  q.param(0).setInt(codVendedor);
+  q.setSql({"EXECUTE BLOCK (dono VARCHAR(38) = :Par0, mesa VARCHAR(255) = :Par1,",
+            "vendedor INTEGER = :Par2, anterior VARCHAR(38) = :Par3)",
+            "RETURNS (tomada SMALLINT, existe SMALLINT, recriadaem DATE, holder VARCHAR(38),",
+            "holdermesa VARCHAR(255), desde TIMESTAMP, silencio BIGINT, anexovivo INTEGER,",
+            "proprio SMALLINT)",
+            "AS",
+            "BEGIN",
+            "  tomada = 0;",
+            "  existe = 1;",
+            "  IF (NOT EXISTS (SELECT 1 FROM TravaVendedor WHERE IDVENDEDOR = :vendedor)) THEN",
+            "  BEGIN",
+            "    INSERT INTO TravaVendedor (IDVENDEDOR) VALUES (:vendedor);",
+            "    WHEN GDSCODE unique_key_violation, GDSCODE no_dup, GDSCODE lock_conflict,",
+            "         GDSCODE deadlock, GDSCODE update_conflict DO existe = 0;",
+            "  END",
+            "  UPDATE TravaVendedor",
+            "  SET DONO = :dono, ANEXO = CURRENT_CONNECTION, ANEXOBATIDA = NULL,",
+            "  MESA = COALESCE((SELECT MON$REMOTE_HOST " + desteAnexo + ", :mesa),",
+            "  PROCESSO = (SELECT MON$REMOTE_PID " + desteAnexo + ",",
+            "  DESDE = CURRENT_TIMESTAMP, VIVOEM = CURRENT_TIMESTAMP",
+            "  WHERE IDVENDEDOR = :vendedor AND " + deQuem,
+            "  RETURNING RECRIADAEM INTO :recriadaem;",
+            "  IF (ROW_COUNT > 0) THEN",
+            "    tomada = 1;",
+            "  ELSE IF (existe = 1) THEN",
+            "  BEGIN",
+            "    existe = 0;",
+            "    SELECT 1, t.DONO, t.MESA, t.DESDE,",
+            "    DATEDIFF(MILLISECOND FROM t.VIVOEM TO CURRENT_TIMESTAMP),",
+            "    (SELECT COUNT(*) FROM MON$ATTACHMENTS a WHERE a.MON$ATTACHMENT_ID = t.ANEXO),",
+            "    IIF(t.ANEXO = CURRENT_CONNECTION, 1, 0)",
+            "    FROM TravaVendedor t WHERE t.IDVENDEDOR = :vendedor",
+            "    INTO :existe, :holder, :holdermesa, :desde, :silencio, :anexovivo, :proprio;",
+            "  END",
+            "  SUSPEND;",
+            "END"});
+  q.param(0).setText(dono);
+  q.param(1).setText(QSysInfo::machineHostName());
+  q.param(2).setInt(codVendedor);
+  if (donoAnterior.isNull())
+    q.param(3).setNull();
+  else
+    q.param(3).setText(donoAnterior);
   q.open();
-  if (q.eof()) return std::nullopt;
-  Dono dono;
-  if (q.field("DONO").isNull()) return dono;
-  dono.dono = q.field("DONO").asText();
-  dono.mesa = q.field("MESA").asText().trimmed();
-  dono.desde = q.field("DESDE").asDateTime().time();
-  dono.proprio = q.field("PROPRIO").asInt() == 1;
+  Tomada tomada;
+  if (q.eof()) return tomada;
+  tomada.tomada = q.field("TOMADA").asInt() == 1;
+  if (tomada.tomada) {
+    tomada.linhaExiste = true;
+    tomada.recriadaEm = q.field("RECRIADAEM").asDate();
+    return tomada;
+  }
+  tomada.linhaExiste = q.field("EXISTE").asInt() == 1;
+  if (!tomada.linhaExiste || q.field("HOLDER").isNull()) return tomada;
+  Dono& holder = tomada.dono;
+  holder.dono = q.field("HOLDER").asText();
+  holder.mesa = q.field("HOLDERMESA").asText().trimmed();
+  holder.desde = q.field("DESDE").asDateTime().time();
+  holder.proprio = q.field("PROPRIO").asInt() == 1;
   const bool silencioConhecido = !q.field("SILENCIO").isNull();
-  dono.silencioMs = silencioConhecido ? q.field("SILENCIO").asInt64() : -1;
-  dono.vivo = q.field("ANEXOVIVO").asInt() > 0 && silencioConhecido &&
-              dono.silencioMs <= salespersonLockTiming().liveness.count();
-  return dono;
+  holder.silencioMs = silencioConhecido ? q.field("SILENCIO").asInt64() : -1;
+  holder.vivo = q.field("ANEXOVIVO").asInt() > 0 && silencioConhecido &&
+                holder.silencioMs <= salespersonLockTiming().liveness.count();
+  return tomada;
 }
 
 // Every attachment of the gone holder: the two it recorded, and every other
@@ -301,29 +315,28 @@ std::optional<QDate> tentar(db::Connection& trava, int codVendedor, const QStrin
   try {
     Tomada tomada = tomar(trava, codVendedor, dono, QString());
     if (!tomada.tomada) {
-      const std::optional<Dono> holder = lerDono(trava, codVendedor);
-      if (!holder) {
-        inserirLinha(trava, codVendedor);
+      if (!tomada.linhaExiste) {  // made by another desk, not yet committed
         espera.atOnce();
         return std::nullopt;
       }
-      if (holder->dono.isNull()) {  // let go meanwhile
+      if (tomada.dono.dono.isNull()) {  // let go meanwhile
         espera.atOnce();
         return std::nullopt;
       }
-      espera.holderSeen(*holder);
-      if (holder->proprio || !holder->vivo) {
-        if (!holder->proprio) {
+      const Dono holder = tomada.dono;
+      espera.holderSeen(holder);
+      if (holder.proprio || !holder.vivo) {
+        if (!holder.proprio) {
           qCWarning(lcAction).noquote()
               << QStringLiteral(
                      "Vendedor %1: a mesa %2 não dá sinal há %3 ms; suas conexões são "
                      "encerradas e o vendedor, tomado")
                      .arg(codVendedor)
-                     .arg(holder->mesa)
-                     .arg(holder->silencioMs);
-          encerrarAnexos(trava, codVendedor, holder->dono);
+                     .arg(holder.mesa)
+                     .arg(holder.silencioMs);
+          encerrarAnexos(trava, codVendedor, holder.dono);
         }
-        tomada = tomar(trava, codVendedor, dono, holder->dono);
+        tomada = tomar(trava, codVendedor, dono, holder.dono);
       }
     }
     if (tomada.tomada) return tomada.recriadaEm;

@@ -1,6 +1,7 @@
 #include "firebird_access/catalog.h"
 
 #include "firebird_access/connection.h"
+#include "firebird_access/connection_impl.h"
 #include "firebird_access/query.h"
 
 namespace db {
@@ -75,6 +76,27 @@ QStringList Catalog::primaryKey(Connection& connection, const QString& table) {
   return *primaryKeys_.insert(table, firstColumn(q));
 }
 
+std::optional<QHash<QString, int>> Catalog::keptWidths(const QStringList& tables) const {
+  QHash<QString, int> widths;
+  for (const QString& table : tables) {
+    const auto kept = widths_.constFind(table.toUpper());
+    if (kept == widths_.constEnd()) return std::nullopt;
+    widths.insert(*kept);
+  }
+  return widths;
+}
+
+void Catalog::keepWidths(const QStringList& tables, const QHash<QString, int>& widths) {
+  for (const QString& table : tables) {
+    const QString name = table.toUpper();
+    const QString prefix = name + QLatin1Char('.');
+    QHash<QString, int>& columns = widths_[name];
+    columns.clear();
+    for (auto w = widths.constBegin(); w != widths.constEnd(); ++w)
+      if (w.key().startsWith(prefix)) columns.insert(w.key(), w.value());
+  }
+}
+
 }  // namespace detail
 
 QStringList Connection::tableNames() {
@@ -86,7 +108,16 @@ QStringList Connection::columnNames(const QString& table) {
 }
 
 QHash<QString, int> Connection::textColumnWidths(const QStringList& tables) {
+  if (std::optional<QHash<QString, int>> kept = impl().catalog.keptWidths(tables)) return *kept;
   return detail::Catalog::textColumnWidths(*this, tables);
+}
+
+void Connection::rememberTextColumnWidths(const QStringList& tables,
+                                          const QHash<QString, int>& widths) {
+  // Read on this attachment: a connection that is not open has no schema to
+  // keep them for.
+  if (!connected()) return;
+  impl().catalog.keepWidths(tables, widths);
 }
 
 }  // namespace db

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace db {
 
@@ -28,11 +29,20 @@ class Catalog {
   // The primary key columns of a table as stored, in key order; none when it
   // has no primary key.
   QStringList primaryKey(Connection& connection, const QString& table);
+  // The widths of text columns kept for some tables (by upper-case name), as
+  // textColumnWidths reads them; none when any of `tables` is not kept.
+  std::optional<QHash<QString, int>> keptWidths(const QStringList& tables) const;
+  void keepWidths(const QStringList& tables, const QHash<QString, int>& widths);
+
   // The schema changed or the attachment ended.
-  void forget() { primaryKeys_.clear(); }
+  void forget() {
+    primaryKeys_.clear();
+    widths_.clear();
+  }
 
  private:
   QHash<QString, QStringList> primaryKeys_;
+  QHash<QString, QHash<QString, int>> widths_;  // table -> "TABLE.COLUMN" -> width
 };
 
 }  // namespace detail

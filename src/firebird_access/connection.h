@@ -118,6 +118,11 @@ class Connection {
   // The width in characters of every CHAR and VARCHAR column of `tables`,
   // read in one statement, keyed "TABLE.COLUMN" in upper case.
   QHash<QString, int> textColumnWidths(const QStringList& tables);
+  // Keeps `widths`, read as textColumnWidths reads them, as the widths of
+  // `tables`, so that textColumnWidths of those tables asks the server
+  // nothing until the schema may have changed (a schema statement of this
+  // connection, a reconnect).
+  void rememberTextColumnWidths(const QStringList& tables, const QHash<QString, int>& widths);
 
   // Numbers in text form follow this locale's decimal separator.
   // Default: QLocale() at the time the connection is made.

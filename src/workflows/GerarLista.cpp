@@ -499,41 +499,25 @@ QStringList CopiarClientes(ListTextFit& ajuste) {
   return recusados;
 }
 
-void PrepararStatus(db::Query& status, const QString& comando) {
-  prepareStatement(status, {comando + " FROM StatusLista", "WHERE", "IdVendedor = :Par0 and",
-                            "DataSaida  = :Par1 and", "HoraInicio = :Par2"});
-  status.param(0).setInt(CodVendedorAtual);
-  status.param(1).setDateTime(dispatchDateParameter());
-  status.param(2).setDateTime(horaInicio());
-}
-
-bool HaLancamentosDaData() {
-  db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  prepareStatement(lancamentos, {"SELECT * FROM " + TabelaDoVendedor(kListaLancamentos), "WHERE",
-                                 "datasaida = :Par0"});
-  lancamentos.param(0).setDateTime(dispatchDateParameter());
-  lancamentos.open();
-  return !lancamentos.eof();
-}
-
 // Step 7: the status row opened for this list is closed, or removed when the
-// list has nothing for the date.
+// list has nothing for the date; one request, inside the step's
+// transaction.
 void FecharStatus() {
   db::Query& status = MD_LEntr->QyStatusLista;
-  PrepararStatus(status, "SELECT *");
-  status.open();
-  if (!status.eof()) {
-    if (HaLancamentosDaData()) {
-      status.edit();
-      status.field("HoraFim").setTime(platform::services().clock->timeOfDay());
-      status.field("ListaFinalizada").setText("S");
-      status.post();
-    } else {
-      PrepararStatus(status, "DELETE");
-      status.execute();
-    }
-  }
-  status.close();
+  prepareStatement(
+      status,
+      {"EXECUTE BLOCK (vendedor INTEGER = :Par0, saida DATE = :Par1, inicio TIME = :Par2,",
+       "fim TIME = :Par3)", "AS", "BEGIN",
+       "  IF (EXISTS (SELECT 1 FROM " + TabelaDoVendedor(kListaLancamentos) +
+           " WHERE datasaida = :saida)) THEN",
+       "    UPDATE StatusLista SET HoraFim = :fim, ListaFinalizada = 'S'",
+       "    WHERE IdVendedor = :vendedor AND DataSaida = :saida AND HoraInicio = :inicio;",
+       "  ELSE", "    DELETE FROM StatusLista",
+       "    WHERE IdVendedor = :vendedor AND DataSaida = :saida AND HoraInicio = :inicio;", "END"},
+      {CodVendedorAtual, dispatchDateParameter()});
+  status.param(2).setDateTime(horaInicio());
+  status.param(3).setTime(platform::services().clock->timeOfDay());
+  status.execute();
 }
 
 template <class Trabalho>

@@ -9,6 +9,7 @@
 #include "workflows/statements.h"
 
 #include <QDateTime>
+#include <optional>
 
 namespace {
 
@@ -19,25 +20,6 @@ int CodigoDoItem(qint64 codigoVendedor) {
 void RegistrarVendedor(qint64 codigoVendedor, const QString& vendedorBras) {
   CodVendedorAtual = CodigoDoItem(codigoVendedor);
   VendedorBrasAtual = vendedorBras;
-}
-
-// `comando` over the status rows of the current salesperson and departure
-// date.
-void PrepararStatusDoVendedor(db::Query& q, const QString& comando) {
-  prepareStatement(
-      q, {comando, "FROM statuslista", "WHERE", "idvendedor = :Par0 and", "datasaida  = :Par1"},
-      {CodVendedorAtual, dispatchDateParameter()});
-}
-
-void AbrirStatusDoVendedor(db::Query& q) {
-  PrepararStatusDoVendedor(q, "SELECT *");
-  q.open();
-}
-
-void ApagarStatusDoVendedor() {
-  db::Query& q = MD_LEntr->QyStatusLista;
-  PrepararStatusDoVendedor(q, "DELETE");
-  q.execute();
 }
 
 // The rebuild drops the tables under every desk that shows this salesperson's
@@ -61,27 +43,23 @@ void RecriarTabelas(SalespersonLock& trava) {
 }
 
 void LimparListaDeOutraData() {
-  db::Query& q = MD_LEntr->QyListaLancamentos;
-  prepareStatement(
-      q, {"SELECT *", "FROM " + TabelaDoVendedor(kListaLancamentos), "WHERE", "datasaida <> :Par0"},
-      {dispatchDateParameter()});
-  q.open();
-  if (!q.eof()) MD_LEntr->LimparTabelas();
-  q.close();
+  if (MD_LEntr->HaListaDeOutraData(dispatchDateParameter())) MD_LEntr->LimparTabelas();
 }
 
 // The list generation finds this row again by its start time, so the time is
-// taken back from the posted row, as the column holds it.
+// taken back from the inserted row, as the column holds it.
+// (The status query's declared fields have no place for the start time
+// alone.)
 void AbrirStatusDaLista() {
-  db::Query& q = MD_LEntr->QyStatusLista;
-  AbrirStatusDoVendedor(q);
-  q.insert();
-  q.field("IdVendedor").setInt(CodVendedorAtual);
-  q.field("DataSaida").setDateTime(dispatchDateParameter());
-  q.field("HoraInicio").setTime(platform::services().clock->timeOfDay());
-  q.field("ListaFinalizada").setText("N");
-  q.post();
-  HoraInicioLista = q.field("HoraInicio").asTime();
+  db::Query& q = MD_LEntr->QyGeral;
+  prepareStatement(q,
+                   {"INSERT INTO StatusLista (IdVendedor, DataSaida, HoraInicio, ListaFinalizada)",
+                    "VALUES (:Par0, :Par1, :Par2, 'N')", "RETURNING HoraInicio"},
+                   {CodVendedorAtual, dispatchDateParameter()});
+  q.param(2).setTime(platform::services().clock->timeOfDay());
+  q.open();
+  HoraInicioLista = q.field(0).asTime();
+  q.close();
 }
 
 // The client's row comes with its entry: the first row the client table
@@ -130,10 +108,15 @@ ListaPreparada PrepararListaVendedor(qint64 codigoVendedor, const QString& vende
   action_log::step("trava do vendedor");
   SalespersonLock trava(CodigoDoItem(codigoVendedor));
   RegistrarVendedor(codigoVendedor, vendedorBras);
+  // The previous status rows go, and the tables are looked at, in one
+  // request; when their checks below have nothing to do, it opens the new
+  // status row too.
   action_log::step("status anterior do vendedor");
-  ApagarStatusDoVendedor();
+  const bool recriar = RecriarHoje(trava);
+  const std::optional<QTime> statusAberto = MD_LEntr->AbrirVendedor(
+      dispatchDateParameter(), platform::services().clock->timeOfDay(), !recriar);
   action_log::step("tabelas do vendedor");
-  if (RecriarHoje(trava)) RecriarTabelas(trava);
+  if (recriar) RecriarTabelas(trava);
   // A salesperson new to this database is listed on the first day, not on
   // the next Wednesday; existing tables and their rows stay as they are, and
   // a table that lost its generator or trigger gets it back.
@@ -142,7 +125,10 @@ ListaPreparada PrepararListaVendedor(qint64 codigoVendedor, const QString& vende
   action_log::step("lista de outra data");
   LimparListaDeOutraData();
   action_log::step("abertura do status da lista");
-  AbrirStatusDaLista();
+  if (statusAberto)
+    HoraInicioLista = *statusAberto;
+  else
+    AbrirStatusDaLista();
   ListaPreparada lista;
   action_log::step("geração da lista");
   lista.avisos = GerarLista();

@@ -35,6 +35,9 @@ TEST_F(FalhaExplicadaUiTest, ARevokedRightIsExplainedAsNoPermission) {
   for (const char* tabela : {"TravaVendedor", "StatusLista", "ListaLancamentos7", "ListaItens7",
                              "CadClientesEnt7", "CadClientesComod7", "PendenciasCli7"})
     Executar(lista, QStringLiteral("GRANT ALL ON %1 TO USER %2").arg(tabela, servidor.otherUser));
+  // The status rows' key comes from their generator; only the deletion is
+  // refused.
+  Executar(lista, "GRANT USAGE ON GENERATOR GEN_STATUSLISTA_ID TO USER " + servidor.otherUser);
   Executar(lista, "REVOKE DELETE ON StatusLista FROM USER " + servidor.otherUser);
   // The module made the salesperson's tables as their owner: it connects
   // again, as the other user.
@@ -54,6 +57,8 @@ TEST_F(FalhaExplicadaUiTest, ARevokedRightIsExplainedAsNoPermission) {
 
 TEST_F(FalhaExplicadaUiTest, ACutConnectionIsExplainedAsLost) {
   TcpProxy proxy("127.0.0.1", testsupport::server().port);
+  // Settings take effect at the next connect.
+  MD_LEntr->ZConnection1.disconnect();
   MD_LEntr->ZConnection1.settings().port = proxy.port();
   AbrirTela();
   Selecionar("JOAO");

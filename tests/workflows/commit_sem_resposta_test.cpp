@@ -60,6 +60,8 @@ class CommitSemRespostaTest : public FixtureListas {
     pelaLigacao.host = QStringLiteral("127.0.0.1");
     pelaLigacao.port = proxy.port();
     pelaLigacao.callTimeout = milliseconds(3000);
+    // Settings take effect at the next connect.
+    MD_LEntr->ZConnection1.disconnect();
     MD_LEntr->ZConnection1.settings() = pelaLigacao;
     // Opened before the lock would copy the data connection's settings.
     direto.parameters << QStringLiteral("lock_timeout=1");
