@@ -19,22 +19,69 @@
 
 namespace {
 
-// The entries whose clients' invoices are published: every entry, or only
-// the released ones.
-enum class Lancamentos { Todos, Liberados };
+// What the completion reads of the list, in one request with the release:
+// the clients of the entries, each once, in the entries' order; the sales
+// the pending table holds; the dates of the entries it releases (the log
+// names them, which a date changed since the list was built no longer
+// shows).
+struct LeituraDaLista {
+  QList<int> clientes;
+  QSet<int> registradas;
+  QList<QDate> datas;
+};
 
-void AbrirLancamentos(Lancamentos quais) {
-  const QString onde = quais == Lancamentos::Liberados ? " WHERE liberado = 'S'" : "";
-  prepareStatement(
-      MD_LEntr->QyGeral,
-      {"SELECT * FROM " + TabelaDoVendedor(kListaLancamentos) + onde, "ORDER BY NumeroVenda"});
-  MD_LEntr->QyGeral.open();
-}
-
-void AbrirPendencias() {
-  prepareStatement(MD_LEntr->QyPendenciasCli,
-                   {"SELECT * FROM " + TabelaDoVendedor(kPendenciasCli)});
-  MD_LEntr->QyPendenciasCli.open();
+// The clients of `quais` entries (none for Nenhum); with `pendencias`, the
+// pending table's sales too; with `liberar`, the unreleased entries' dates,
+// and the entries released after the reads, in the same request.
+enum class Lancamentos { Nenhum, Todos, Liberados };
+LeituraDaLista LerLista(Lancamentos quais, bool pendencias, bool liberar) {
+  const QString lancamentos = TabelaDoVendedor(kListaLancamentos);
+  QStringList linhas = {"EXECUTE BLOCK (sim TYPE OF COLUMN " + lancamentos + ".liberado = :Par0,",
+                        "nao TYPE OF COLUMN " + lancamentos + ".liberado = :Par1,",
+                        "todos SMALLINT = :Par2)",
+                        "RETURNS (tipo CHAR(1), numero INTEGER, data DATE)",
+                        "AS",
+                        "BEGIN",
+                        "  tipo = 'C';"};
+  if (quais != Lancamentos::Nenhum) {
+    linhas << "  FOR SELECT NumeroCli FROM " + lancamentos +
+                  " WHERE :todos = 1 OR liberado = :sim ORDER BY NumeroVenda INTO :numero DO "
+                  "SUSPEND;";
+  }
+  if (pendencias) {
+    linhas << "  tipo = 'P';"
+           << "  FOR SELECT NumeroVenda FROM " + TabelaDoVendedor(kPendenciasCli) +
+                  " INTO :numero DO SUSPEND;";
+  }
+  if (liberar) {
+    linhas << "  tipo = 'D';"
+           << "  numero = NULL;"
+           << "  FOR SELECT DISTINCT datasaida FROM " + lancamentos +
+                  " WHERE liberado = :nao INTO :data DO SUSPEND;"
+           << "  UPDATE " + lancamentos + " SET liberado = :sim WHERE liberado = :nao;";
+  }
+  linhas << "END";
+  db::Query& q = MD_LEntr->QyGeral;
+  prepareStatement(q, linhas,
+                   {QStringLiteral("S"), QStringLiteral("N"), quais == Lancamentos::Todos ? 1 : 0});
+  q.open();
+  LeituraDaLista lida;
+  QSet<int> vistos;
+  for (; !q.eof(); q.next()) {
+    const QString tipo = q.field(0).asText();
+    if (tipo == "D") {
+      lida.datas << q.field(2).asDate();
+      continue;
+    }
+    if (q.field(1).isNull()) continue;
+    const int numero = q.field(1).asInt();
+    if (tipo == "P") lida.registradas.insert(numero);
+    if (tipo != "C" || vistos.contains(numero)) continue;
+    lida.clientes.append(numero);
+    vistos.insert(numero);
+  }
+  q.close();
+  return lida;
 }
 
 // The amounts are rounded by formatting them as "0.00" and letting the float
@@ -63,20 +110,6 @@ struct TituloNovo {
   QString numeroFat;
 };
 
-// The clients of the entries, each once, in the entries' order.
-QList<int> ClientesDosLancamentos(Lancamentos quais) {
-  AbrirLancamentos(quais);
-  db::Query& lancamentos = MD_LEntr->QyGeral;
-  QList<int> clientes;
-  QSet<int> vistos;
-  for (; !lancamentos.eof(); lancamentos.next()) {
-    const int numeroCli = lancamentos.field("NumeroCli").asInt();
-    if (!vistos.contains(numeroCli)) clientes.append(numeroCli);
-    vistos.insert(numeroCli);
-  }
-  return clientes;
-}
-
 // Every client's open invoices in the procedure's order, client after
 // client, each with the quantity of its sale's items: one request for the
 // whole list.
@@ -102,23 +135,15 @@ double NumeroDoTexto(const QString& texto) {
   return MD->ZConnection1.locale().toDouble(texto);
 }
 
-// The invoices of the clients of `quais` entries whose sale the pending table
-// does not hold yet: of several invoices of one sale, the first in the
-// procedure's order. A client with several entries gives nothing new after
-// its first, so it is asked once.
-QList<TituloNovo> TitulosNovos(Lancamentos quais) {
-  const QList<int> clientes = ClientesDosLancamentos(quais);
-  // The released entries are asked for right after the list generation has
-  // emptied the pending table: nothing there to search.
-  const bool procurarRegistradas = quais == Lancamentos::Todos;
-  if (procurarRegistradas) AbrirPendencias();
-  QSet<int> registradas;
+// The invoices of `clientes` whose sale is not among `registradas` yet: of
+// several invoices of one sale, the first in the procedure's order. A client
+// with several entries gives nothing new after its first, so it is asked
+// once.
+QList<TituloNovo> TitulosNovos(const QList<int>& clientes, QSet<int> registradas) {
   QList<TituloNovo> novos;
   for (const SalesRow& titulo : TitulosDosClientes(clientes)) {
     const int numeroVenda = titulo.value("NumeroVenda").toInt();
     if (registradas.contains(numeroVenda)) continue;
-    if (procurarRegistradas && MD_LEntr->QyPendenciasCli.locate("NumeroVenda", {numeroVenda}))
-      continue;
     registradas.insert(numeroVenda);
     TituloNovo novo;
     novo.numeroVenda = numeroVenda;
@@ -166,30 +191,13 @@ void FecharConsultas() {
   // Emptied as well, so that no statement of the completion is left prepared.
   for (db::Query* consulta : {&MD->Query1, &MD->Query3, &MD->Query4, &MD->Query5})
     consulta->clearSql();
-  MD_LEntr->QyPendenciasCli.close();
 }
 
 }  // namespace
 
 void LiberarLista() {
   action_log::step("liberação da lista");
-  db::Query& geral = MD_LEntr->QyGeral;
-  // The log names the dates released, which a date changed since the list
-  // was built no longer shows.
-  prepareStatement(geral,
-                   {"SELECT DISTINCT datasaida", "FROM", TabelaDoVendedor(kListaLancamentos),
-                    "WHERE liberado = :Par0"},
-                   {QStringLiteral("N")});
-  geral.open();
-  QList<QDate> datas;
-  for (; !geral.eof(); geral.next()) datas << geral.field("DATASAIDA").asDate();
-  geral.close();
-  action_log::dispatchDates(datas);
-  prepareStatement(geral,
-                   {"UPDATE", TabelaDoVendedor(kListaLancamentos), "SET", "liberado = :Par0",
-                    "WHERE", "liberado = :Par1"},
-                   {QStringLiteral("S"), QStringLiteral("N")});
-  geral.execute();
+  action_log::dispatchDates(LerLista(Lancamentos::Nenhum, false, true).datas);
 }
 
 // The release and the pending rows are one transaction of the list: a
@@ -199,14 +207,18 @@ void LiberarLista() {
 void PublicarPendencias() {
   action_log::step("pendências novas e fila");
   db::Transaction lista(MD_LEntr->ZConnection1);
+  // Released in the list's transaction at the first request: it takes
+  // effect with the pending rows, after the queue's commit, or not at all.
+  const LeituraDaLista lida = LerLista(Lancamentos::Todos, true, true);
   QList<TituloNovo> novos;
   {
     db::Transaction vendas(MD->ZConnection1);
-    novos = TitulosNovos(Lancamentos::Todos);
+    novos = TitulosNovos(lida.clientes, lida.registradas);
     Enfileirar(novos);
     vendas.commit();
   }
-  LiberarLista();
+  action_log::step("liberação da lista");
+  action_log::dispatchDates(lida.datas);
   action_log::step("gravação das pendências");
   GravarPendencias(novos);
   lista.commit();
@@ -219,7 +231,9 @@ void PublicarPendencias() {
 // when the loading was completed.
 void RepublicarPendenciasLiberadas() {
   action_log::step("pendências dos lançamentos liberados");
-  GravarPendencias(TitulosNovos(Lancamentos::Liberados));
+  // Right after the list generation has emptied the pending table: nothing
+  // there to search.
+  GravarPendencias(TitulosNovos(LerLista(Lancamentos::Liberados, false, false).clientes, {}));
   FecharConsultas();
 }
 

@@ -5,6 +5,7 @@
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
 #include "db/salesperson_lock.h"
+#include "firebird_access/error.h"
 #include "workflows/current_sale.h"
 #include "workflows/statements.h"
 
@@ -23,6 +24,11 @@ void GravarVendedorTroca(db::Query& q) {
   q.post();
 }
 
+const QStringList& tabelasDaVenda() {
+  static const QStringList bases = {kListaLancamentos, kListaItens, kPendenciasCli};
+  return bases;
+}
+
 void ApagarDaVenda(const QString& base) {
   db::Query& q = MD_LEntr->QyGeral;
   prepareStatement(q, {"DELETE", "FROM " + TabelaDoVendedor(base), "WHERE", "numerovenda = :Par0"},
@@ -30,11 +36,25 @@ void ApagarDaVenda(const QString& base) {
   q.execute();
 }
 
+// The sale's entry, items and open invoices go in one request. Should that
+// be refused (a table missing, a row held by another program), nothing of
+// it took effect, and the deletes run one by one as they always did: those
+// before the one refused stay done, and that one fails with the server's
+// message.
 void TirarVendaDaLista() {
-  ApagarDaVenda(kListaLancamentos);
-  ApagarDaVenda(kListaItens);
-  ApagarDaVenda(kPendenciasCli);
-  MD_LEntr->QyGeral.close();
+  db::Query& q = MD_LEntr->QyGeral;
+  QStringList linhas = {"EXECUTE BLOCK (venda INTEGER = :Par0)", "AS", "BEGIN"};
+  for (const QString& base : tabelasDaVenda())
+    linhas << "  DELETE FROM " + TabelaDoVendedor(base) + " WHERE numerovenda = :venda;";
+  linhas << "END";
+  prepareStatement(q, linhas, {currentSaleNumber()});
+  try {
+    q.execute();
+  } catch (const db::Error& e) {
+    if (e.category() == db::ErrorCategory::ConnectionLost) throw;
+    for (const QString& base : tabelasDaVenda()) ApagarDaVenda(base);
+  }
+  q.close();
 }
 
 }  // namespace
