@@ -786,12 +786,12 @@ void TMD_LEntr::RemoverObjetosOrfaos() {
   QyGeral.close();
 }
 
-void TMD_LEntr::LiberarComandosDoVendedor(qint64 codigo) {
+void TMD_LEntr::LiberarComandosDoVendedor(qint64 codigo, bool enviarJa) {
   esquemaLido_.reset();
   QStringList tabelas;
   for (const TabelaVendedor& tabela : tabelasVendedor())
     tabelas << nomeDoVendedor(tabela.base, codigo);
-  ZConnection1.freeStatementsNaming(tabelas);
+  ZConnection1.freeStatementsNaming(tabelas, enviarJa);
 }
 
 void TMD_LEntr::LimparTabelas() {

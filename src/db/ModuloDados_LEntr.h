@@ -53,8 +53,9 @@ class TMD_LEntr {
   void LimparTabelas();
   // Frees this desk's prepared statements on the salesperson's tables, so
   // that another desk may drop them; at the release of the salesperson's
-  // lock. Never fails.
-  void LiberarComandosDoVendedor(qint64 codigo);
+  // lock. Never fails. Without `enviarJa` the release travels with
+  // ZConnection1's next request.
+  void LiberarComandosDoVendedor(qint64 codigo, bool enviarJa = true);
 
   // Tests: called with the step's name before each statement of a table's
   // creation block (and before its commit).

@@ -413,17 +413,49 @@ void SalespersonLock::registrarRecriacao(const QDate& dia) {
   recriadaEm_ = dia;
 }
 
+namespace {
+
+void liberarLinha(db::Connection& conexao, int codVendedor, const QString& dono) {
+  db::Query q(conexao);
+  q.setSql({"UPDATE TravaVendedor", "SET DONO = NULL, ANEXO = NULL, ANEXOBATIDA = NULL,",
+            "VIVOEM = NULL", "WHERE IDVENDEDOR = :Par0 AND DONO = :Par1"});
+  q.param(0).setInt(codVendedor);
+  q.param(1).setText(dono);
+  q.execute();
+}
+
+}  // namespace
+
 // The action's own work is committed by then, or ended with the attachments
 // it lost: a release that cannot reach the server is not the action's
 // failure. Nor is an attachment that could not be seen ended: the row is then
 // kept, for another desk's takeover ends every attachment of this process. The row then keeps
 // naming this desk, which stops beating: the others take it over once it has been silent for the
 // liveness period, and this desk at once on its next action.
+//
+// The row is let go through the module's connection when it lost nothing
+// during the action: the releases of its statements travel ahead of that
+// request, so the tables are free once the row is, without a round trip of
+// their own. Otherwise, or when that fails, through the lock connection.
 void SalespersonLock::release() {
   if (!held_) return;
   held_ = false;
   modulo_.heartbeat.stop();
-  modulo_.LiberarComandosDoVendedor(codVendedor_);
+  db::Connection& dados = modulo_.ZConnection1;
+  const bool pelosDados = dados.connected() && dados.lostAttachments().empty();
+  modulo_.LiberarComandosDoVendedor(codVendedor_, !pelosDados);
+  if (pelosDados) {
+    try {
+      liberarLinha(dados, codVendedor_, dono_);
+      return;
+    } catch (const db::Error& e) {
+      platform::logSwallowed(
+          QStringLiteral("liberação da trava do vendedor %1 pela conexão dos dados; tentada pela "
+                         "conexão da trava")
+              .arg(codVendedor_),
+          e);
+    }
+  }
   try {
     encerrarAnexosPerdidos(modulo_);
   } catch (const db::Error& e) {
@@ -436,12 +468,7 @@ void SalespersonLock::release() {
     return;
   }
   try {
-    db::Query q(conexao_);
-    q.setSql({"UPDATE TravaVendedor", "SET DONO = NULL, ANEXO = NULL, ANEXOBATIDA = NULL,",
-              "VIVOEM = NULL", "WHERE IDVENDEDOR = :Par0 AND DONO = :Par1"});
-    q.param(0).setInt(codVendedor_);
-    q.param(1).setText(dono_);
-    q.execute();
+    liberarLinha(conexao_, codVendedor_, dono_);
   } catch (const db::Error& e) {
     platform::logSwallowed(QStringLiteral("liberação da trava do vendedor %1").arg(codVendedor_),
                            e);

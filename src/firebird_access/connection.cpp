@@ -432,8 +432,8 @@ bool Connection::connected() const {
   return d->connected();
 }
 
-void Connection::freeStatementsNaming(const QStringList& names) {
-  if (!d->connected() || !d->statements.freeNaming(names, *d->status)) return;
+void Connection::freeStatementsNaming(const QStringList& names, bool sendNow) {
+  if (!d->connected() || !d->statements.freeNaming(names, *d->status) || !sendNow) return;
   // A client may defer a statement's release until its next packet to the
   // server (lazy packets); the ping makes it reach the server now, so that
   // the tables are free once this returns, not at the connection's next use.

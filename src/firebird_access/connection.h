@@ -88,8 +88,11 @@ class Connection {
   // Frees on the server the prepared statements that name one of `names`
   // (tables, as identifiers, without regard to letter case), so that they
   // keep those tables in use no longer; the next use prepares them again.
-  // Never fails: a closed or broken attachment holds nothing.
-  void freeStatementsNaming(const QStringList& names);
+  // Never fails: a closed or broken attachment holds nothing. Without
+  // `sendNow` the release may wait for the connection's next request, which
+  // carries it to the server ahead of itself (one round trip less, for a
+  // caller whose next request is what must find the tables free).
+  void freeStatementsNaming(const QStringList& names, bool sendNow = true);
 
   // The attachments this connection let go while a call of theirs had no
   // answer from the server (the call was cancelled for its time, or the link
