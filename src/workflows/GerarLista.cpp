@@ -501,23 +501,60 @@ QStringList CopiarClientes(ListTextFit& ajuste) {
 
 // Step 7: the status row opened for this list is closed, or removed when the
 // list has nothing for the date; one request, inside the step's
-// transaction.
-void FecharStatus() {
-  db::Query& status = MD_LEntr->QyStatusLista;
-  prepareStatement(
-      status,
-      {"EXECUTE BLOCK (vendedor INTEGER = :Par0, saida DATE = :Par1, inicio TIME = :Par2,",
-       "fim TIME = :Par3)", "AS", "BEGIN",
-       "  IF (EXISTS (SELECT 1 FROM " + TabelaDoVendedor(kListaLancamentos) +
-           " WHERE datasaida = :saida)) THEN",
-       "    UPDATE StatusLista SET HoraFim = :fim, ListaFinalizada = 'S'",
-       "    WHERE IdVendedor = :vendedor AND DataSaida = :saida AND HoraInicio = :inicio;",
-       "  ELSE", "    DELETE FROM StatusLista",
-       "    WHERE IdVendedor = :vendedor AND DataSaida = :saida AND HoraInicio = :inicio;", "END"},
-      {CodVendedorAtual, dispatchDateParameter()});
+// transaction. With `clientes`, the same request reads the unreleased
+// entries of the date with their clients, as ClientesAServir does: the
+// first row the client table holds for the entry's client.
+void FecharStatus(std::optional<QList<ItemCliente>>* clientes) {
+  const QString lancamentos = TabelaDoVendedor(kListaLancamentos);
+  const QString cadastros = TabelaDoVendedor(kCadClientesEnt);
+  QStringList linhas = {
+      "EXECUTE BLOCK (vendedor INTEGER = :Par0, saida DATE = :Par1, inicio TIME = :Par2,",
+      "fim TIME = :Par3)"};
+  if (clientes) {
+    linhas << "RETURNS (numerovenda TYPE OF COLUMN " + lancamentos + ".numerovenda,"
+           << "liberado TYPE OF COLUMN " + lancamentos + ".liberado,"
+           << "cliente_numerocli TYPE OF COLUMN " + cadastros + ".numerocli,"
+           << "cliente_nome TYPE OF COLUMN " + cadastros + ".nome)";
+  }
+  linhas << "AS"
+         << "BEGIN"
+         << "  IF (EXISTS (SELECT 1 FROM " + lancamentos + " WHERE datasaida = :saida)) THEN"
+         << "    UPDATE StatusLista SET HoraFim = :fim, ListaFinalizada = 'S'"
+         << "    WHERE IdVendedor = :vendedor AND DataSaida = :saida AND HoraInicio = :inicio;"
+         << "  ELSE"
+         << "    DELETE FROM StatusLista"
+         << "    WHERE IdVendedor = :vendedor AND DataSaida = :saida AND HoraInicio = :inicio;";
+  if (clientes) {
+    const QString doCliente = "FROM " + cadastros + " c WHERE c.numerocli = l.numerocli";
+    linhas << "  FOR SELECT l.numerovenda, l.liberado,"
+           << "  (SELECT FIRST 1 c.numerocli " + doCliente + "),"
+           << "  (SELECT FIRST 1 c.nome " + doCliente + ")"
+           << "  FROM " + lancamentos + " l WHERE l.datasaida = :saida"
+           << "  INTO :numerovenda, :liberado, :cliente_numerocli, :cliente_nome DO SUSPEND;";
+  }
+  linhas << "END";
+  db::Query& status = MD_LEntr->QyGeral;
+  prepareStatement(status, linhas, {CodVendedorAtual, dispatchDateParameter()});
   status.param(2).setDateTime(horaInicio());
   status.param(3).setTime(platform::services().clock->timeOfDay());
-  status.execute();
+  if (!clientes) {
+    status.execute();
+    return;
+  }
+  status.open();
+  QList<ItemCliente> itens;
+  for (; !status.eof(); status.next()) {
+    if (status.field("liberado").asText() == "S") continue;
+    ItemCliente item;
+    // A client found has a number, since it was found by it.
+    const QString numero = status.field("cliente_numerocli").asText();
+    item.texto = numero.isEmpty() ? QStringLiteral(" - ")
+                                  : numero + " - " + status.field("cliente_nome").asText();
+    item.numeroVenda = status.field("numerovenda").asInt64();
+    itens.append(item);
+  }
+  status.close();
+  *clientes = itens;
 }
 
 template <class Trabalho>
@@ -529,7 +566,7 @@ void EmUmPasso(Trabalho trabalho, Passo::Lados lados = Passo::ListaEVendas) {
 
 }  // namespace
 
-AvisosDaLista GerarLista() {
+AvisosDaLista GerarLista(std::optional<QList<ItemCliente>>* clientes) {
   ListTextFit ajuste;
   ajuste.readWidths(MD_LEntr->ZConnection1, tabelasCopiadas());
   EmUmPasso(RemoverNaoLiberados, Passo::SoLista);
@@ -548,7 +585,7 @@ AvisosDaLista GerarLista() {
   // clients without addresses unawares.
   try {
     const QStringList recusados = CopiarClientes(ajuste);
-    EmUmPasso(FecharStatus, Passo::SoLista);
+    EmUmPasso([clientes] { FecharStatus(clientes); }, Passo::SoLista);
     if (!recusados.isEmpty()) avisos.falhaDadosClientes = recusados.join(QLatin1Char('\r'));
   } catch (const std::exception& erro) {
     FecharConsultasClientes();

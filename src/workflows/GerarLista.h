@@ -16,10 +16,18 @@ struct AvisosDaLista {
   QList<TextAdjustment> textosAjustados;
 };
 
+// A client still to be served, as the clients list shows it.
+struct ItemCliente {
+  QString texto;       // numerocli + " - " + nome
+  qint64 numeroVenda;  // the entry's sale, exact
+};
+
 // Builds the delivery list of CodVendedorAtual for DataSaidaAtual: copies the
 // salesperson's sales of that date, their items, the clients' details, data
 // and loaned equipment from the sales database into the salesperson's tables,
 // then closes the status row opened at HoraInicioLista. A failure while
 // copying the clients or closing the status row does not fail the list: it is
-// returned among the notices.
-AvisosDaLista GerarLista();
+// returned among the notices. With `clientes`, the status row's closing also
+// reads the clients still to be served into it, as ClientesAServir reads
+// them after the list; it stays empty when that step did not run.
+AvisosDaLista GerarLista(std::optional<QList<ItemCliente>>* clientes = nullptr);

@@ -131,9 +131,11 @@ ListaPreparada PrepararListaVendedor(qint64 codigoVendedor, const QString& vende
     AbrirStatusDaLista();
   ListaPreparada lista;
   action_log::step("geração da lista");
-  lista.avisos = GerarLista();
+  // The clients come with the generation's last request, when it ran.
+  std::optional<QList<ItemCliente>> clientes;
+  lista.avisos = GerarLista(&clientes);
   action_log::step("clientes a servir");
-  lista.clientes = ClientesAServir();
+  lista.clientes = clientes ? *clientes : ClientesAServir();
   trava.release();
   return lista;
 }

@@ -5,12 +5,6 @@
 #include <QList>
 #include <QString>
 
-// A client still to be served, as the clients list shows it.
-struct ItemCliente {
-  QString texto;       // numerocli + " - " + nome
-  qint64 numeroVenda;  // the entry's sale, exact
-};
-
 // The worker of a salesperson selection: records the salesperson in the
 // working state (from the item's numeric and text tags), prepares the
 // salesperson's tables for DataSaidaAtual, opens the status row, builds the
