@@ -30,40 +30,30 @@ struct LeituraDaLista {
   QList<QDate> datas;
 };
 
-// The clients of `quais` entries (none for Nenhum); with `pendencias`, the
-// pending table's sales too; with `liberar`, the unreleased entries' dates,
-// and the entries released after the reads, in the same request.
-enum class Lancamentos { Nenhum, Todos, Liberados };
-LeituraDaLista LerLista(Lancamentos quais, bool pendencias, bool liberar) {
+// The unreleased entries' dates, read, and those entries released after the
+// reads, in one request; with `publicacao`, the clients of all the entries
+// and the pending table's sales are read first in it.
+LeituraDaLista LerELiberarLista(bool publicacao) {
   const QString lancamentos = TabelaDoVendedor(kListaLancamentos);
   QStringList linhas = {"EXECUTE BLOCK (sim TYPE OF COLUMN " + lancamentos + ".liberado = :Par0,",
-                        "nao TYPE OF COLUMN " + lancamentos + ".liberado = :Par1,",
-                        "todos SMALLINT = :Par2)",
-                        "RETURNS (tipo CHAR(1), numero INTEGER, data DATE)",
-                        "AS",
-                        "BEGIN",
-                        "  tipo = 'C';"};
-  if (quais != Lancamentos::Nenhum) {
-    linhas << "  FOR SELECT NumeroCli FROM " + lancamentos +
-                  " WHERE :todos = 1 OR liberado = :sim ORDER BY NumeroVenda INTO :numero DO "
-                  "SUSPEND;";
-  }
-  if (pendencias) {
-    linhas << "  tipo = 'P';"
+                        "nao TYPE OF COLUMN " + lancamentos + ".liberado = :Par1)",
+                        "RETURNS (tipo CHAR(1), numero INTEGER, data DATE)", "AS", "BEGIN"};
+  if (publicacao) {
+    linhas << "  tipo = 'C';"
+           << "  FOR SELECT NumeroCli FROM " + lancamentos +
+                  " ORDER BY NumeroVenda INTO :numero DO SUSPEND;"
+           << "  tipo = 'P';"
            << "  FOR SELECT NumeroVenda FROM " + TabelaDoVendedor(kPendenciasCli) +
                   " INTO :numero DO SUSPEND;";
   }
-  if (liberar) {
-    linhas << "  tipo = 'D';"
-           << "  numero = NULL;"
-           << "  FOR SELECT DISTINCT datasaida FROM " + lancamentos +
-                  " WHERE liberado = :nao INTO :data DO SUSPEND;"
-           << "  UPDATE " + lancamentos + " SET liberado = :sim WHERE liberado = :nao;";
-  }
-  linhas << "END";
+  linhas << "  tipo = 'D';"
+         << "  numero = NULL;"
+         << "  FOR SELECT DISTINCT datasaida FROM " + lancamentos +
+                " WHERE liberado = :nao INTO :data DO SUSPEND;"
+         << "  UPDATE " + lancamentos + " SET liberado = :sim WHERE liberado = :nao;"
+         << "END";
   db::Query& q = MD_LEntr->QyGeral;
-  prepareStatement(q, linhas,
-                   {QStringLiteral("S"), QStringLiteral("N"), quais == Lancamentos::Todos ? 1 : 0});
+  prepareStatement(q, linhas, {QStringLiteral("S"), QStringLiteral("N")});
   q.open();
   LeituraDaLista lida;
   QSet<int> vistos;
@@ -197,7 +187,7 @@ void FecharConsultas() {
 
 void LiberarLista() {
   action_log::step("liberação da lista");
-  action_log::dispatchDates(LerLista(Lancamentos::Nenhum, false, true).datas);
+  action_log::dispatchDates(LerELiberarLista(false).datas);
 }
 
 // The release and the pending rows are one transaction of the list: a
@@ -209,7 +199,7 @@ void PublicarPendencias() {
   db::Transaction lista(MD_LEntr->ZConnection1);
   // Released in the list's transaction at the first request: it takes
   // effect with the pending rows, after the queue's commit, or not at all.
-  const LeituraDaLista lida = LerLista(Lancamentos::Todos, true, true);
+  const LeituraDaLista lida = LerELiberarLista(true);
   QList<TituloNovo> novos;
   {
     db::Transaction vendas(MD->ZConnection1);
@@ -229,11 +219,11 @@ void PublicarPendencias() {
 // transactions; what it writes here is committed with that, so the drivers
 // never find the released clients' invoices gone. Their sales were queued
 // when the loading was completed.
-void RepublicarPendenciasLiberadas() {
+void RepublicarPendenciasLiberadas(const QList<int>& clientes) {
   action_log::step("pendências dos lançamentos liberados");
   // Right after the list generation has emptied the pending table: nothing
   // there to search.
-  GravarPendencias(TitulosNovos(LerLista(Lancamentos::Liberados, false, false).clientes, {}));
+  GravarPendencias(TitulosNovos(clientes, {}));
   FecharConsultas();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 // Releases every unreleased entry of the salesperson's list.
 void LiberarLista();
 
@@ -9,11 +11,12 @@ void LiberarLista();
 // list and records those invoices in the pending-invoices table.
 void PublicarPendencias();
 
-// Records again the open invoices of the clients of the list's released
-// entries in the pending-invoices table, which a list generation has emptied
-// (as the completion does, but queueing nothing and releasing nothing). Runs
-// in the transactions the caller has open.
-void RepublicarPendenciasLiberadas();
+// Records again the open invoices of `clientes`, the clients of the list's
+// released entries (each once, in the entries' order), in the
+// pending-invoices table, which a list generation has emptied (as the
+// completion does, but queueing nothing and releasing nothing). Runs in the
+// transactions the caller has open.
+void RepublicarPendenciasLiberadas(const QList<int>& clientes);
 
 // The operator's loading completion: PublicarPendencias holding the lock on
 // CodVendedorAtual, so that no other desk prepares, swaps or completes the

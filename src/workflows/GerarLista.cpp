@@ -73,24 +73,37 @@ class Passo {
 // Step 1: what is not yet released for the date goes, with its items, and
 // the salesperson's open invoices, in one request. The open invoices of a
 // list already loaded are what the drivers collect: they are published again
-// in the same step.
+// in the same step, for the clients of the released entries the same request
+// returns (each once, in the entries' order).
 void RemoverNaoLiberados() {
   const QString lancamentos = TabelaDoVendedor(kListaLancamentos);
-  db::Query& q = MD_LEntr->QyListaItens;
+  db::Query& q = MD_LEntr->QyGeral;
   prepareStatement(
       q,
       {"EXECUTE BLOCK (", "data TYPE OF COLUMN " + lancamentos + ".datasaida = :Par0,",
-       "liberado TYPE OF COLUMN " + lancamentos + ".liberado = :Par1)",
+       "liberado TYPE OF COLUMN " + lancamentos + ".liberado = :Par1,",
+       "sim TYPE OF COLUMN " + lancamentos + ".liberado = :Par2)",
+       "RETURNS (numerocli TYPE OF COLUMN " + lancamentos + ".numerocli)",
        "AS DECLARE numerovenda INTEGER; BEGIN",
        "DELETE FROM " + TabelaDoVendedor(kPendenciasCli) + ";",
        "FOR SELECT numerovenda FROM " + lancamentos,
        "WHERE datasaida = :data and liberado = :liberado INTO :numerovenda DO",
        "DELETE FROM " + TabelaDoVendedor(kListaItens) + " WHERE numerovenda = :numerovenda;",
-       "DELETE FROM " + lancamentos + " WHERE datasaida = :data and liberado = :liberado;", "END"},
-      {dispatchDateParameter(), QStringLiteral("N")});
-  q.execute();
+       "DELETE FROM " + lancamentos + " WHERE datasaida = :data and liberado = :liberado;",
+       "FOR SELECT numerocli FROM " + lancamentos + " WHERE liberado = :sim",
+       "ORDER BY numerovenda INTO :numerocli DO SUSPEND;", "END"},
+      {dispatchDateParameter(), QStringLiteral("N"), QStringLiteral("S")});
+  q.open();
+  QList<int> clientes;
+  QSet<int> vistos;
+  for (; !q.eof(); q.next()) {
+    if (q.field(0).isNull()) continue;
+    const int numeroCli = q.field(0).asInt();
+    if (!vistos.contains(numeroCli)) clientes.append(numeroCli);
+    vistos.insert(numeroCli);
+  }
   q.close();
-  RepublicarPendenciasLiberadas();
+  RepublicarPendenciasLiberadas(clientes);
 }
 
 // The sales of the date whose salesperson row carries the salesperson's
@@ -158,10 +171,27 @@ void IncluirVendasDoVendedor(ListTextFit& ajuste) {
   FecharConsultasVendas();
 }
 
-void AbrirLancamentos() {
+// The entries without a date go, and the entries are read, in one request
+// (the entries' query object declares the table's columns: the block returns
+// them under their names).
+void RemoverSemDataEAbrirLancamentos() {
+  const QString tabela = TabelaDoVendedor(kListaLancamentos);
+  QStringList colunas;
+  for (const char* coluna : {"NUMEROCLI", "NUMEROVENDA", "DATASAIDA", "DATAEMISSAO", "CONTATO",
+                             "OBSERVACOES", "FORMAPAGTO", "LIBERADO", "ID"})
+    colunas << QLatin1String(coluna);
+  QStringList retornos, destinos;
+  for (const QString& coluna : colunas) {
+    retornos << coluna + " TYPE OF COLUMN " + tabela + "." + coluna;
+    destinos << ":" + coluna;
+  }
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  prepareStatement(lancamentos, {"SELECT * FROM " + TabelaDoVendedor(kListaLancamentos),
-                                 "order by numerovenda"});
+  prepareStatement(lancamentos,
+                   {"EXECUTE BLOCK RETURNS (" + retornos.join(", ") + ")", "AS BEGIN",
+                    "DELETE FROM " + tabela + " where datasaida is null;",
+                    "FOR SELECT " + colunas.join(", ") + " FROM " + tabela +
+                        " order by numerovenda INTO " + destinos.join(", ") + " DO SUSPEND;",
+                    "END"});
   lancamentos.open();
 }
 
@@ -207,10 +237,7 @@ QHash<int, SalesRow> DetalhesDosClientes(const QList<int>& clientes) {
 // list's clients, read in one request and searched per entry.
 void CopiarDetalhesClientes(ListTextFit& ajuste) {
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  prepareStatement(lancamentos, {"DELETE FROM " + TabelaDoVendedor(kListaLancamentos) +
-                                 " where datasaida is null"});
-  lancamentos.execute();
-  AbrirLancamentos();
+  RemoverSemDataEAbrirLancamentos();
   const QHash<int, SalesRow> detalhes = DetalhesDosClientes(ClientesDosLancamentos());
 
   db::BatchWriter gravacao(MD_LEntr->ZConnection1);
