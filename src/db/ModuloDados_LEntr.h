@@ -67,43 +67,52 @@ class TMD_LEntr {
   // statement closes what the member had open). The salesperson's tables are
   // named by TabelaDoVendedor.
   //
-  // List generation (GerarLista) step 3: the entries, once those without a
-  // date are deleted; they stay open from step 3 to step 6 (steps 4 and 6
-  // walk them). Selection (SelecaoVendedor): the entries of another date.
+  // List generation (GerarLista) step 3: the entries, read by the request
+  // that deletes those without a date (it returns the declared columns);
+  // they stay open from step 3 to step 6 (steps 4 and 6 walk them).
+  // Selection (SelecaoVendedor): the entries of another date, when the
+  // selection's first request (AbrirVendedor) could not tell.
   db::Query QyListaLancamentos{ZConnection1};
-  // List generation step 1: deletes the open invoices, the unreleased
-  // entries and their items, in one block; its declared description size
-  // decides the cut of step 4. Products (ProdutosCliente): one sale's items.
+  // Its declared description size decides the cut of list generation step
+  // 4. Products (ProdutosCliente): one sale's items.
   db::Query QyListaItens{ZConnection1};
-  // List generation step 6: the clients table, read whole and searched.
+  // Declares the client table's columns; carries no statement now: list
+  // generation step 6 reads the keys of the client and loan rows in one
+  // request on QyGeral.
   db::Query QyCadClientes{ZConnection1};
-  // Selection: the salesperson's status rows, read, deleted and the new one
-  // opened; list generation step 7: that row closed or removed.
+  // Declares the status table's columns; carries no statement now: the
+  // status rows are deleted, opened and closed by requests on QyGeral that
+  // return other columns.
   db::Query QyStatusLista{ZConnection1};
-  // Completion (CarregamentoCompleto): the recorded invoices, open and
-  // searched while the new ones are gathered. (List generation step 1
-  // writes the released entries' invoices again through a writer of its
-  // own, with nothing to search: the table was just emptied.)
+  // Declares the open invoices' columns; carries no statement now: the
+  // completion reads the recorded sales with its release, on QyGeral.
   db::Query QyPendenciasCli{ZConnection1};
-  // List generation step 6: the loaned-equipment table, read whole and
-  // searched.
+  // Declares the loaned-equipment table's columns; carries no statement now
+  // (see QyCadClientes).
   db::Query QyCadClientesComod{ZConnection1};
   // Schema work (CriarTabelas, FaltaTabelaDoVendedor, CriarCamposTabelas,
   // DeletarTabelas, LimparObjetosOrfaos, LimparTabelas): every statement,
-  // one at a time. Selection: the clients to serve. Swap: the sale's rows
-  // deleted. Completion: the entries, open while the invoices are gathered,
-  // then the release. List generation step 1: the released entries, open
-  // while their invoices are gathered again. Loading sheet (Romaneio): the
-  // entries, the clients, the items and the loans, one after the other, each
-  // read whole before the next; closed at the end.
+  // one at a time. Selection: its first request (AbrirVendedor: the old
+  // status rows deleted, the tables looked at, maybe the new status row
+  // opened), the new status row when that did not open it, the clients to
+  // serve when the generation did not read them. List generation step 1:
+  // the deletes, returning the released entries' clients; step 6: the keys
+  // of the client and loan rows, read whole once and searched; step 7: the
+  // status row closed, returning the clients to serve. Swap: the sale's
+  // rows deleted, in one block, then the clients to serve. Completion: the
+  // entries' clients, the recorded sales and the dates released, read with
+  // the release in one block. Loading sheet (Romaneio): the entries, the
+  // clients, the items and the loans, one after the other, each read whole
+  // before the next; closed at the end.
   db::Query QyGeral{ZConnection1};
   // Orphan clean-up (LimparObjetosOrfaos): the triggers, then the generators,
   // open while QyGeral drops them.
   db::Query ZQuery1{ZConnection1};
 
   // Takes and lets go of the desks' locks on salespeople
-  // (db/salesperson_lock.h), apart from ZConnection1, whose work reconnects
-  // as it goes: the lock names this attachment as its holder's. Takes
+  // (db/salesperson_lock.h), apart from ZConnection1, whose schema work
+  // reconnects and whose attachments may be lost: the lock names this
+  // attachment as its holder's. Takes
   // ZConnection1's settings when it connects.
   db::Connection ZConnectionTrava;
   // Proves, while this desk holds a salesperson, that it is alive.

@@ -396,25 +396,73 @@ class CopiaClientes {
   void gravar() { gravacao_.flush(); }
 
  private:
-  static void AbrirInteira(db::Query& consulta, const QString& tabela) {
-    if (consulta.isOpen()) return;
-    prepareStatement(consulta, {"SELECT * FROM " + tabela});
-    consulta.open();
+  // The keys of the tables' rows: the first row of the table's order for
+  // each client (and loan), as a search of the whole table finds it. Both
+  // tables are read in one request at the first row written; should that be
+  // refused (a table missing), each is read on its own when its first row is
+  // written, so that the rows before the failure are still written.
+  void LerChaves(bool paraComodato) {
+    if (!clientesLidos_ && !comodatosLidos_) {
+      try {
+        LerChavesDe(true, true);
+        return;
+      } catch (const db::Error& e) {
+        if (e.category() == db::ErrorCategory::ConnectionLost) throw;
+      }
+    }
+    if (!paraComodato && !clientesLidos_) LerChavesDe(true, false);
+    if (paraComodato && !comodatosLidos_) LerChavesDe(false, true);
   }
 
-  void gravar(db::Query& destino, QHash<QString, QPair<int, bool>>& gravadas, const QString& tabela,
-              const QString& chave, const QVariantList& valoresChave,
-              const db::ColumnValue& numeroCli, const QList<db::ColumnValue>& valores) {
+  void LerChavesDe(bool clientes, bool comodatos) {
+    QStringList linhas = {
+        "EXECUTE BLOCK RETURNS (tipo CHAR(1), id INTEGER, numerocli INTEGER, numlancamento "
+        "INTEGER)",
+        "AS BEGIN"};
+    if (clientes) {
+      linhas << "  tipo = 'C';"
+             << "  numlancamento = NULL;"
+             << "  FOR SELECT id, numerocli FROM " + TabelaDoVendedor(kCadClientesEnt) +
+                    " INTO :id, :numerocli DO SUSPEND;";
+    }
+    if (comodatos) {
+      linhas << "  tipo = 'K';"
+             << "  FOR SELECT id, numerocli, numlancamento FROM " +
+                    TabelaDoVendedor(kCadClientesComod) +
+                    " INTO :id, :numerocli, :numlancamento DO SUSPEND;";
+    }
+    linhas << "END";
+    db::Query& q = MD_LEntr->QyGeral;
+    prepareStatement(q, linhas);
+    q.open();
+    for (; !q.eof(); q.next()) {
+      // A key with an empty part is found by no search.
+      if (q.field(2).isNull()) continue;
+      const bool cliente = q.field(0).asText() == "C";
+      if (!cliente && q.field(3).isNull()) continue;
+      const QString chave =
+          cliente ? q.field(2).asText() : q.field(2).asText() + ";" + q.field(3).asText();
+      QHash<QString, int>& ids = cliente ? idsClientes_ : idsComodatos_;
+      if (!ids.contains(chave)) ids.insert(chave, q.field(1).asInt());
+    }
+    q.close();
+    clientesLidos_ = clientesLidos_ || clientes;
+    comodatosLidos_ = comodatosLidos_ || comodatos;
+  }
+
+  void gravar(QHash<QString, int>& ids, QHash<QString, QPair<int, bool>>& gravadas,
+              const QString& tabela, const QString& chave, const db::ColumnValue& numeroCli,
+              const QList<db::ColumnValue>& valores) {
     const auto anterior = gravadas.constFind(chave);
     if (anterior != gravadas.constEnd()) {
       gravacao_.replace(anterior->first, anterior->second ? QList{numeroCli} + valores : valores);
       return;
     }
-    AbrirInteira(destino, tabela);
+    LerChaves(&ids == &idsComodatos_);
     int lugar;
     bool incluida = false;
-    if (destino.locate(chaveDaBusca(tabela), valoresChave)) {
-      lugar = gravacao_.update(tabela, valores, {{"ID", destino.field("ID").asInt()}});
+    if (const auto achada = ids.constFind(chave); achada != ids.constEnd()) {
+      lugar = gravacao_.update(tabela, valores, {{"ID", *achada}});
     } else {
       lugar = gravacao_.insert(tabela, QList{numeroCli} + valores);
       incluida = true;
@@ -431,8 +479,7 @@ class CopiaClientes {
     valores.append(textos(cadastro, {"UF", "CEP", "Endereco", "Numero", "Complemento", "Bairro",
                                      "Cidade", "DDD1", "Fone1", "DDD2", "Fone2"}));
     const QString tabela = TabelaDoVendedor(kCadClientesEnt);
-    gravar(MD_LEntr->QyCadClientes, clientes_, tabela, QString::number(codCliente), {codCliente},
-           {"NumeroCli", codCliente},
+    gravar(idsClientes_, clientes_, tabela, QString::number(codCliente), {"NumeroCli", codCliente},
            Ajustados(ajuste_, tabela, valores, "cliente " + QString::number(codCliente)));
   }
 
@@ -444,16 +491,11 @@ class CopiaClientes {
     const int lancamento = comodato.value("NumLancamento").toInt();
     const QString tabela = TabelaDoVendedor(kCadClientesComod);
     gravar(
-        MD_LEntr->QyCadClientesComod, comodatos_, tabela,
-        QStringLiteral("%1;%2").arg(codCliente).arg(lancamento), {codCliente, lancamento},
+        idsComodatos_, comodatos_, tabela, QStringLiteral("%1;%2").arg(codCliente).arg(lancamento),
         {"NumeroCli", codCliente},
         Ajustados(ajuste_, tabela,
                   textos(comodato, {"NumLancamento", "Quantidade", "Produto", "Marca", "Voltagem"}),
                   QStringLiteral("cliente %1, comodato %2").arg(codCliente).arg(lancamento)));
-  }
-
-  static QString chaveDaBusca(const QString& tabela) {
-    return tabela.startsWith(kCadClientesComod) ? "NumeroCli;NumLancamento" : "NumeroCli";
   }
 
   ListTextFit& ajuste_;
@@ -462,6 +504,11 @@ class CopiaClientes {
   // writes, and whether that write inserts them.
   QHash<QString, QPair<int, bool>> clientes_;
   QHash<QString, QPair<int, bool>> comodatos_;
+  // The rows the tables held when the step began, by client (and loan).
+  bool clientesLidos_ = false;
+  bool comodatosLidos_ = false;
+  QHash<QString, int> idsClientes_;
+  QHash<QString, int> idsComodatos_;
 };
 
 void FecharConsultasClientes() {
