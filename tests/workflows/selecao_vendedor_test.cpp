@@ -1,5 +1,6 @@
 #include "core/EstadoTrabalho.h"
 #include "db/ModuloDados_LEntr.h"
+#include "support/test_name.h"
 #include "workflows/SelecaoVendedor.h"
 #include "workflows/lists_fixture.h"
 
@@ -229,5 +230,62 @@ TEST_F(SelecaoVendedorTest, ClientWithoutClientRowIsListedAsADashOnly) {
   EXPECT_EQ(Textos(itens), (QStringList{" - ", " - "}));
   EXPECT_EQ(Vendas(itens), (QList<qint64>{16777217, 102}));
 }
+
+// What the selection's first request finds to do before the list: nothing,
+// a column of the open invoices missing, a table without its trigger,
+// entries of another date. Whichever, the work is done and the list ends with
+// one status row for the salesperson and date, closed.
+struct CasoPreparacao {
+  const char* nome;
+  const char* antes;  // run on the list database before the selection
+};
+
+class PreparacaoDaListaTest : public SelecaoVendedorTest,
+                              public ::testing::WithParamInterface<CasoPreparacao> {};
+
+TEST_P(PreparacaoDaListaTest, EndsWithTheTablesWholeAndOneClosedStatusRow) {
+  VendasDoDia(kQuinta);
+  Executar(lista,
+           "INSERT INTO StatusLista (IDVENDEDOR, DATASAIDA, HORAINICIO, LISTAFINALIZADA) "
+           "VALUES (7, :Par0, '07:00', 'S')",
+           {kQuinta});
+  const QString antes = QString::fromUtf8(GetParam().antes);
+  if (antes.contains(":Par0"))
+    Executar(lista, antes, {kQuarta});
+  else if (!antes.isEmpty())
+    Executar(lista, antes);
+
+  EXPECT_EQ(Vendas(Selecionar()), (QList<qint64>{16777217, 102}));
+
+  EXPECT_EQ(Contar(lista,
+                   "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
+                   "'PENDENCIASCLI7' AND TRIM(RDB$FIELD_NAME) IN ('FOTO', 'NUMEROFAT')"),
+            2);
+  EXPECT_EQ(
+      Contar(lista, "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'LISTAITENS7_BI'"),
+      1);
+  EXPECT_EQ(
+      Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE datasaida <> :Par0", {kQuinta}),
+      0);
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaItens7 WHERE id IS NULL"), 0);
+  EXPECT_EQ(Valor(lista,
+                  "SELECT LISTAFINALIZADA || '|' || HORAINICIO FROM StatusLista WHERE "
+                  "IDVENDEDOR = 7 AND DATASAIDA = :Par0",
+                  {kQuinta}),
+            "S|" + relogio.agora.toString("HH:mm:ss.zzz") + "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, PreparacaoDaListaTest,
+    ::testing::Values(
+        CasoPreparacao{"NothingToDo", "ALTER TABLE PendenciasCli7 ADD NumeroFat CHAR(24)"},
+        // The tables as the weekly rebuild makes them.
+        CasoPreparacao{"InvoiceNumberColumnMissing", ""},
+        CasoPreparacao{"PhotoColumnMissing", "ALTER TABLE PendenciasCli7 DROP Foto"},
+        CasoPreparacao{"ItemsTriggerMissing", "DROP TRIGGER ListaItens7_BI"},
+        CasoPreparacao{"EntriesOfAnotherDate",
+                       "INSERT INTO ListaLancamentos7 (numerocli, numerovenda, datasaida, "
+                       "liberado) VALUES (2, 900, :Par0, 'S')"}),
+    testsupport::NameFrom<&CasoPreparacao::nome>());
 
 }  // namespace
