@@ -39,6 +39,8 @@ class LigacaoCongeladaUiTest : public TelaListasTest,
              "VencimentoFat, ValorFat, ValorPagto) VALUES (16777217, 1, 'F1', :Par0, :Par0, 50, 0)",
              {relogio.hoje});
     for (db::Connection* conexao : {&MD->ZConnection1, &MD_LEntr->ZConnection1}) {
+      // Settings take effect at the next connect.
+      conexao->disconnect();
       conexao->settings().host = "127.0.0.1";
       conexao->settings().port = proxy.port();
       conexao->settings().callTimeout = kLimite;
@@ -77,8 +79,12 @@ class LigacaoCongeladaUiTest : public TelaListasTest,
 
 TEST_P(LigacaoCongeladaUiTest, TheActionEndsWithinTheLimitAndFifteenSecondsOfTheFreeze) {
   AbrirTela();
-  // Twice as it is: the second run is the one whose exchanges are counted,
-  // with every connection made and every statement prepared.
+  // Three times as it is: the third run is the one whose exchanges are
+  // counted, with every connection made and every statement prepared (the
+  // first adds the open invoices' columns, a schema change that empties the
+  // statement cache).
+  Agir();
+  Voltar();
   Agir();
   Voltar();
   proxy.resetExchanges();
