@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/services.h"
 #include "workflows/CarregamentoCompleto.h"
+#include "workflows/clients_to_serve.h"
 #include "workflows/list_text_fit.h"
 #include "workflows/sales_sets.h"
 #include "workflows/statements.h"
@@ -575,37 +576,23 @@ QStringList CopiarClientes(ListTextFit& ajuste) {
 
 // Step 7: the status row opened for this list is closed, or removed when the
 // list has nothing for the date; one request, inside the step's
-// transaction. With `clientes`, the same request reads the unreleased
-// entries of the date with their clients, as ClientesAServir does: the
-// first row the client table holds for the entry's client.
+// transaction. With `clientes`, the same request reads the clients still to
+// be served, as ClientesAServir does.
 void FecharStatus(std::optional<QList<ItemCliente>>* clientes) {
-  const QString lancamentos = TabelaDoVendedor(kListaLancamentos);
-  const QString cadastros = TabelaDoVendedor(kCadClientesEnt);
   QStringList linhas = {
       "EXECUTE BLOCK (vendedor INTEGER = :Par0, saida DATE = :Par1, inicio TIME = :Par2,",
       "fim TIME = :Par3)"};
-  if (clientes) {
-    linhas << "RETURNS (numerovenda TYPE OF COLUMN " + lancamentos + ".numerovenda,"
-           << "liberado TYPE OF COLUMN " + lancamentos + ".liberado,"
-           << "cliente_numerocli TYPE OF COLUMN " + cadastros + ".numerocli,"
-           << "cliente_nome TYPE OF COLUMN " + cadastros + ".nome)";
-  }
+  if (clientes) linhas << RetornosClientesAServir();
   linhas << "AS"
          << "BEGIN"
-         << "  IF (EXISTS (SELECT 1 FROM " + lancamentos + " WHERE datasaida = :saida)) THEN"
+         << "  IF (EXISTS (SELECT 1 FROM " + TabelaDoVendedor(kListaLancamentos) +
+                " WHERE datasaida = :saida)) THEN"
          << "    UPDATE StatusLista SET HoraFim = :fim, ListaFinalizada = 'S'"
          << "    WHERE IdVendedor = :vendedor AND DataSaida = :saida AND HoraInicio = :inicio;"
          << "  ELSE"
          << "    DELETE FROM StatusLista"
          << "    WHERE IdVendedor = :vendedor AND DataSaida = :saida AND HoraInicio = :inicio;";
-  if (clientes) {
-    const QString doCliente = "FROM " + cadastros + " c WHERE c.numerocli = l.numerocli";
-    linhas << "  FOR SELECT l.numerovenda, l.liberado,"
-           << "  (SELECT FIRST 1 c.numerocli " + doCliente + "),"
-           << "  (SELECT FIRST 1 c.nome " + doCliente + ")"
-           << "  FROM " + lancamentos + " l WHERE l.datasaida = :saida"
-           << "  INTO :numerovenda, :liberado, :cliente_numerocli, :cliente_nome DO SUSPEND;";
-  }
+  if (clientes) linhas << LeituraClientesAServir("saida");
   linhas << "END";
   db::Query& status = MD_LEntr->QyGeral;
   prepareStatement(status, linhas, {CodVendedorAtual, dispatchDateParameter()});
@@ -616,19 +603,7 @@ void FecharStatus(std::optional<QList<ItemCliente>>* clientes) {
     return;
   }
   status.open();
-  QList<ItemCliente> itens;
-  for (; !status.eof(); status.next()) {
-    if (status.field("liberado").asText() == "S") continue;
-    ItemCliente item;
-    // A client found has a number, since it was found by it.
-    const QString numero = status.field("cliente_numerocli").asText();
-    item.texto = numero.isEmpty() ? QStringLiteral(" - ")
-                                  : numero + " - " + status.field("cliente_nome").asText();
-    item.numeroVenda = status.field("numerovenda").asInt64();
-    itens.append(item);
-  }
-  status.close();
-  *clientes = itens;
+  *clientes = ItensClientesAServir(status);
 }
 
 template <class Trabalho>

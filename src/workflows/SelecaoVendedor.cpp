@@ -6,6 +6,7 @@
 #include "db/salesperson_lock.h"
 #include "platform/services.h"
 #include "workflows/GerarLista.h"
+#include "workflows/clients_to_serve.h"
 #include "workflows/statements.h"
 
 #include <QDateTime>
@@ -62,43 +63,18 @@ void AbrirStatusDaLista() {
   q.close();
 }
 
-// The client's row comes with its entry: the first row the client table
-// holds for the entry's client, as a query per entry would find it, but in
-// one request for the whole list.
-ItemCliente ItemDoLancamento(db::Query& lancamentos) {
-  ItemCliente item;
-  // A client found has a number, since it was found by it.
-  if (lancamentos.field("cliente_numerocli").asText().isEmpty()) {
-    item.texto = " - ";
-  } else {
-    item.texto = lancamentos.field("cliente_numerocli").asText() + " - " +
-                 lancamentos.field("cliente_nome").asText();
-  }
-  item.numeroVenda = lancamentos.field("numerovenda").asInt64();
-  return item;
-}
-
 }  // namespace
 
 QList<ItemCliente> ClientesAServir() {
-  // The entries' designed query has no place for the client's columns.
   db::Query& q = MD_LEntr->QyGeral;
-  const QString clientes = TabelaDoVendedor(kCadClientesEnt);
-  const QString doCliente = "FROM " + clientes + " c WHERE c.numerocli = l.numerocli";
-  prepareStatement(
-      q,
-      {"SELECT l.numerovenda, l.liberado,",
-       "(SELECT FIRST 1 c.numerocli " + doCliente + ") AS cliente_numerocli,",
-       "(SELECT FIRST 1 c.nome " + doCliente + ") AS cliente_nome",
-       "FROM " + TabelaDoVendedor(kListaLancamentos) + " l", "WHERE", "l.datasaida = :Par0"},
-      {DataSaidaAtual});
+  prepareStatement(q,
+                   QStringList{"EXECUTE BLOCK (saida TYPE OF COLUMN " +
+                               TabelaDoVendedor(kListaLancamentos) + ".datasaida = :Par0)"} +
+                       RetornosClientesAServir() + QStringList{"AS", "BEGIN"} +
+                       LeituraClientesAServir("saida") + QStringList{"END"},
+                   {DataSaidaAtual});
   q.open();
-
-  QList<ItemCliente> itens;
-  for (q.first(); !q.eof(); q.next()) {
-    if (q.field("liberado").asText() != "S") itens.append(ItemDoLancamento(q));
-  }
-  return itens;
+  return ItensClientesAServir(q);
 }
 
 ListaPreparada PrepararListaVendedor(qint64 codigoVendedor, const QString& vendedorBras) {

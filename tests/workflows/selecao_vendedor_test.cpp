@@ -231,6 +231,40 @@ TEST_F(SelecaoVendedorTest, ClientWithoutClientRowIsListedAsADashOnly) {
   EXPECT_EQ(Vendas(itens), (QList<qint64>{16777217, 102}));
 }
 
+// Each unreleased entry gets the first row the client table holds for its
+// client, in the entries' order; an entry whose client has no row, or no
+// number, is a dash.
+TEST_F(SelecaoVendedorTest, EachEntryGetsTheFirstClientRowOfItsClient) {
+  CodVendedorAtual = 7;
+  DataSaidaAtual = kQuinta;
+  for (const char* sql :
+       {"INSERT INTO CadClientesEnt7 (numerocli, nome) VALUES (5, 'PRIMEIRA')",
+        "INSERT INTO CadClientesEnt7 (numerocli, nome) VALUES (6, 'SEIS')",
+        "INSERT INTO CadClientesEnt7 (numerocli, nome) VALUES (5, 'SEGUNDA')",
+        "INSERT INTO CadClientesEnt7 (numerocli, nome) VALUES (NULL, 'SEM NUMERO')",
+        "INSERT INTO CadClientesEnt7 (numerocli, nome) VALUES (8, NULL)"})
+    Executar(lista, sql, {});
+  const struct {
+    int venda;
+    const char* cliente;  // nullptr: NULL
+    const char* liberado;
+  } lancamentos[] = {{30, "6", "N"}, {31, "5", "N"},     {32, "9", "N"}, {33, nullptr, "N"},
+                     {34, "5", "S"}, {35, "8", nullptr}, {36, "6", "N"}};
+  for (const auto& l : lancamentos)
+    Executar(lista,
+             "INSERT INTO ListaLancamentos7 (numerovenda, numerocli, datasaida, liberado) "
+             "VALUES (:Par0, :Par1, :Par2, :Par3)",
+             {l.venda, l.cliente ? QVariant(QString(l.cliente)) : QVariant(),
+              QDateTime(kQuinta, QTime(0, 0)), l.liberado ? QVariant(l.liberado) : QVariant()});
+
+  const QList<ItemCliente> itens = ClientesAServir();
+
+  EXPECT_EQ(Vendas(itens), (QList<qint64>{30, 31, 32, 33, 35, 36}));
+  QStringList textos = Textos(itens);
+  for (QString& t : textos) t = t.trimmed();
+  EXPECT_EQ(textos, (QStringList{"6 - SEIS", "5 - PRIMEIRA", "-", "-", "8 -", "6 - SEIS"}));
+}
+
 // What the selection's first request finds to do before the list: nothing,
 // a column of the open invoices missing, a table without its trigger,
 // entries of another date. Whichever, the work is done and the list ends with
