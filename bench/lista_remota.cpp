@@ -288,6 +288,32 @@ double duasCasas(double v) {
   return std::round(v * 100) / 100;
 }
 
+const std::vector<std::string> kColunasPendencia = {"NumeroVenda", "NumeroCli", "DataEmissao",
+                                                    "QtdeItens",   "ValorFat",  "ValorPagto",
+                                                    "Saldo",       "NumeroFat"};
+
+// The completion's writes: the queue rows in blocks, committed on the sales
+// side, then the release and the pending rows, committed on the list side.
+void publicarNoPiso(bench::RawDatabase& vendas, ITransaction* tv, bench::RawDatabase& lista,
+                    ITransaction* tl, const std::vector<std::vector<RawValue>>& pendencias) {
+  const std::string n = std::to_string(kSalesperson);
+  {
+    Blocos fila(vendas, tv);
+    for (const auto& p : pendencias)
+      fila.inserir("GerarPDPend", {"NumeroVenda", "IDVendedor"},
+                   {p[0], RawValue::ofInteger(kSalesperson)});
+  }
+  tv->commit(&vendas.status());
+  bench::RawStatement(lista, tl,
+                      "UPDATE ListaLancamentos" + n + " SET liberado = 'S' WHERE liberado = 'N'")
+      .execute(tl);
+  {
+    Blocos blocos(lista, tl);
+    for (const auto& p : pendencias) blocos.inserir("PendenciasCli" + n, kColunasPendencia, p);
+  }
+  tl->commit(&lista.status());
+}
+
 // The floor of the loading completion: the same procedure calls and item
 // sums, the queue rows in blocks and committed, then the release and the
 // pending rows in one transaction of the list.
@@ -321,25 +347,7 @@ void pisoCompletar(bench::RawDatabase& vendas, bench::RawDatabase& lista) {
                             RawValue::ofReal(duasCasas(std::abs(fat - pago))), t[3]});
     }
   }
-  {
-    Blocos fila(vendas, tv);
-    for (const auto& p : pendencias)
-      fila.inserir("GerarPDPend", {"NumeroVenda", "IDVendedor"},
-                   {p[0], RawValue::ofInteger(kSalesperson)});
-  }
-  tv->commit(&vendas.status());
-  bench::RawStatement(lista, tl,
-                      "UPDATE ListaLancamentos" + n + " SET liberado = 'S' WHERE liberado = 'N'")
-      .execute(tl);
-  {
-    Blocos blocos(lista, tl);
-    for (const auto& p : pendencias)
-      blocos.inserir("PendenciasCli" + n,
-                     {"NumeroVenda", "NumeroCli", "DataEmissao", "QtdeItens", "ValorFat",
-                      "ValorPagto", "Saldo", "NumeroFat"},
-                     p);
-  }
-  tl->commit(&lista.status());
+  publicarNoPiso(vendas, tv, lista, tl, pendencias);
 }
 
 // ---------------------------------------------------------------------------
@@ -519,10 +527,6 @@ std::vector<std::vector<RawValue>> pendenciasNovas(bench::RawDatabase& vendas, I
   }
   return pendencias;
 }
-
-const std::vector<std::string> kColunasPendencia = {"NumeroVenda", "NumeroCli", "DataEmissao",
-                                                    "QtdeItens",   "ValorFat",  "ValorPagto",
-                                                    "Saldo",       "NumeroFat"};
 
 // The clients still to be served, as the clients list shows them.
 QStringList clientesAServir(bench::RawDatabase& lista, ITransaction* tl) {
@@ -896,21 +900,7 @@ void pisoCompletarComTrava(bench::RawDatabase& vendas, bench::RawDatabase& lista
   ITransaction* tv = vendas.startTransaction();
   const std::vector<std::vector<RawValue>> pendencias =
       pendenciasNovas(vendas, tv, clientes, registradas);
-  {
-    Blocos fila(vendas, tv);
-    for (const auto& p : pendencias)
-      fila.inserir("GerarPDPend", {"NumeroVenda", "IDVendedor"},
-                   {p[0], RawValue::ofInteger(kSalesperson)});
-  }
-  tv->commit(&vendas.status());
-  bench::RawStatement(lista, tl,
-                      "UPDATE ListaLancamentos" + n + " SET liberado = 'S' WHERE liberado = 'N'")
-      .execute(tl);
-  {
-    Blocos blocos(lista, tl);
-    for (const auto& p : pendencias) blocos.inserir("PendenciasCli" + n, kColunasPendencia, p);
-  }
-  tl->commit(&lista.status());
+  publicarNoPiso(vendas, tv, lista, tl, pendencias);
   trava.soltar();
 }
 
