@@ -33,8 +33,9 @@
 // 1 s. Ten times the heavy day (3,000 sales): the selection and the
 // completion at 0/0 and at 20/20 ms at most 12 times the heavy day's at the
 // same round-trip times; peak memory under 100 MB after the heavy day, and at
-// most 150 MB while the program works on ten times it (the peak started over
-// once that day is generated, which is the benchmark's, not the program's).
+// most 150 MB while the program works on ten times it (in a process of its
+// own, the peak started over once that day is generated, which is the
+// benchmark's, not the program's).
 //
 // Usage: bench_lista_remota [runs]   (default 2; the best run counts)
 
@@ -63,6 +64,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QProcess>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -1075,7 +1077,10 @@ QStringList listaESituacao(const db::ConnectionSettings& lista) {
          bench::rowsOf(lista, "SELECT listafinalizada FROM StatusLista");
 }
 
-Acoes medirAcoes(const bench::SalesDay& dia, int rttVendas, int rttLista, bool piso) {
+// Without `comparar` the rows are not kept: only the times and the counts
+// (ten times the heavy day, whose memory is measured).
+Acoes medirAcoes(const bench::SalesDay& dia, int rttVendas, int rttLista, bool piso,
+                 bool comparar = true) {
   TcpProxy proxyVendas("127.0.0.1", testsupport::server().port);
   TcpProxy proxyLista("127.0.0.1", testsupport::server().port);
   proxyVendas.setRoundTrip(std::chrono::milliseconds(rttVendas));
@@ -1123,13 +1128,13 @@ Acoes medirAcoes(const bench::SalesDay& dia, int rttVendas, int rttLista, bool p
     QStringList clientes;
     for (const ItemCliente& c : preparada.clientes)
       clientes << c.texto + "|" + QString::number(c.numeroVenda);
-    marcar(a.resultado, "selection", listaESituacao(lista->settings()) + clientes);
+    if (comparar) marcar(a.resultado, "selection", listaESituacao(lista->settings()) + clientes);
     venda = preparada.clientes.value(0).numeroVenda;
     QList<ItemProduto> itens;
     medir(a.produtos, [&] { itens = LerProdutosVenda(venda); });
     QStringList produtos;
     for (const ItemProduto& p : itens) produtos << p.texto1;
-    marcar(a.resultado, "products", produtos, true);
+    if (comparar) marcar(a.resultado, "products", produtos, true);
     nome = vendedorDaVenda(vendas, venda);
     VendedorTroca = nome;
     std::optional<QList<ItemCliente>> depois;
@@ -1137,11 +1142,11 @@ Acoes medirAcoes(const bench::SalesDay& dia, int rttVendas, int rttLista, bool p
     clientes.clear();
     for (const ItemCliente& c : depois.value_or(QList<ItemCliente>()))
       clientes << c.texto + "|" + QString::number(c.numeroVenda);
-    marcar(a.resultado, "swap", listaESituacao(lista->settings()) + clientes);
+    if (comparar) marcar(a.resultado, "swap", listaESituacao(lista->settings()) + clientes);
     devolverVenda(vendas, venda, nome);
     medir(a.completar, [] { CompletarCarregamento(); });
   }
-  marcar(a.resultado, "completion", conteudo(lista->settings(), vendas));
+  if (comparar) marcar(a.resultado, "completion", conteudo(lista->settings(), vendas));
   return a;
 }
 
@@ -1189,12 +1194,72 @@ const char* meta(bool cumprida) {
   return cumprida ? "met" : "MISSED";
 }
 
+// Ten times the heavy day, in a process of its own: its peak memory is then
+// what this work needs, not what the runs before it left in the heap.
+bool dezVezes(int rodadas, double local, double longe) {
+  std::printf("\ngenerating ten times the heavy day...\n");
+  const bench::SalesDay dezVezes = bench::generateSalesDay(10);
+  const long memoriaGerada = bench::peakMemoryMb();
+  const bool recomecada = bench::resetPeakMemory();
+  bool todas = true;
+  for (const auto& [rtt, pesado] : {std::pair{0, local}, std::pair{20, longe}}) {
+    Acoes dez;
+    for (int r = 0; r < rodadas; ++r) melhores(dez, medirAcoes(dezVezes, rtt, rtt, false, false));
+    const double razao = (dez.selecao.segundos + dez.completar.segundos) / pesado;
+    const bool escala = razao <= 12;
+    todas = todas && escala;
+    std::printf(
+        "ten times the heavy day at %2d / %2d ms: selection %.3f s (%ld / %ld), completion "
+        "%.3f s (%ld / %ld): %.2f times the heavy day (goal <= 12) %s\n",
+        rtt, rtt, dez.selecao.segundos, dez.selecao.vendas, dez.selecao.lista,
+        dez.completar.segundos, dez.completar.vendas, dez.completar.lista, razao, meta(escala));
+  }
+  const long memoriaDez = bench::peakMemoryMb();
+  const bool memoriaDezOk = memoriaDez <= 150;
+  std::printf(
+      "peak memory while the program worked on ten times the heavy day: %ld MB%s (goal <= "
+      "150) %s; %ld MB once the day was generated\n",
+      memoriaDez, recomecada ? "" : " (the whole process's)", meta(memoriaDezOk), memoriaGerada);
+  return todas && memoriaDezOk;
+}
+
+const char kDezVezes[] = "--dez-vezes";
+
+// Runs dezVezes in this program started again; `local` and `longe` are the
+// heavy day's selection and completion together at 0/0 and 20/20 ms.
+bool dezVezesNoutroProcesso(int rodadas, const Acoes& local, const Acoes& longe) {
+  std::fflush(stdout);
+  QProcess processo;
+  processo.setProcessChannelMode(QProcess::ForwardedChannels);
+  processo.start(QCoreApplication::applicationFilePath(),
+                 {QString::fromLatin1(kDezVezes), QString::number(rodadas),
+                  QString::number(local.selecao.segundos + local.completar.segundos, 'g', 17),
+                  QString::number(longe.selecao.segundos + longe.completar.segundos, 'g', 17)});
+  if (!processo.waitForFinished(-1) || processo.exitStatus() != QProcess::NormalExit)
+    throw std::runtime_error("the run of ten times the heavy day did not end normally");
+  if (processo.exitCode() > 1)
+    throw std::runtime_error("the run of ten times the heavy day failed");
+  return processo.exitCode() == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+  if (argc == 5 && std::string(argv[1]) == kDezVezes) {
+    try {
+      return dezVezes(std::max(1, std::atoi(argv[2])), std::atof(argv[3]), std::atof(argv[4])) ? 0
+                                                                                               : 1;
+    } catch (const FbException& e) {
+      std::fprintf(stderr, "failed: %s\n", bench::errorText(e).c_str());
+      return 2;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "failed: %s\n", e.what());
+      return 2;
+    }
+  }
   const int rodadas = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
 
   try {
@@ -1333,32 +1398,11 @@ int main(int argc, char** argv) {
         inicio.segundos, inicio.vendas, inicio.lista, inicioPiso.segundos, inicioPiso.vendas,
         inicioPiso.lista, meta(inicioOk));
 
-    std::printf("\ngenerating ten times the heavy day...\n");
-    const bench::SalesDay dezVezes = bench::generateSalesDay(10);
-    const long memoriaGerada = bench::peakMemoryMb();
-    const bool recomecada = bench::resetPeakMemory();
-    for (const auto& [rtt, pesadoAssim] : {std::pair{0, &local}, std::pair{20, &longe}}) {
-      Acoes dez;
-      for (int r = 0; r < rodadas; ++r) melhores(dez, medirAcoes(dezVezes, rtt, rtt, false));
-      const double razao = (dez.selecao.segundos + dez.completar.segundos) /
-                           (pesadoAssim->selecao.segundos + pesadoAssim->completar.segundos);
-      const bool escala = razao <= 12;
-      todas = todas && escala;
-      std::printf(
-          "ten times the heavy day at %2d / %2d ms: selection %.3f s (%ld / %ld), completion "
-          "%.3f s (%ld / %ld): %.2f times the heavy day (goal <= 12) %s\n",
-          rtt, rtt, dez.selecao.segundos, dez.selecao.vendas, dez.selecao.lista,
-          dez.completar.segundos, dez.completar.vendas, dez.completar.lista, razao, meta(escala));
-    }
-    const long memoriaDez = bench::peakMemoryMb();
-    const bool memoriaOk = memoria < 100, memoriaDezOk = memoriaDez <= 150;
-    todas = todas && memoriaOk && memoriaDezOk;
+    const bool memoriaOk = memoria < 100;
+    todas = todas && memoriaOk;
     std::printf("peak memory after the heavy day: %ld MB (goal < 100) %s\n", memoria,
                 meta(memoriaOk));
-    std::printf(
-        "peak memory while the program worked on ten times the heavy day: %ld MB%s (goal <= "
-        "150) %s; %ld MB once the day was generated\n",
-        memoriaDez, recomecada ? "" : " (the whole process's)", meta(memoriaDezOk), memoriaGerada);
+    todas = dezVezesNoutroProcesso(rodadas, local, longe) && todas;
     std::printf("\n%s\n", todas ? "every goal met" : "some goal MISSED");
     return 0;
   } catch (const FbException& e) {
