@@ -239,13 +239,19 @@ void repetirNoConflito(const QString& etapa, Trabalho trabalho) {
   }
 }
 
-// What the server holds of one of the salesperson's tables.
-struct ObjetosDaTabela {
-  bool tabela = false;
-  bool gerador = false;
-  bool gatilho = false;
-  bool completa() const { return tabela && gerador && gatilho; }
-};
+// One row of a catalog read of the salesperson's objects: 'T' a table, 'G' a
+// generator, 'B' a trigger's table, names in upper case.
+void AnotarObjeto(QHash<QString, ObjetosDaTabela>& objetos, const QString& tipo,
+                  const QString& nome) {
+  if (tipo == "T") objetos[nome].tabela = true;
+  if (tipo == "B") objetos[nome].gatilho = true;
+  if (tipo != "G") return;
+  for (const TabelaVendedor& tabela : tabelasVendedor()) {
+    const QString dela = TabelaDoVendedor(tabela.base);
+    if (nomeDoGerador(dela).compare(nome, Qt::CaseInsensitive) == 0)
+      objetos[dela.toUpper()].gerador = true;
+  }
+}
 
 // The salesperson's tables, generators and triggers that exist, in one
 // request, by their names in upper case (as Firebird stores unquoted names).
@@ -281,17 +287,8 @@ QHash<QString, ObjetosDaTabela> objetosDoVendedor(db::Query& consulta) {
   for (int i = 0; i < nomes.size(); ++i) consulta.param(i).setValue(nomes[i]);
   consulta.open();
   QHash<QString, ObjetosDaTabela> objetos;
-  for (; !consulta.eof(); consulta.next()) {
-    const QString tipo = consulta.field(0).asText();
-    const QString nome = consulta.field(1).asText();
-    if (tipo == "T") objetos[nome].tabela = true;
-    if (tipo == "B") objetos[nome].gatilho = true;
-    if (tipo != "G") continue;
-    for (const QString& tabela : tabelas) {
-      if (nomeDoGerador(tabela).compare(nome, Qt::CaseInsensitive) == 0)
-        objetos[tabela.toUpper()].gerador = true;
-    }
-  }
+  for (; !consulta.eof(); consulta.next())
+    AnotarObjeto(objetos, consulta.field(0).asText(), consulta.field(1).asText());
   consulta.close();
   return objetos;
 }
@@ -613,15 +610,11 @@ std::optional<QTime> TMD_LEntr::AbrirVendedor(const QDateTime& dataSaida, const 
   for (; !QyGeral.eof(); QyGeral.next()) {
     const QString tipo = QyGeral.field(0).asText();
     const QString nome = QyGeral.field(1).asText();
-    if (tipo == "T") lido.tabelas.insert(nome);
-    if (tipo == "B") lido.comGatilho.insert(nome);
+    AnotarObjeto(lido.objetos, tipo, nome);
     if (tipo == "C") lido.colunasPendencias << nome;
     if (tipo == "W") larguras.insert(nome, QyGeral.field(2).asInt());
     if (tipo == "O") lido.outraData = QyGeral.field(2).asInt() > 0;
     if (tipo == "S") inicio = QyGeral.field(3).asTime();
-    if (tipo != "G") continue;
-    for (qsizetype i = 0; i < geradores.size(); ++i)
-      if (geradores[i].compare(nome, Qt::CaseInsensitive) == 0) lido.comGerador.insert(tabelas[i]);
   }
   QyGeral.close();
   // The tables the list generation copies texts into: all but the open
@@ -648,16 +641,13 @@ bool TMD_LEntr::HaListaDeOutraData(const QDateTime& dataSaida) {
 }
 
 bool TMD_LEntr::FaltaTabelaDoVendedor() {
+  QHash<QString, ObjetosDaTabela> objetos;
   if (const EsquemaLido* lido = esquemaDoVendedor()) {
-    return !std::all_of(tabelasVendedor().begin(), tabelasVendedor().end(),
-                        [lido](const TabelaVendedor& t) {
-                          const QString nome = TabelaDoVendedor(t.base).toUpper();
-                          return lido->tabelas.contains(nome) && lido->comGerador.contains(nome) &&
-                                 lido->comGatilho.contains(nome);
-                        });
+    objetos = lido->objetos;
+  } else {
+    objetos = objetosDoVendedor(QyGeral);
+    QyGeral.clearSql();
   }
-  const QHash<QString, ObjetosDaTabela> objetos = objetosDoVendedor(QyGeral);
-  QyGeral.clearSql();
   return !std::all_of(tabelasVendedor().begin(), tabelasVendedor().end(),
                       [&objetos](const TabelaVendedor& t) {
                         return objetos.value(TabelaDoVendedor(t.base).toUpper()).completa();

@@ -5,11 +5,20 @@
 #include "firebird_access/query.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+
+// What the server holds of one of the salesperson's tables.
+struct ObjetosDaTabela {
+  bool tabela = false;
+  bool gerador = false;
+  bool gatilho = false;
+  bool completa() const { return tabela && gerador && gatilho; }
+};
 
 // The delivery-list database module: one connection, its query objects and
 // the schema work on the per-salesperson tables.
@@ -123,7 +132,7 @@ class TMD_LEntr {
   // schema change.
   struct EsquemaLido {
     qint64 vendedor = -1;
-    QSet<QString> tabelas, comGerador, comGatilho;
+    QHash<QString, ObjetosDaTabela> objetos;  // by table name in upper case
     QStringList colunasPendencias;
     std::optional<bool> outraData;  // unknown when the entries' table was not found
   };
