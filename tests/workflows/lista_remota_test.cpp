@@ -184,6 +184,10 @@ TEST_F(ListaRemotaTest, ASelectionCutAnywhereLeavesNoMoreAndTheNextOneFinishes) 
   ASSERT_GT(trocasVendas, 4);
   QStringList clientesEsperados;
   for (const ItemCliente& c : completa.clientes) clientesEsperados << c.texto;
+  // The entries come in the order the server returns them, which after a cut
+  // run's deletes depends on when the server collected their garbage: the
+  // clients are the same, in whatever order.
+  clientesEsperados.sort();
 
   struct Corte {
     TcpProxy* proxy;
@@ -220,6 +224,7 @@ TEST_F(ListaRemotaTest, ASelectionCutAnywhereLeavesNoMoreAndTheNextOneFinishes) 
     EXPECT_EQ(Texto(Estado(false)), Texto(esperado));
     QStringList clientes;
     for (const ItemCliente& c : depois.clientes) clientes << c.texto;
+    clientes.sort();
     EXPECT_EQ(clientes, clientesEsperados);
   }
 }
