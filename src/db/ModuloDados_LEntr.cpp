@@ -375,9 +375,11 @@ TMD_LEntr::TMD_LEntr() {
   const ConnectionPlace lugar{
       .database = QStringLiteral("o banco de dados da lista de entregas"),
       .serverSetting = QStringLiteral("Servidor na seção [ListaEntregas] de %1").arg(instalacao),
-      .databaseSetting = QStringLiteral("o apelido ListaEntregas.FDB no databases.conf do servidor "
-                                        "(ou o arquivo local, com Servidor= vazio em %1)")
-                             .arg(instalacao),
+      .databaseSetting =
+          QStringLiteral("o apelido ListaEntregas.FDB no databases.conf do servidor (ou, com "
+                         "Servidor= vazio em %1, o arquivo %2, na pasta de onde o programa é "
+                         "iniciado)")
+              .arg(instalacao, platform::localDeliveryListPath()),
       .accountSetting =
           QStringLiteral("Usuario e Senha na seção [ListaEntregas] de %1").arg(instalacao),
       .librarySetting = QStringLiteral("a biblioteca fixa da instalação, %1")
@@ -389,9 +391,15 @@ TMD_LEntr::TMD_LEntr() {
         const db::ServerAddress servidor = db::parseServerAddress(instalacao.deliveryHost, 3050);
         conexao.host = servidor.host;
         conexao.port = servidor.port;
-        // The local file is this desk's own: never a server's file of that name.
+        // The local file is this desk's own: never a server's file of that name,
+        // and never what an alias of that name in the machine's databases.conf
+        // points to, which a name without a folder is looked up as first.
         conexao.parameters.removeAll(QStringLiteral("embedded=only"));
-        if (servidor.host.isEmpty()) conexao.parameters << QStringLiteral("embedded=only");
+        conexao.database = QStringLiteral("ListaEntregas.FDB");
+        if (servidor.host.isEmpty()) {
+          conexao.parameters << QStringLiteral("embedded=only");
+          conexao.database = platform::localDeliveryListPath();
+        }
         conexao.user = instalacao.deliveryUser;
         conexao.password = instalacao.deliveryPassword;
       });

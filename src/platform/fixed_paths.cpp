@@ -2,6 +2,8 @@
 
 #include "platform/services.h"
 
+#include <QDir>
+
 namespace platform {
 
 namespace {
@@ -53,6 +55,11 @@ QString logDirectoryPath() {
 
 QString romaneioDirectoryPath() {
   return belowRoot(QStringLiteral("Romaneios"));
+}
+
+QString localDeliveryListPath() {
+  return QDir::toNativeSeparators(
+      QDir(services().workingDirectory).absoluteFilePath(QStringLiteral("ListaEntregas.FDB")));
 }
 
 }  // namespace platform

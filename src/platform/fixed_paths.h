@@ -15,4 +15,8 @@ QString installationSettingsPath();   // Expedicao.conf, beside the INI file
 QString logDirectoryPath();           // Log, the dated log files
 QString romaneioDirectoryPath();      // Romaneios, the loading sheets kept as PDF
 
+// The delivery list's local file, ListaEntregas.FDB in services().workingDirectory,
+// by its absolute path in the platform's separators.
+QString localDeliveryListPath();
+
 }  // namespace platform

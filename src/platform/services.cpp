@@ -1,5 +1,6 @@
 #include "platform/services.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -143,7 +144,8 @@ Services defaultServices() {
   static MessageBox messageBox;
   static Files files;
   static PrintDialog printDialog;
-  return Services{&clock, &screen, &keyboard, &messageBox, &files, &printDialog, fixedRoot()};
+  return Services{&clock, &screen,      &keyboard,   &messageBox,
+                  &files, &printDialog, fixedRoot(), QDir::currentPath()};
 }
 
 }  // namespace

@@ -73,6 +73,9 @@ struct Services {
   PrintDialog* printDialog;
   // The fixed root of the installation (EXPEDICAO_RAIZ; "C:\ZER_OZ" on Windows).
   QString root;
+  // The directory the program was started from (the current one when the
+  // services were made): where the delivery list's local file lies.
+  QString workingDirectory;
 };
 
 // The services in force. Tests assign their own members and restore them with
