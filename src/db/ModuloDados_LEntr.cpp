@@ -3,6 +3,7 @@
 #include "core/EstadoTrabalho.h"
 #include "db/connection_failure.h"
 #include "db/installation_account.h"
+#include "db/salesperson_lock.h"
 #include "firebird_access/error.h"
 #include "firebird_access/server_address.h"
 #include "firebird_access/transaction.h"
@@ -192,11 +193,6 @@ QString identificadorEntreAspas(const QString& nome) {
   QString dobrado = nome;
   dobrado.replace(QLatin1Char('"'), QStringLiteral("\"\""));
   return QLatin1Char('"') + dobrado + QLatin1Char('"');
-}
-
-void reconectar(db::Connection& conexao) {
-  conexao.disconnect();
-  conexao.connect();
 }
 
 // True when the one-parameter COUNT(*) statement finds something.
@@ -487,9 +483,17 @@ void TMD_LEntr::CompletarTabela(const QString& base) {
   if (existentes.tabela && !existentes.gerador) alcancarLinhas(QyGeral, nome);
 }
 
+// The attachment is opened anew so that it holds no statement on the tables
+// the schema work changes; under a lock, the new one works under it too.
+void TMD_LEntr::Reconectar() {
+  ZConnection1.disconnect();
+  ZConnection1.connect();
+  if (aoReconectar) aoReconectar();
+}
+
 void TMD_LEntr::CriarTabelas() {
   esquemaLido_.reset();
-  reconectar(ZConnection1);
+  Reconectar();
   for (const TabelaVendedor& tabela : tabelasVendedor()) {
     const QString etapa = "criação da tabela " + TabelaDoVendedor(tabela.base);
     // A failing block leaves nothing of itself, and the next table is still
@@ -498,11 +502,11 @@ void TMD_LEntr::CriarTabelas() {
     try {
       repetirNoConflito(etapa, [&] { CompletarTabela(tabela.base); });
     } catch (const db::Error& erro) {
-      if (conflitoComOutraMesa(erro)) throw;
+      if (conflitoComOutraMesa(erro) || interrompeAAcao(erro)) throw;
       platform::logSwallowed(etapa, erro);
     }
   }
-  reconectar(ZConnection1);
+  Reconectar();
   QyGeral.clearSql();
 }
 
@@ -684,7 +688,7 @@ void TMD_LEntr::CriarCamposTabelas() {
 
 bool TMD_LEntr::DeletarTabelas() {
   esquemaLido_.reset();
-  reconectar(ZConnection1);
+  Reconectar();
   bool todasRemovidas = true;
   const QStringList tabelas = ZConnection1.tableNames();
   for (const TabelaVendedor& definicao : tabelasVendedor()) {
@@ -699,6 +703,7 @@ bool TMD_LEntr::DeletarTabelas() {
         }
       });
     } catch (const db::Error& erro) {
+      if (interrompeAAcao(erro)) throw;
       platform::logSwallowed("remoção do índice " + indice, erro);
     }
     const QString tabela = TabelaDoVendedor(definicao.base);
@@ -711,6 +716,7 @@ bool TMD_LEntr::DeletarTabelas() {
         }
       });
     } catch (const db::Error& erro) {
+      if (interrompeAAcao(erro)) throw;
       todasRemovidas = false;
       platform::logSwallowed("remoção da tabela " + tabela, erro);
     }
@@ -731,6 +737,7 @@ void TMD_LEntr::LimparObjetosOrfaos() {
     // Nothing of a half-done run is kept (the transaction rolled back on the
     // way here), and the caller goes on as if there had been nothing to
     // clean.
+    if (interrompeAAcao(erro)) throw;
     platform::logSwallowed(QStringLiteral("limpeza dos objetos órfãos"), erro);
     ZQuery1.close();
     QyGeral.close();
@@ -752,6 +759,7 @@ void TMD_LEntr::RemoverObjetosOrfaos() {
       QyGeral.setSql({"DROP TRIGGER " + identificadorEntreAspas(nome)});
       QyGeral.execute();
     } catch (const db::Error& erro) {
+      if (interrompeAAcao(erro)) throw;
       platform::logSwallowed("remoção do gatilho órfão " + nome, erro);
     }
     ZQuery1.next();
@@ -776,6 +784,7 @@ void TMD_LEntr::RemoverObjetosOrfaos() {
         QyGeral.execute();
       }
     } catch (const db::Error& erro) {
+      if (interrompeAAcao(erro)) throw;
       platform::logSwallowed("remoção do gerador órfão " + nome, erro);
     }
     ZQuery1.next();
@@ -802,6 +811,7 @@ void TMD_LEntr::LimparTabelas() {
       QyGeral.setSql({"DELETE FROM " + nome});
       QyGeral.execute();
     } catch (const db::Error& erro) {
+      if (interrompeAAcao(erro)) throw;
       platform::logSwallowed("esvaziamento da tabela " + nome, erro);
     }
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/holder_watch.h"
 #include "db/lock_heartbeat.h"
 #include "firebird_access/connection.h"
 #include "firebird_access/query.h"
@@ -69,6 +70,13 @@ class TMD_LEntr {
   // Tests: called with the step's name before each statement of a table's
   // creation block (and before its commit).
   std::function<void(const QString& etapa)> schemaStepHook;
+  // Tests: the server's date as the salesperson lock reads it, changed, so
+  // that the server's week can be any week.
+  std::function<QDate(const QDate& doServidor)> ajusteDoDiaDoServidor;
+  // Set by the salesperson lock while it is held: run when the schema work
+  // opens ZConnection1 again, so that the new attachment works under the
+  // lock as the old one did.
+  std::function<void()> aoReconectar;
 
   db::Connection ZConnection1;
 
@@ -118,14 +126,15 @@ class TMD_LEntr {
   // open while QyGeral drops them.
   db::Query ZQuery1{ZConnection1};
 
-  // Takes and lets go of the desks' locks on salespeople
-  // (db/salesperson_lock.h), apart from ZConnection1, whose schema work
-  // reconnects and whose attachments may be lost: the lock names this
-  // attachment as its holder's. Takes
-  // ZConnection1's settings when it connects.
+  // Ends, for the salesperson lock (db/salesperson_lock.h), the attachments
+  // ZConnection1 lost and those of a holder that is gone, and lets go of the
+  // lock when ZConnection1 lost its attachment. Takes ZConnection1's settings
+  // when it connects.
   db::Connection ZConnectionTrava;
   // Proves, while this desk holds a salesperson, that it is alive.
   LockHeartbeat heartbeat;
+  // What this desk saw of the holders of salespeople it could not take.
+  HolderWatch vigiaDaTrava;
 
  private:
   // What AbrirVendedor read, by upper-case table name; forgotten by every
@@ -139,6 +148,7 @@ class TMD_LEntr {
   const EsquemaLido* esquemaDoVendedor() const;
 
   std::optional<EsquemaLido> esquemaLido_;
+  void Reconectar();
   void CompletarTabela(const QString& base);
   void RemoverObjetosOrfaos();
 };

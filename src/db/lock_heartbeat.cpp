@@ -19,6 +19,8 @@ db::ConnectionSettings beatSettings(db::ConnectionSettings settings) {
   if (settings.callTimeout <= std::chrono::milliseconds::zero() ||
       settings.callTimeout > kBeatCallLimit)
     settings.callTimeout = kBeatCallLimit;
+  // A beat that meets another desk's take on the row gives way at once.
+  settings.parameters << QStringLiteral("lock_timeout=1");
   return settings;
 }
 
@@ -46,12 +48,11 @@ void LockHeartbeat::start(const db::ConnectionSettings& settings, int codVendedo
 }
 
 void LockHeartbeat::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    current_.reset();
-    changed_ = true;
-  }
+  std::unique_lock lock(mutex_);
+  current_.reset();
+  changed_ = true;
   wake_.notify_all();
+  beaten_.wait(lock, [this] { return !beating_; });
 }
 
 void LockHeartbeat::loop() {
@@ -74,9 +75,13 @@ void LockHeartbeat::loop() {
         disconnectQuietly();
       connection_.settings() = *settings_;
     }
+    beating_ = true;
     lock.unlock();
-    beat(beating);
+    const bool held = beat(beating);
     lock.lock();
+    beating_ = false;
+    beaten_.notify_all();
+    if (!held && current_ && current_->dono == beating.dono) current_.reset();
   }
   lock.unlock();
   disconnectQuietly();
@@ -91,19 +96,33 @@ void LockHeartbeat::disconnectQuietly() {
   }
 }
 
-void LockHeartbeat::beat(const Beat& beat) {
+bool LockHeartbeat::beat(const Beat& beat) {
   try {
     db::Query q(connection_);
-    q.setSql({"UPDATE TravaVendedor",
-              "SET VIVOEM = CURRENT_TIMESTAMP, ANEXOBATIDA = CURRENT_CONNECTION",
-              "WHERE IDVENDEDOR = :Par0 AND DONO = :Par1"});
+    q.setSql({"EXECUTE BLOCK (vendedor INTEGER = :Par0, dono VARCHAR(38) = :Par1)",
+              "RETURNS (batida INTEGER)", "AS", "BEGIN",
+              "  UPDATE TravaVendedor SET BATIDAS = COALESCE(BATIDAS, 0) + 1,",
+              "  VIVOEM = CURRENT_TIMESTAMP, ANEXOBATIDA = CURRENT_CONNECTION",
+              "  WHERE IDVENDEDOR = :vendedor AND DONO = :dono;", "  batida = ROW_COUNT;",
+              "  SUSPEND;", "END"});
     q.param(0).setInt(beat.codVendedor);
     q.param(1).setText(beat.dono);
-    q.execute();
+    q.open();
+    const bool held = !q.eof() && q.field(0).asInt() > 0;
+    q.close();
+    if (!held) {
+      qCWarning(lcAction).noquote()
+          << QStringLiteral(
+                 "Vendedor %1: a trava já não é desta mesa (outra mesa a tomou); as "
+                 "batidas param")
+                 .arg(beat.codVendedor);
+    }
+    return held;
   } catch (const db::Error& e) {
-    // The next beat tries again; the other desks wait for the liveness period
-    // before they count this desk as gone.
+    // The next beat tries again; the other desks watch the count for the
+    // liveness period before they count this desk as gone.
     platform::logSwallowed(QStringLiteral("batida da trava do vendedor %1").arg(beat.codVendedor),
                            e);
+    return true;
   }
 }

@@ -72,8 +72,11 @@ class BatchWriter {
   int insert(const QString& table, const QList<ColumnValue>& values);
   // Queues an INSERT that the server skips when the table holds a row whose
   // `unique` columns (among `values`) hold the row's values already: checked
-  // in the same statement, so a row cannot be written twice, whatever
-  // another writer did since this one last read the table.
+  // in the same statement against the rows committed by then and this
+  // transaction's own, so a row this writer or an earlier one wrote is not
+  // written twice. Two writers at the same moment do not see each other's
+  // uncommitted rows and may both insert: keeping a second writer out is the
+  // caller's (the salesperson lock's) work.
   int insertNew(const QString& table, const QList<ColumnValue>& values, const QStringList& unique);
   // Queues an UPDATE of the rows whose `keys` columns hold the key values (a
   // null key value matches a null). At flush, a statement that finds no row

@@ -135,8 +135,27 @@ std::vector<Error::Code> Connection::Impl::codes(Firebird::IStatus* failure) {
   return found;
 }
 
+// The first number argument after each code.
+static std::vector<std::pair<Error::Code, std::int64_t>> numbersOf(Firebird::IStatus* failure) {
+  std::vector<std::pair<Error::Code, std::int64_t>> found;
+  const intptr_t* v = failure->getErrors();
+  std::optional<Error::Code> code;
+  while (v && *v != isc_arg_end) {
+    const intptr_t kind = *v++;
+    if (kind == isc_arg_gds) code = *v;
+    if (kind == isc_arg_number && code) {
+      found.emplace_back(*code, static_cast<std::int64_t>(*v));
+      code.reset();
+    }
+    v += kind == isc_arg_cstring ? 2 : 1;
+  }
+  return found;
+}
+
 Error Connection::Impl::error(Firebird::IStatus* failure) const {
-  return Error(format(failure), codes(failure));
+  Error e(format(failure), codes(failure));
+  e.setNumbers(numbersOf(failure));
+  return e;
 }
 
 void Connection::Impl::fail(const Firebird::FbException& e) {
@@ -155,6 +174,7 @@ void Connection::Impl::fail(const Firebird::FbException& e, const detail::Watche
 }
 
 void Connection::Impl::dropBroken() {
+  if (held) lostWhileHeld = true;
   if (attachmentId) lost.push_back(*attachmentId);
   attachmentId.reset();
   statements.clear(nullptr);
@@ -171,6 +191,10 @@ void Connection::Impl::dropBroken() {
 // must wait that out; an attachment that keeps a table in use, or a row lock
 // held by another program, ends in the server's error instead of a hang.
 void Connection::Impl::buildTpb() {
+  tpb = transactionParameters(lockTimeout(settings.parameters));
+}
+
+std::vector<unsigned char> Connection::Impl::transactionParameters(int lockTimeoutSeconds) {
   Status& st = *status;
   detail::Handle<Firebird::IXpbBuilder> builder(
       library->util()->getXpbBuilder(&st, Firebird::IXpbBuilder::TPB, nullptr, 0));
@@ -178,9 +202,9 @@ void Connection::Impl::buildTpb() {
   builder->insertTag(&st, isc_tpb_read_committed);
   builder->insertTag(&st, isc_tpb_rec_version);
   builder->insertTag(&st, isc_tpb_wait);
-  builder->insertInt(&st, isc_tpb_lock_timeout, lockTimeout(settings.parameters));
+  builder->insertInt(&st, isc_tpb_lock_timeout, lockTimeoutSeconds);
   const unsigned char* bytes = builder->getBuffer(&st);
-  tpb.assign(bytes, bytes + builder->getBufferLength(&st));
+  return std::vector<unsigned char>(bytes, bytes + builder->getBufferLength(&st));
 }
 
 std::vector<unsigned char> Connection::Impl::parameterBlock(bool forCreate, Firebird::IUtil* util) {
@@ -238,6 +262,11 @@ void Connection::Impl::attach(bool createNew) {
 
 void Connection::Impl::connect() {
   if (attachment) return;
+  if (lostWhileHeld) {
+    throw Error(QStringLiteral("The connection to the database was lost during this action; it "
+                               "is opened again for the next one, not inside this one"),
+                ErrorCategory::ConnectionLost);
+  }
   if (connectCheck) connectCheck();
   const detail::WatchedCall refusedOnceTheProgramEnds(nullptr, nullptr, {});
   // The connect time-out counts in whole seconds: a failing action with less
@@ -362,10 +391,16 @@ void Connection::Impl::runWatched(const std::function<void(Firebird::ITransactio
   }
 }
 
-detail::TransactionHandle Connection::Impl::startTransaction() {
+detail::TransactionHandle Connection::Impl::startTransaction(
+    std::optional<int> lockTimeoutSeconds) {
+  const std::vector<unsigned char> own = lockTimeoutSeconds
+                                             ? transactionParameters(*lockTimeoutSeconds)
+                                             : std::vector<unsigned char>{};
+  const std::vector<unsigned char>& parameters = lockTimeoutSeconds ? own : tpb;
   return detail::TransactionHandle(
       library->master(),
-      attachment->startTransaction(status.get(), static_cast<unsigned>(tpb.size()), tpb.data()));
+      attachment->startTransaction(status.get(), static_cast<unsigned>(parameters.size()),
+                                   parameters.data()));
 }
 
 detail::PreparedStatement& Connection::Impl::prepare(
@@ -464,6 +499,19 @@ void Connection::trackLostAttachments() {
   }
 }
 
+void Connection::holdAttachment(bool hold) {
+  d->held = hold;
+  if (!hold) d->lostWhileHeld = false;
+}
+
+bool Connection::lostWhileHeld() const {
+  return d->lostWhileHeld;
+}
+
+std::optional<qint64> Connection::attachmentId() const {
+  return d->attachment ? d->attachmentId : std::nullopt;
+}
+
 std::vector<qint64> Connection::lostAttachments() const {
   return d->lost;
 }
@@ -472,14 +520,14 @@ void Connection::forgetLostAttachment(qint64 attachment) {
   std::erase(d->lost, attachment);
 }
 
-void Connection::startTransaction() {
+void Connection::startTransaction(std::optional<int> lockTimeoutSeconds) {
   if (d->transaction || d->transactionLost) {
     throw Error(QStringLiteral("A transaction is already active on this connection"));
   }
   d->ensureUsable();
   const detail::WatchedCall watched = d->watch();
   try {
-    d->transaction = d->startTransaction();
+    d->transaction = d->startTransaction(lockTimeoutSeconds);
   } catch (const Firebird::FbException& e) {
     d->fail(e, watched);
   }

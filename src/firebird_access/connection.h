@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -107,8 +108,21 @@ class Connection {
   void trackLostAttachments();
   std::vector<qint64> lostAttachments() const;
   void forgetLostAttachment(qint64 attachment);
+  // The server's number for the open attachment, once trackLostAttachments()
+  // was called.
+  std::optional<qint64> attachmentId() const;
 
-  void startTransaction();
+  // While held, the connection is not reopened when its attachment breaks:
+  // every statement fails until the hold ends, also an explicit connect(),
+  // so that work which began on one attachment never goes on over another.
+  // An explicit disconnect() and connect() on an unbroken attachment stay
+  // allowed.
+  void holdAttachment(bool hold);
+  bool lostWhileHeld() const;
+
+  // With `lockTimeoutSeconds`, this transaction waits that long for a lock
+  // instead of the connection's wait.
+  void startTransaction(std::optional<int> lockTimeoutSeconds = std::nullopt);
   void commit();
   void rollback();
   bool inTransaction() const;

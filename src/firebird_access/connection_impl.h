@@ -38,6 +38,10 @@ struct Connection::Impl {
   bool trackLost = false;
   std::optional<qint64> attachmentId;
   std::vector<qint64> lost;
+  // While held, an attachment that breaks is not replaced: the work that
+  // began on it fails rather than go on over a new one.
+  bool held = false;
+  bool lostWhileHeld = false;
   std::unique_ptr<detail::Charset> charset;
   std::vector<unsigned char> tpb;
 
@@ -54,7 +58,8 @@ struct Connection::Impl {
   void disconnect();
   bool connected() const { return static_cast<bool>(attachment); }
   // A transaction of the attachment with the connection's parameters.
-  detail::TransactionHandle startTransaction();
+  detail::TransactionHandle startTransaction(std::optional<int> lockTimeoutSeconds = std::nullopt);
+  std::vector<unsigned char> transactionParameters(int lockTimeoutSeconds);
 
   // Connects when closed; fails while a broken explicit transaction waits
   // for its rollback.

@@ -88,8 +88,15 @@ Error Error::withContext(const QString& message, const std::exception& cause) {
   if (const auto* error = dynamic_cast<const Error*>(&cause)) {
     wrapped.category_ = error->category_;
     wrapped.codes_ = error->codes_;
+    wrapped.numbers_ = error->numbers_;
   }
   return wrapped;
+}
+
+std::optional<std::int64_t> Error::numberOf(Code code) const {
+  for (const auto& [withCode, number] : numbers_)
+    if (withCode == code) return number;
+  return std::nullopt;
 }
 
 bool Error::hasCode(Code code) const {

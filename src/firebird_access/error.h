@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -46,10 +48,17 @@ class Error : public std::runtime_error {
   ErrorCategory category() const { return category_; }
   const std::vector<Code>& codes() const { return codes_; }
   bool hasCode(Code code) const;
+  // The number the server gave with `code` (the concurrent transaction of
+  // isc_concurrent_transaction, say), when it gave one.
+  std::optional<std::int64_t> numberOf(Code code) const;
+  void setNumbers(std::vector<std::pair<Code, std::int64_t>> numbers) {
+    numbers_ = std::move(numbers);
+  }
 
  private:
   ErrorCategory category_;
   std::vector<Code> codes_;
+  std::vector<std::pair<Code, std::int64_t>> numbers_;
 };
 
 // The category a status vector's codes fall in: a broken connection wins,

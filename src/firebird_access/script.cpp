@@ -112,6 +112,38 @@ bool isRollback(const QString& statement) {
 
 namespace db {
 
+namespace {
+
+// A statement that returns rows (a block that reports what it did, as isql
+// would print it) is read to its end, so that all of it runs; the rows
+// themselves are not kept.
+void runScriptStatement(Connection::Impl& d, Firebird::ITransaction* tra, const std::string& text) {
+  detail::Status& st = *d.status;
+  detail::Handle<Firebird::IStatement> statement(
+      d.attachment->prepare(&st, tra, static_cast<unsigned>(text.size()), text.data(),
+                            SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+  detail::Handle<Firebird::IMessageMetadata> output(statement->getOutputMetadata(&st));
+  const bool selectable = (statement->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR) != 0 &&
+                          output->getCount(&st) > 0;
+  if (!selectable) {
+    statement->execute(&st, tra, nullptr, nullptr, nullptr, nullptr);
+    statement->free(&st);
+    statement.giveUp();
+    return;
+  }
+  std::vector<unsigned char> row(output->getMessageLength(&st));
+  detail::Handle<Firebird::IResultSet> rows(
+      statement->openCursor(&st, tra, nullptr, nullptr, output.get(), 0));
+  while (rows->fetchNext(&st, row.data()) == Firebird::IStatus::RESULT_OK) {
+  }
+  rows->close(&st);
+  rows.giveUp();
+  statement->free(&st);
+  statement.giveUp();
+}
+
+}  // namespace
+
 void Connection::executeScript(const QString& script) {
   const QStringList statements = detail::splitScript(script);
   d->connect();
@@ -128,10 +160,7 @@ void Connection::executeScript(const QString& script) {
       continue;
     }
     const std::string text = d->charset->encode(statement);
-    d->run([&](Firebird::ITransaction* tra) {
-      d->attachment->execute(d->status.get(), tra, static_cast<unsigned>(text.size()), text.data(),
-                             SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
-    });
+    d->run([&](Firebird::ITransaction* tra) { runScriptStatement(*d, tra, text); });
   }
 }
 

@@ -10,6 +10,11 @@ Transaction::Transaction(Connection& connection)
   if (open_) connection_.startTransaction();
 }
 
+Transaction::Transaction(Connection& connection, int lockTimeoutSeconds)
+    : connection_(connection), open_(!connection.inTransaction()) {
+  if (open_) connection_.startTransaction(lockTimeoutSeconds);
+}
+
 Transaction::~Transaction() {
   if (!open_) return;
   try {

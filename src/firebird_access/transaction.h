@@ -17,6 +17,8 @@ class Connection;
 class Transaction {
  public:
   explicit Transaction(Connection& connection);
+  // One whose statements wait at most `lockTimeoutSeconds` for a lock.
+  Transaction(Connection& connection, int lockTimeoutSeconds);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;

@@ -3,6 +3,7 @@
 #include "core/EstadoTrabalho.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
+#include "db/salesperson_lock.h"
 #include "firebird_access/batch_writer.h"
 #include "firebird_access/error.h"
 #include "firebird_access/transaction.h"
@@ -408,7 +409,7 @@ class CopiaClientes {
         LerChavesDe(true, true);
         return;
       } catch (const db::Error& e) {
-        if (e.category() == db::ErrorCategory::ConnectionLost) throw;
+        if (interrompeAAcao(e)) throw;
       }
     }
     if (!paraComodato && !clientesLidos_) LerChavesDe(true, false);
@@ -556,7 +557,8 @@ QStringList CopiarClientes(ListTextFit& ajuste) {
       CopiarCliente(copia, numeroCli, *cadastro, comodatos.value(numeroCli), recusados);
     }
     copia.gravar();
-  } catch (const std::exception&) {
+  } catch (const std::exception& erro) {
+    if (interrompeAAcao(erro)) throw;
     // The rows before the one that failed stay, as they did when each row
     // took effect on its own.
     try {
@@ -638,6 +640,8 @@ AvisosDaLista GerarLista(std::optional<QList<ItemCliente>>* clientes) {
     if (!recusados.isEmpty()) avisos.falhaDadosClientes = recusados.join(QLatin1Char('\r'));
   } catch (const std::exception& erro) {
     FecharConsultasClientes();
+    // A desk cut off from the list, or taken over, has no list to show.
+    if (interrompeAAcao(erro)) throw;
     avisos.falhaDadosClientes = QString::fromUtf8(erro.what());
   }
   avisos.textosAjustados = ajuste.adjustments();

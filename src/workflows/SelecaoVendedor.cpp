@@ -26,9 +26,11 @@ void RegistrarVendedor(qint64 codigoVendedor, const QString& vendedorBras) {
 // The rebuild drops the tables under every desk that shows this salesperson's
 // list, so it happens once per Wednesday: the lock row remembers the day, for
 // every desk and every dispatch date, and a later selection keeps what was
-// released and recorded since.
+// released and recorded since. The Wednesday is the delivery-list server's:
+// a desk whose clock is a day off neither rebuilds on the wrong day nor
+// records that week's rebuild as done.
 bool RecriarHoje(const SalespersonLock& trava) {
-  const QDate hoje = platform::services().clock->today();
+  const QDate hoje = trava.hojeNoServidor();
   return DiaDaSemana(hoje) == "QUARTA" && trava.recriadaEm() != hoje;
 }
 
@@ -40,7 +42,7 @@ void RecriarTabelas(SalespersonLock& trava) {
   MD_LEntr->LimparObjetosOrfaos();
   MD_LEntr->CriarTabelas();
   if (removidas && !MD_LEntr->FaltaTabelaDoVendedor())
-    trava.registrarRecriacao(platform::services().clock->today());
+    trava.registrarRecriacao(trava.hojeNoServidor());
 }
 
 void LimparListaDeOutraData() {

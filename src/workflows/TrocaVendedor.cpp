@@ -51,7 +51,7 @@ void TirarVendaDaLista() {
   try {
     q.execute();
   } catch (const db::Error& e) {
-    if (e.category() == db::ErrorCategory::ConnectionLost) throw;
+    if (interrompeAAcao(e)) throw;
     for (const QString& base : tabelasDaVenda()) ApagarDaVenda(base);
   }
   q.close();

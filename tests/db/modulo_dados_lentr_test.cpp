@@ -279,7 +279,8 @@ TEST_F(ModuloLEntrTest, CriarTabelasCreatesTheFiveTablesWithTheirObjects) {
                                                                   << "TRAVAVENDEDOR")));
   EXPECT_EQ(lista(olho.indices()), lista(ordenado(indicesDe("17") << "STATUSLISTA_IDX1")));
   EXPECT_EQ(lista(olho.geradores()), lista(ordenado(geradoresDe("17") << "GEN_STATUSLISTA_ID")));
-  EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("17") << "STATUSLISTA_BI")));
+  EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("17") << "STATUSLISTA_BI"
+                                                                    << "TRAVAVENDEDOR_COMMIT")));
   EXPECT_TRUE(md.ZConnection1.connected());
 
   const struct {
@@ -438,7 +439,8 @@ TEST_F(ModuloLEntrTest, DeletarTabelasDropsOnlyThisSalespersonsTables) {
   EXPECT_EQ(lista(olho.tabelas()), lista(ordenado(tabelasDe("18") << "STATUSLISTA"
                                                                   << "TRAVAVENDEDOR")));
   EXPECT_EQ(lista(olho.indices()), lista(ordenado(indicesDe("18") << "STATUSLISTA_IDX1")));
-  EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("18") << "STATUSLISTA_BI")));
+  EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("18") << "STATUSLISTA_BI"
+                                                                    << "TRAVAVENDEDOR_COMMIT")));
   // Dropping a table leaves its generator behind.
   EXPECT_THAT(v(olho.geradores()), IsSupersetOf(v(geradoresDe("17"))));
 
@@ -488,6 +490,7 @@ TEST_F(ModuloLEntrTest, LimparObjetosOrfaosDropsWhatNoTableOrTriggerHolds) {
   md.LimparObjetosOrfaos();
 
   const QStringList gatilhos = ordenado(gatilhosDe("18") << "STATUSLISTA_BI"
+                                                         << "TRAVAVENDEDOR_COMMIT"
                                                          << "STATUSLISTA_AI"
                                                          << "TRG_CONEXAO"
                                                          << "Gatilho \"de outro\" 1"
@@ -534,11 +537,12 @@ TEST_F(ModuloLEntrTest, AGeneratorAProcedureUsesStaysWithoutHoldingBackTheOthers
   md.LimparObjetosOrfaos();
 
   EXPECT_EQ(lista(olho.geradores()), "GEN_DO_PROCEDIMENTO|GEN_STATUSLISTA_ID");
-  EXPECT_EQ(lista(olho.gatilhos()), "STATUSLISTA_BI");
+  EXPECT_EQ(lista(olho.gatilhos()), "STATUSLISTA_BI|TRAVAVENDEDOR_COMMIT");
   EXPECT_FALSE(md.ZConnection1.inTransaction());
 
   md.CriarTabelas();
-  EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("17") << "STATUSLISTA_BI")));
+  EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("17") << "STATUSLISTA_BI"
+                                                                    << "TRAVAVENDEDOR_COMMIT")));
 }
 
 TEST_F(ModuloLEntrTest, WeeklyRebuildStartsTheTablesAfresh) {
@@ -552,7 +556,8 @@ TEST_F(ModuloLEntrTest, WeeklyRebuildStartsTheTablesAfresh) {
   EXPECT_EQ(lista(olho.geradores()), "GEN_STATUSLISTA_ID");
   md.CriarTabelas();
 
-  EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("17") << "STATUSLISTA_BI")));
+  EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("17") << "STATUSLISTA_BI"
+                                                                    << "TRAVAVENDEDOR_COMMIT")));
   for (const QString& tabela : tabelasDe("17")) {
     olho.executar({"INSERT INTO " + tabela + " (ID) VALUES (NULL)"});
     EXPECT_EQ(lista(olho.coluna("SELECT ID FROM " + tabela)), "1") << str(tabela);

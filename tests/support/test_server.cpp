@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <atomic>
 #include <stdexcept>
@@ -51,8 +52,10 @@ ServerCredentials readCredentials() {
     if (key == QLatin1String("scratch")) c.scratch = value;
     if (key == QLatin1String("other_user")) c.otherUser = value;
     if (key == QLatin1String("other_password")) c.otherPassword = value;
+    if (key == QLatin1String("desk_user")) c.deskUser = value;
+    if (key == QLatin1String("desk_password")) c.deskPassword = value;
   }
-  if (c.user.isEmpty() || c.scratch.isEmpty()) {
+  if (c.user.isEmpty() || c.scratch.isEmpty() || c.deskUser.isEmpty()) {
     throw std::runtime_error(
         QStringLiteral("Test server credentials at %1 are incomplete").arg(path).toStdString());
   }
@@ -87,6 +90,28 @@ db::ConnectionSettings serverSettings(const QString& databasePath) {
   return s;
 }
 
+db::ConnectionSettings deskSettings(const QString& databasePath) {
+  db::ConnectionSettings s = serverSettings(databasePath);
+  s.user = server().deskUser;
+  s.password = server().deskPassword;
+  return s;
+}
+
+namespace {
+
+// The access scripts name the account as a site creates it; a site whose
+// account is named otherwise changes the name there, as this does.
+QString scriptForTheDesks(const QString& name) {
+  QString text = sampledata::sqlFile(name);
+  if (name.endsWith(QLatin1String("_acesso.sql"))) {
+    static const QRegularExpression account(QStringLiteral("\\bUSER EXPEDICAO\\b"));
+    text.replace(account, QStringLiteral("USER ") + server().deskUser);
+  }
+  return text;
+}
+
+}  // namespace
+
 ScratchDatabase::ScratchDatabase(const QStringList& sqlScripts) : path_(uniqueDatabasePath()) {
   db::ConnectionSettings creation = settings();
   // Throwaway databases need no flush at every commit; it only slows tests.
@@ -94,7 +119,7 @@ ScratchDatabase::ScratchDatabase(const QStringList& sqlScripts) : path_(uniqueDa
   db::Connection connection(creation);
   connection.createDatabase();
   try {
-    for (const QString& script : sqlScripts) connection.executeScript(sampledata::sqlFile(script));
+    for (const QString& script : sqlScripts) connection.executeScript(scriptForTheDesks(script));
   } catch (...) {
     try {
       connection.dropDatabase();
@@ -102,6 +127,12 @@ ScratchDatabase::ScratchDatabase(const QStringList& sqlScripts) : path_(uniqueDa
     }
     throw;
   }
+  connection.disconnect();
+}
+
+void ScratchDatabase::runScript(const QString& sqlScript) {
+  db::Connection connection(settings());
+  connection.executeScript(scriptForTheDesks(sqlScript));
   connection.disconnect();
 }
 

@@ -18,6 +18,10 @@ struct ServerCredentials {
   // A second user with no rights but those a test grants it.
   QString otherUser;
   QString otherPassword;
+  // The desks' account: a plain user that owns nothing and has, in each
+  // scratch database, the rights the project's access scripts grant there.
+  QString deskUser;
+  QString deskPassword;
 };
 
 // Read from the credentials file that scripts/start-firebird writes
@@ -28,8 +32,14 @@ const ServerCredentials& server();
 // WIN1252, the system's client library.
 db::ConnectionSettings serverSettings(const QString& databasePath);
 
-// A database created on the local server for one test and dropped at the end.
-// The scripts (file names of sql/) are run on it in order.
+// The same database under the desks' account.
+db::ConnectionSettings deskSettings(const QString& databasePath);
+
+// A database created on the local server for one test and dropped at the end,
+// owned by the test user, who stands for whoever installs a site. The scripts
+// (file names of sql/) are run on it in order, as the installation runs them;
+// an access script (*_acesso.sql) grants its rights to the desks' account,
+// named there as the site names it.
 class ScratchDatabase {
  public:
   explicit ScratchDatabase(const QStringList& sqlScripts = {});
@@ -38,7 +48,10 @@ class ScratchDatabase {
   ScratchDatabase& operator=(const ScratchDatabase&) = delete;
 
   QString path() const { return path_; }
+  // Runs one more script of sql/ as the installer runs it (an upgrade).
+  void runScript(const QString& sqlScript);
   db::ConnectionSettings settings() const { return serverSettings(path_); }
+  db::ConnectionSettings deskSettings() const { return testsupport::deskSettings(path_); }
 
  private:
   QString path_;

@@ -33,7 +33,7 @@ class RegistroAcoesTest : public TelaListasTest {
   }
 
   void EscreverConfiguracao(const QString& senhaLista) {
-    const db::ConnectionSettings& servidor = bancoVendas->settings();
+    const db::ConnectionSettings servidor = bancoVendas->deskSettings();
     QFile arquivo(raiz.filePath("Expedicao.conf"));
     ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
     arquivo.write(("[Vendas]\nUsuario=" + servidor.user + "\nSenha=" + servidor.password +
@@ -68,7 +68,7 @@ class RegistroAcoesTest : public TelaListasTest {
 };
 
 TEST_F(RegistroAcoesTest, SelectionAndFailureAreLoggedAndNoPasswordAppears) {
-  const QString senhaDoServidor = bancoVendas->settings().password;
+  const QString senhaDoServidor = bancoVendas->deskSettings().password;
   const QString senhaPlantada = QStringLiteral("Plantada-Senha-9731");
   EscreverConfiguracao(senhaDoServidor);
   RecriarModulos();
@@ -94,7 +94,7 @@ TEST_F(RegistroAcoesTest, SelectionAndFailureAreLoggedAndNoPasswordAppears) {
               HasSubstr("Não foi possível listar as entregas!\r\r\rO servidor " +
                         testsupport::server().host.toStdString() + " (porta " +
                         std::to_string(testsupport::server().port) + ") recusou o usuário " +
-                        testsupport::server().user.toStdString() + " ou a senha."));
+                        testsupport::server().deskUser.toStdString() + " ou a senha."));
   const QString registro = Registro();
   EXPECT_THAT(registro.toStdString(),
               HasSubstr("WARNING expedicao.action: Montagem da lista: falhou na etapa \"trava do "

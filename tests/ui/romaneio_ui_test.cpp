@@ -142,7 +142,7 @@ TEST_F(RomaneioUiTest, TheButtonStandsUnderTheLoadingButtonOnlyBesideEntries) {
 TEST_F(RomaneioUiTest, WhileTheSheetIsMadeTheOtherActionsAreBlocked) {
   AbrirListaDoJoao();
   TMD_LEntr outraMesa;
-  outraMesa.ZConnection1.settings() = bancoLista->settings();
+  outraMesa.ZConnection1.settings() = bancoLista->deskSettings();
   auto trava = std::make_unique<SalespersonLock>(7, outraMesa);
 
   Clicar(tela->SpeedButtonRomaneio);

@@ -85,7 +85,7 @@ TEST_F(SelecaoVendedorUiTest, NothingToServeShowsTheNotice) {
 TEST_F(SelecaoVendedorUiTest, AnotherDeskOnTheSalespersonIsToldAndTheListFreed) {
   AbrirTela();
   TMD_LEntr outraMesa;
-  outraMesa.ZConnection1.settings() = bancoLista->settings();
+  outraMesa.ZConnection1.settings() = bancoLista->deskSettings();
   auto trava = std::make_unique<SalespersonLock>(7, outraMesa);
   Clicar("JOAO");
   EsperarMontandoListagem();

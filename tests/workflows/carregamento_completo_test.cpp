@@ -227,6 +227,7 @@ TEST_F(CarregamentoCompletoTest, AFailedQueueInsertLeavesTheWholeCompletionToThe
   // The queue refuses the sales listed in a table of its own, so that the
   // cause can go without a schema change.
   Executar(vendas, "CREATE TABLE FilaRecusada (NumeroVenda INTEGER)");
+  ConcederAMesa(vendas, "SELECT ON FilaRecusada");
   Executar(vendas,
            "ALTER TABLE GerarPDPend ADD CONSTRAINT FILA_RECUSADA CHECK (NOT EXISTS (SELECT 1 "
            "FROM FilaRecusada R WHERE R.NumeroVenda = GerarPDPend.NumeroVenda))");

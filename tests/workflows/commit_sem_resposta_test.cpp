@@ -54,8 +54,9 @@ class CommitSemRespostaTest : public FixtureListas {
     // back.
     Executar(lista, "CREATE TABLE Portao (ID INTEGER NOT NULL PRIMARY KEY, VALOR INTEGER)");
     Executar(lista, "INSERT INTO Portao VALUES (1, 0)");
+    ConcederAMesa(lista, "ALL ON Portao");
 
-    db::ConnectionSettings direto = bancoLista->settings();
+    db::ConnectionSettings direto = bancoLista->deskSettings();
     db::ConnectionSettings pelaLigacao = direto;
     pelaLigacao.host = QStringLiteral("127.0.0.1");
     pelaLigacao.port = proxy.port();
@@ -67,7 +68,7 @@ class CommitSemRespostaTest : public FixtureListas {
     direto.parameters << QStringLiteral("lock_timeout=1");
     MD_LEntr->ZConnectionTrava.settings() = direto;
     MD_LEntr->ZConnectionTrava.connect();
-    outraMesa.ZConnection1.settings() = bancoLista->settings();
+    outraMesa.ZConnection1.settings() = bancoLista->deskSettings();
     portao.settings() = bancoLista->settings();
   }
 

@@ -127,13 +127,20 @@ TEST_F(DuasMesasLigacaoTest, ALiveHolderOnASlowLinkIsNeverCutOff) {
   EXPECT_FALSE(Selecionar().has_value());
 }
 
-// A holder killed outright frees the salesperson at once, long before its
-// silence would count: its attachments are gone with it.
-TEST_F(DuasMesasLigacaoTest, AKilledHolderFreesTheSalespersonAtOnce) {
-  OutraMesaSegura(testsupport::server().port, salespersonLockTiming().heartbeat);
+// A holder killed outright beats no more: the salesperson is free once this
+// desk has seen its count stand still for the liveness period, and not
+// before.
+TEST_F(DuasMesasLigacaoTest, AKilledHoldersSalespersonIsFreeOnceItsBeatsStop) {
+  setSalespersonLockTiming({milliseconds(300), milliseconds(3000), milliseconds(1000)});
+  OutraMesaSegura(testsupport::server().port, milliseconds(300));
   outraMesa->kill();
   ASSERT_TRUE(outraMesa->waitForFinished(10000));
-  EXPECT_FALSE(Selecionar().has_value());
+  QElapsedTimer desdeAMorte;
+  desdeAMorte.start();
+  bool listou = false;
+  while (!listou && desdeAMorte.elapsed() < 20000) listou = !Selecionar().has_value();
+  ASSERT_TRUE(listou);
+  EXPECT_GE(desdeAMorte.elapsed(), 1000) << "taken before its silence was confirmed";
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ class DuasMesasTest : public FixtureListas {
              "VencimentoFat, ValorFat, ValorPagto) VALUES (101, 1, 'F1', :Par0, :Par0, 50, 0)",
              {kQuinta});
     ASSERT_EQ(PrepararListaVendedor(7, "False").clientes.size(), 2);
-    outraMesa.ZConnection1.settings() = bancoLista->settings();
+    outraMesa.ZConnection1.settings() = bancoLista->deskSettings();
   }
 
   // What the other desk holds until the test lets go.
@@ -134,35 +134,74 @@ TEST_F(DuasMesasTest, AnotherSalespersonsDeskHoldsNothingUp) {
   EXPECT_EQ(PrepararListaVendedor(7, "False").clientes.size(), 2);
 }
 
-TEST_F(DuasMesasTest, ADatabaseWithoutTheLockTableGetsIt) {
-  delete MD_LEntr;
-  MD_LEntr = new TMD_LEntr;
-  MD_LEntr->ZConnection1.settings() = bancoLista->settings();
-  Executar(lista, "DROP TABLE TravaVendedor");
+// A database of an earlier version (no lock table, or one without the
+// holder's columns) cannot keep a desk that was taken over from writing: it
+// is refused, naming the script that upgrades it, before anything is
+// written; once the script has run, its rows and rebuild days are kept.
+TEST_F(DuasMesasTest, ADatabaseOfAnEarlierVersionIsRefusedUntilItsScriptHasRun) {
+  const char* const kVersoesAnteriores[] = {
+      "DROP TABLE TravaVendedor",
+      "CREATE TABLE TravaVendedor (IDVENDEDOR INTEGER NOT NULL PRIMARY KEY, RECRIADAEM DATE)",
+  };
+  for (const char* versao : kVersoesAnteriores) {
+    SCOPED_TRACE(versao);
+    delete MD_LEntr;
+    MD_LEntr = new TMD_LEntr;
+    MD_LEntr->ZConnection1.settings() = bancoLista->deskSettings();
+    Executar(lista, "DROP TRIGGER TravaVendedor_Commit");
+    Executar(lista, "DROP TABLE TravaVendedor");
+    if (QString(versao).startsWith("CREATE")) {
+      Executar(lista, versao);
+      Executar(lista, "INSERT INTO TravaVendedor VALUES (7, '2024-01-03')");
+      ConcederAMesa(lista, "SELECT, INSERT, UPDATE ON TravaVendedor");
+    }
+    const QString antes = Retrato();
+    try {
+      PrepararListaVendedor(7, "False");
+      ADD_FAILURE() << "listed without the commit check";
+    } catch (const std::exception& e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).contains("lista_entregas_acesso.sql")) << e.what();
+    }
+    EXPECT_EQ(Retrato(), antes);
 
-  EXPECT_EQ(PrepararListaVendedor(7, "False").clientes.size(), 2);
-  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM TravaVendedor WHERE IDVENDEDOR = 7"), 1);
-}
-
-// A lock table of an earlier version, without the holder's columns, gets
-// them at the first lock; its rows and rebuild days stay.
-TEST_F(DuasMesasTest, ALockTableOfAnEarlierVersionGetsTheHoldersColumns) {
-  delete MD_LEntr;
-  MD_LEntr = new TMD_LEntr;
-  MD_LEntr->ZConnection1.settings() = bancoLista->settings();
-  Executar(lista, "DROP TABLE TravaVendedor");
-  Executar(lista,
-           "CREATE TABLE TravaVendedor (IDVENDEDOR INTEGER NOT NULL PRIMARY KEY, RECRIADAEM DATE)");
-  Executar(lista, "INSERT INTO TravaVendedor VALUES (7, '2024-01-03')");
-
-  EXPECT_EQ(PrepararListaVendedor(7, "False").clientes.size(), 2);
+    bancoLista->runScript("lista_entregas_acesso.sql");
+    EXPECT_EQ(PrepararListaVendedor(7, "False").clientes.size(), 2);
+    EXPECT_EQ(Contar(lista,
+                     "SELECT COUNT(*) FROM TravaVendedor WHERE IDVENDEDOR = 7 AND DONO IS NULL "
+                     "AND MESA IS NOT NULL AND DESDE IS NOT NULL"),
+              1)
+        << "held with its holder named, then let go";
+  }
   EXPECT_EQ(Valor(lista, "SELECT RECRIADAEM FROM TravaVendedor WHERE IDVENDEDOR = 7"),
             "2024-01-03");
-  EXPECT_EQ(Contar(lista,
-                   "SELECT COUNT(*) FROM TravaVendedor WHERE DONO IS NULL AND "
-                   "MESA IS NOT NULL AND DESDE IS NOT NULL"),
-            1)
-      << "held with its holder named, then let go";
+}
+
+// The week of the rebuild is the delivery-list server's: a desk whose clock
+// says Wednesday on the server's Tuesday rebuilds nothing, and one a day
+// behind rebuilds on the server's Wednesday.
+TEST_F(DuasMesasTest, TheWednesdayIsTheServersNotTheDesks) {
+  const auto marcar = [this] {
+    Executar(lista, "INSERT INTO CadClientesComod7 (numerocli, numlancamento) VALUES (999, 1)");
+  };
+  const auto marcado = [this] {
+    return Contar(lista, "SELECT COUNT(*) FROM CadClientesComod7 WHERE numerocli = 999") == 1;
+  };
+  marcar();
+  relogio.hoje = kQuarta;
+  relogio.hojeNoServidor = kQuarta.addDays(-1);
+  PrepararListaVendedor(7, "False");
+  EXPECT_TRUE(marcado()) << "rebuilt on the desk's Wednesday";
+  EXPECT_EQ(Valor(lista,
+                  "SELECT COALESCE(RECRIADAEM, '-') FROM TravaVendedor WHERE "
+                  "IDVENDEDOR = 7"),
+            "-");
+
+  relogio.hoje = kQuarta.addDays(-1);
+  relogio.hojeNoServidor = kQuarta;
+  PrepararListaVendedor(7, "False");
+  EXPECT_FALSE(marcado()) << "not rebuilt on the server's Wednesday";
+  EXPECT_EQ(Valor(lista, "SELECT RECRIADAEM FROM TravaVendedor WHERE IDVENDEDOR = 7"),
+            "2024-01-03");
 }
 
 // The rebuild drops the tables under every desk that shows the salesperson's
@@ -224,6 +263,7 @@ TEST_F(DuasMesasTest, AWednesdayListBuiltOnTuesdayIsRebuiltOnTheWednesday) {
 // dropped leaves the rebuild unrecorded, to the next selection.
 TEST_F(DuasMesasTest, TheRebuildIsNotHeldOffByTheOtherDesksStatements) {
   TMD_LEntr* estaMesa = MD_LEntr;
+  outraMesa.ajusteDoDiaDoServidor = MD_LEntr->ajusteDoDiaDoServidor;
   MD_LEntr = &outraMesa;
   PrepararListaVendedor(7, "False");
   ASSERT_TRUE(LerProdutosVenda(101).size() > 0);

@@ -387,6 +387,7 @@ TEST_F(GerarListaTest, ProductSettingsFollowTheSalesColumnsOwnEquality) {
            "CREATE TABLE CadProdutosSomaEnt (CodGrupo VARCHAR(16) CHARACTER SET WIN1252 NOT NULL "
            "COLLATE WIN_PTBR, CodProduto INTEGER NOT NULL, ExibirNoApp CHAR(1), SomaEntrega "
            "CHAR(1), PRIMARY KEY (CodGrupo, CodProduto))");
+  ConcederAMesa(vendas, "SELECT ON CadProdutosSomaEnt");
   ClienteCompleto(1, "ANA");
   Venda(10, 1, DataSaidaAtual, "MARIA");
   Ajuste("bebé", "7", "N");
@@ -429,6 +430,7 @@ TEST_F(GerarListaTest, ClientDetailsOutsideTheConnectionsCharacterSetSpoilOnlyTh
            "CREATE TABLE CadClientesDetNuviTerra (CodCliente INTEGER NOT NULL PRIMARY KEY, "
            "Contato VARCHAR(54) CHARACTER SET UTF8, Observacoes VARCHAR(1000) CHARACTER SET UTF8, "
            "FormaPagto VARCHAR(36) CHARACTER SET UTF8)");
+  ConcederAMesa(vendas, "SELECT ON CadClientesDetNuviTerra");
   db::Connection unicode(bancoVendas->settings());
   unicode.settings().characterSet = "UTF8";
   const QString sql =

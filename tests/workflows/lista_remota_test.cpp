@@ -76,7 +76,7 @@ class ListaRemotaTest : public FixtureListas {
     MD_LEntr->ZConnection1.settings() = outraLista->settings();
     MD_LEntr->ZConnection1.settings().parameters << parametros;
     if (portaLista) MD_LEntr->ZConnection1.settings().port = portaLista;
-    MD->ZConnection1.settings() = bancoVendas->settings();
+    MD->ZConnection1.settings() = bancoVendas->deskSettings();
     MD->ZConnection1.settings().parameters << parametros;
     if (portaVendas) MD->ZConnection1.settings().port = portaVendas;
     Executar(vendas, "DELETE FROM GerarPDPend");

@@ -22,15 +22,20 @@ void FixtureListas::SetUp() {
   localeAnterior_ = QLocale();
   QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
-  bancoVendas = std::make_unique<testsupport::ScratchDatabase>(QStringList{"vendas.sql"});
-  bancoLista = std::make_unique<testsupport::ScratchDatabase>(QStringList{"lista_entregas.sql"});
+  bancoVendas = std::make_unique<testsupport::ScratchDatabase>(
+      QStringList{"vendas.sql", "vendas_acesso.sql"});
+  bancoLista = std::make_unique<testsupport::ScratchDatabase>(
+      QStringList{"lista_entregas.sql", "lista_entregas_acesso.sql"});
   vendas.settings() = bancoVendas->settings();
   lista.settings() = bancoLista->settings();
 
   MD = new TMD;
-  MD->ZConnection1.settings() = bancoVendas->settings();
+  MD->ZConnection1.settings() = bancoVendas->deskSettings();
   MD_LEntr = new TMD_LEntr;
-  MD_LEntr->ZConnection1.settings() = bancoLista->settings();
+  MD_LEntr->ZConnection1.settings() = bancoLista->deskSettings();
+  MD_LEntr->ajusteDoDiaDoServidor = [this](const QDate&) {
+    return relogio.hojeNoServidor.isValid() ? relogio.hojeNoServidor : relogio.hoje;
+  };
 
   ReiniciarEstadoTrabalho();
   platform::services().clock = &relogio;
@@ -66,6 +71,10 @@ QString FixtureListas::Valor(db::Connection& banco, const QString& sql,
 
 int FixtureListas::Contar(db::Connection& banco, const QString& sql, const QVariantList& valores) {
   return Valor(banco, sql, valores).toInt();
+}
+
+void FixtureListas::ConcederAMesa(db::Connection& banco, const QString& direito) {
+  Executar(banco, "GRANT " + direito + " TO USER " + testsupport::server().deskUser);
 }
 
 QString FixtureListas::MensagemOutraMesa(int codigo) {
@@ -120,6 +129,7 @@ void FixtureListas::ComodatoForaDoWin1252(int cliente) {
            "NumLancamento INTEGER NOT NULL, Quantidade NUMERIC(15,3), "
            "Produto VARCHAR(54) CHARACTER SET UTF8, Marca VARCHAR(24), Voltagem VARCHAR(8), "
            "DataLancamento DATE, PRIMARY KEY (CodCliente, NumLancamento))");
+  ConcederAMesa(vendas, "SELECT ON CadClientesComodNuviTerra");
   db::Connection unicode(bancoVendas->settings());
   unicode.settings().characterSet = "UTF8";
   Executar(unicode,

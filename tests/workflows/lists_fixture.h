@@ -17,13 +17,18 @@
 class RelogioFixo : public platform::Clock {
  public:
   QDate hoje{2024, 1, 4};  // a Thursday
+  // The delivery-list server's date as the program reads it; invalid: the
+  // same as the desk's.
+  QDate hojeNoServidor;
   QTime agora{10, 15, 30, 123};
   QDate today() const override { return hoje; }
   QTime timeOfDay() const override { return agora; }
 };
 
 // A throwaway sales database (sql/vendas.sql) and delivery-list database
-// (sql/lista_entregas.sql), MD and MD_LEntr created on them, the working state
+// (sql/lista_entregas.sql), set up as a site installs them, with their access
+// scripts; MD and MD_LEntr created on them under the desks' plain account,
+// which owns nothing but what the program creates; the working state
 // reset with DataSaidaAtual = the clock's today, the clock fixed, and
 // Brazilian Portuguese as the regional settings. The test's own connections
 // (vendas, lista) put data in and read it back beside the modules.
@@ -53,6 +58,10 @@ class FixtureListas : public ::testing::Test {
   // WIN1252 cannot carry: the sales table is made again with that column in
   // UTF8, as a sales system may have it, so reading the loan fails.
   void ComodatoForaDoWin1252(int cliente);
+
+  // Gives the desks' account `direito` ("SELECT ON Tabela"), as a site does
+  // for a table it adds.
+  static void ConcederAMesa(db::Connection& banco, const QString& direito);
 
   // What a desk is told while the salesperson's lock row names its holder.
   QString MensagemOutraMesa(int codigo);

@@ -15,6 +15,7 @@
 #include "core/background_action.h"
 #include "core/termination.h"
 #include "db/ModuloDados_LEntr.h"
+#include "db/salesperson_lock.h"
 #include "platform/services.h"
 #include "ui/MenuPrincipal.h"
 
@@ -67,6 +68,10 @@ void selecionar(const QString& nome) {
 int main(int argc, char** argv) {
   blockTerminationSignals();
   if (argc < 3) return 2;
+  // A desk killed in one run holds its salesperson until its beats have been
+  // seen to stop: seconds here, so that the next run lists.
+  setSalespersonLockTiming({std::chrono::milliseconds(300), std::chrono::milliseconds(2000),
+                            std::chrono::milliseconds(500)});
   const std::unique_ptr<Application> aplicacao = startFramework(argv[0]);
   platform::services().root = QString::fromLocal8Bit(argv[1]);
   MensagensImpressas mensagens;

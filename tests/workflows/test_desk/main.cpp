@@ -91,9 +91,9 @@ int main(int argc, char** argv) {
   platform::services().clock = &relogio;
 
   MD = new TMD;
-  MD->ZConnection1.settings() = testsupport::serverSettings(args[1]);
+  MD->ZConnection1.settings() = testsupport::deskSettings(args[1]);
   MD_LEntr = new TMD_LEntr;
-  MD_LEntr->ZConnection1.settings() = testsupport::serverSettings(args[2]);
+  MD_LEntr->ZConnection1.settings() = testsupport::deskSettings(args[2]);
   if (args.size() == 8) {
     MD_LEntr->ZConnection1.settings().port = args[6].toInt();
     SalespersonLockTiming tempo = salespersonLockTiming();
