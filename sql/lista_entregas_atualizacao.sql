@@ -63,6 +63,7 @@ COMMIT;
 -- them, or the next list would take an ID that is there.
 SET TERM ^ ;
 EXECUTE BLOCK RETURNS (NOTE VARCHAR(200)) AS
+  DECLARE conta VARCHAR(80) = 'USER EXPEDICAO';
   DECLARE gatilho VARCHAR(63);
   DECLARE gerador VARCHAR(63);
   DECLARE maior BIGINT;
@@ -75,6 +76,8 @@ BEGIN
        WHERE t.RDB$RELATION_NAME = 'STATUSLISTA' AND t.RDB$TRIGGER_NAME <> 'STATUSLISTA_BI'
         INTO :gatilho, :gerador DO
   BEGIN
+    -- The desk's status rows are numbered by that trigger then.
+    EXECUTE STATEMENT 'GRANT USAGE ON SEQUENCE "' || gerador || '" TO ' || conta;
     NOTE = 'StatusLista is numbered by its trigger ' || gatilho || ' from ' || gerador
            || ': left as it is';
     SUSPEND;
