@@ -391,11 +391,14 @@ TMD_LEntr::TMD_LEntr() {
         // and never what an alias of that name in the machine's databases.conf
         // points to, which a name without a folder is looked up as first.
         conexao.parameters.removeAll(QStringLiteral("embedded=only"));
-        conexao.database = QStringLiteral("ListaEntregas.FDB");
-        if (servidor.host.isEmpty()) {
-          conexao.parameters << QStringLiteral("embedded=only");
-          conexao.database = platform::localDeliveryListPath();
-        }
+        // A database named otherwise (a test's, a demo's) is kept as given.
+        const QString designado = QStringLiteral("ListaEntregas.FDB");
+        const bool doDesenho =
+            conexao.database == designado || conexao.database == platform::localDeliveryListPath();
+        if (servidor.host.isEmpty()) conexao.parameters << QStringLiteral("embedded=only");
+        if (doDesenho)
+          conexao.database =
+              servidor.host.isEmpty() ? platform::localDeliveryListPath() : designado;
         conexao.user = instalacao.deliveryUser;
         conexao.password = instalacao.deliveryPassword;
       });
