@@ -396,9 +396,10 @@ TMD_LEntr::TMD_LEntr() {
         const bool doDesenho =
             conexao.database == designado || conexao.database == platform::localDeliveryListPath();
         if (servidor.host.isEmpty()) conexao.parameters << QStringLiteral("embedded=only");
+        // Without the settings file there is no local file either.
+        const bool arquivoLocal = servidor.host.isEmpty() && instalacao.found;
         if (doDesenho)
-          conexao.database =
-              servidor.host.isEmpty() ? platform::localDeliveryListPath() : designado;
+          conexao.database = arquivoLocal ? platform::localDeliveryListPath() : designado;
         conexao.user = instalacao.deliveryUser;
         conexao.password = instalacao.deliveryPassword;
       });
