@@ -338,7 +338,10 @@ Juizo julgar(HolderWatch& vigia, int codVendedor, const Dono& holder,
   return visto >= tempo.confirmation ? Juizo::Morto : Juizo::Confirmando;
 }
 
-void registrarMorte(int codVendedor, const Dono& holder, const SalespersonLockTiming& tempo) {
+// Ends the attachments of a holder judged gone (its work's and its beat's;
+// a take not committed names only the first) and sees them gone.
+void encerrarDono(TMD_LEntr& modulo, int codVendedor, const Dono& holder,
+                  const SalespersonLockTiming& tempo) {
   qCWarning(lcAction).noquote()
       << QStringLiteral(
              "Vendedor %1: a mesa %2 (%3) não dá sinal há mais de %4 s; suas conexões são "
@@ -346,6 +349,10 @@ void registrarMorte(int codVendedor, const Dono& holder, const SalespersonLockTi
              .arg(codVendedor)
              .arg(holder.mesa, holder.sinal())
              .arg(tempo.liveness.count() / 1000);
+  pelaConexaoDaTrava(modulo, [&holder](db::Connection& trava) {
+    for (const qint64 anexo : {holder.anexo, holder.anexoBatida})
+      if (anexo != 0) encerrarAnexo(trava, anexo);
+  });
 }
 
 struct Resultado {
@@ -373,13 +380,7 @@ std::optional<Resultado> tentar(TMD_LEntr& modulo, int codVendedor, const QStrin
           holder.proprio ? Juizo::Morto : julgar(modulo.vigiaDaTrava, codVendedor, holder, tempo);
       espera.holderSeen(holder, juizo == Juizo::Confirmando);
       if (juizo == Juizo::Morto) {
-        if (!holder.proprio) {
-          registrarMorte(codVendedor, holder, tempo);
-          pelaConexaoDaTrava(modulo, [&holder](db::Connection& trava) {
-            for (const qint64 anexo : {holder.anexo, holder.anexoBatida})
-              if (anexo != 0) encerrarAnexo(trava, anexo);
-          });
-        }
+        if (!holder.proprio) encerrarDono(modulo, codVendedor, holder, tempo);
         tomada = tomar(dados, codVendedor, dono, holder.dono, holder.batidas);
       }
     }
@@ -408,9 +409,7 @@ std::optional<Resultado> tentar(TMD_LEntr& modulo, int codVendedor, const QStrin
         const Juizo juizo = julgar(modulo.vigiaDaTrava, codVendedor, *holder, tempo);
         espera.holderSeen(*holder, juizo == Juizo::Confirmando);
         if (juizo == Juizo::Morto) {
-          registrarMorte(codVendedor, *holder, tempo);
-          pelaConexaoDaTrava(
-              modulo, [&holder](db::Connection& trava) { encerrarAnexo(trava, holder->anexo); });
+          encerrarDono(modulo, codVendedor, *holder, tempo);
           return std::nullopt;
         }
       }

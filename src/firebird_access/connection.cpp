@@ -122,39 +122,28 @@ QString Connection::Impl::format(Firebird::IStatus* failure) const {
   return text;
 }
 
-// The error codes of a status vector, outermost first; the arguments
-// between them (names, numbers, texts) are skipped.
-std::vector<Error::Code> Connection::Impl::codes(Firebird::IStatus* failure) {
-  std::vector<Error::Code> found;
+// The error codes of a status vector, outermost first, and the first
+// number argument after each code (the concurrent transaction of a lock
+// conflict, say); the other arguments (names, texts) are skipped.
+Error Connection::Impl::error(Firebird::IStatus* failure) const {
+  std::vector<Error::Code> codes;
+  std::vector<std::pair<Error::Code, std::int64_t>> numbers;
   const intptr_t* v = failure->getErrors();
+  bool numbered = true;
   while (v && *v != isc_arg_end) {
     const intptr_t kind = *v++;
-    if (kind == isc_arg_gds) found.push_back(*v);
-    v += kind == isc_arg_cstring ? 2 : 1;
-  }
-  return found;
-}
-
-// The first number argument after each code.
-static std::vector<std::pair<Error::Code, std::int64_t>> numbersOf(Firebird::IStatus* failure) {
-  std::vector<std::pair<Error::Code, std::int64_t>> found;
-  const intptr_t* v = failure->getErrors();
-  std::optional<Error::Code> code;
-  while (v && *v != isc_arg_end) {
-    const intptr_t kind = *v++;
-    if (kind == isc_arg_gds) code = *v;
-    if (kind == isc_arg_number && code) {
-      found.emplace_back(*code, static_cast<std::int64_t>(*v));
-      code.reset();
+    if (kind == isc_arg_gds) {
+      codes.push_back(*v);
+      numbered = false;
+    }
+    if (kind == isc_arg_number && !numbered && !codes.empty()) {
+      numbers.emplace_back(codes.back(), static_cast<std::int64_t>(*v));
+      numbered = true;
     }
     v += kind == isc_arg_cstring ? 2 : 1;
   }
-  return found;
-}
-
-Error Connection::Impl::error(Firebird::IStatus* failure) const {
-  Error e(format(failure), codes(failure));
-  e.setNumbers(numbersOf(failure));
+  Error e(format(failure), std::move(codes));
+  e.setNumbers(std::move(numbers));
   return e;
 }
 
@@ -506,10 +495,6 @@ void Connection::holdAttachment(bool hold) {
 
 bool Connection::lostWhileHeld() const {
   return d->lostWhileHeld;
-}
-
-std::optional<qint64> Connection::attachmentId() const {
-  return d->attachment ? d->attachmentId : std::nullopt;
 }
 
 std::vector<qint64> Connection::lostAttachments() const {

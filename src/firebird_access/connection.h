@@ -108,9 +108,6 @@ class Connection {
   void trackLostAttachments();
   std::vector<qint64> lostAttachments() const;
   void forgetLostAttachment(qint64 attachment);
-  // The server's number for the open attachment, once trackLostAttachments()
-  // was called.
-  std::optional<qint64> attachmentId() const;
 
   // While held, the connection is not reopened when its attachment breaks:
   // every statement fails until the hold ends, also an explicit connect(),

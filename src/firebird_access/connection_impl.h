@@ -101,7 +101,6 @@ struct Connection::Impl {
   std::vector<unsigned char> parameterBlock(bool forCreate, Firebird::IUtil* util);
   void dropBroken();
   void buildTpb();
-  static std::vector<Error::Code> codes(Firebird::IStatus* failure);
 };
 
 }  // namespace db

@@ -1,11 +1,9 @@
 #include "support/isql.h"
 
-#include "sample_data/sql_files.h"
 #include "support/test_server.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace testsupport {
@@ -35,11 +33,6 @@ IsqlRun runIsql(const QString& databasePath, const QString& script, const QStrin
   }
   run.output = QString::fromUtf8(isql.readAllStandardOutput() + isql.readAllStandardError());
   return run;
-}
-
-QString siteScript(const QString& name) {
-  static const QRegularExpression account(QStringLiteral("\\bUSER EXPEDICAO\\b"));
-  return sampledata::sqlFile(name).replace(account, QStringLiteral("USER ") + server().deskUser);
 }
 
 }  // namespace testsupport

@@ -18,8 +18,4 @@ struct IsqlRun {
 IsqlRun runIsql(const QString& databasePath, const QString& script, const QString& user = {},
                 const QString& password = {});
 
-// The text of sql/<name> as a site runs it: the grants to the account name
-// the desks' account of the test server instead of EXPEDICAO.
-QString siteScript(const QString& name);
-
 }  // namespace testsupport

@@ -97,20 +97,10 @@ db::ConnectionSettings deskSettings(const QString& databasePath) {
   return s;
 }
 
-namespace {
-
-// The access scripts name the account as a site creates it; a site whose
-// account is named otherwise changes the name there, as this does.
-QString scriptForTheDesks(const QString& name) {
-  QString text = sampledata::sqlFile(name);
-  if (name.endsWith(QLatin1String("_acesso.sql"))) {
-    static const QRegularExpression account(QStringLiteral("\\bUSER EXPEDICAO\\b"));
-    text.replace(account, QStringLiteral("USER ") + server().deskUser);
-  }
-  return text;
+QString siteScript(const QString& name) {
+  static const QRegularExpression account(QStringLiteral("\\bUSER EXPEDICAO\\b"));
+  return sampledata::sqlFile(name).replace(account, QStringLiteral("USER ") + server().deskUser);
 }
-
-}  // namespace
 
 ScratchDatabase::ScratchDatabase(const QStringList& sqlScripts) : path_(uniqueDatabasePath()) {
   db::ConnectionSettings creation = settings();
@@ -119,7 +109,7 @@ ScratchDatabase::ScratchDatabase(const QStringList& sqlScripts) : path_(uniqueDa
   db::Connection connection(creation);
   connection.createDatabase();
   try {
-    for (const QString& script : sqlScripts) connection.executeScript(scriptForTheDesks(script));
+    for (const QString& script : sqlScripts) connection.executeScript(siteScript(script));
   } catch (...) {
     try {
       connection.dropDatabase();
@@ -132,7 +122,7 @@ ScratchDatabase::ScratchDatabase(const QStringList& sqlScripts) : path_(uniqueDa
 
 void ScratchDatabase::runScript(const QString& sqlScript) {
   db::Connection connection(settings());
-  connection.executeScript(scriptForTheDesks(sqlScript));
+  connection.executeScript(siteScript(sqlScript));
   connection.disconnect();
 }
 

@@ -35,6 +35,11 @@ db::ConnectionSettings serverSettings(const QString& databasePath);
 // The same database under the desks' account.
 db::ConnectionSettings deskSettings(const QString& databasePath);
 
+// The text of sql/<name> as a site runs it: the grants to the account name
+// the desks' account of the test server instead of EXPEDICAO, as a site
+// whose account is named otherwise changes them.
+QString siteScript(const QString& name);
+
 // A database created on the local server for one test and dropped at the end,
 // owned by the test user, who stands for whoever installs a site. The scripts
 // (file names of sql/) are run on it in order, as the installation runs them;

@@ -64,6 +64,14 @@ class DuasMesasTest : public FixtureListas {
     return partes.join(" | ");
   }
 
+  // A row in the loans table, which only a rebuild of the tables takes away.
+  void MarcarTabelas() {
+    Executar(lista, "INSERT INTO CadClientesComod7 (numerocli, numlancamento) VALUES (999, 1)");
+  }
+  bool TabelasMarcadas() {
+    return Contar(lista, "SELECT COUNT(*) FROM CadClientesComod7 WHERE numerocli = 999") == 1;
+  }
+
   TMD_LEntr outraMesa;
 };
 
@@ -180,17 +188,11 @@ TEST_F(DuasMesasTest, ADatabaseOfAnEarlierVersionIsRefusedUntilItsScriptHasRun) 
 // says Wednesday on the server's Tuesday rebuilds nothing, and one a day
 // behind rebuilds on the server's Wednesday.
 TEST_F(DuasMesasTest, TheWednesdayIsTheServersNotTheDesks) {
-  const auto marcar = [this] {
-    Executar(lista, "INSERT INTO CadClientesComod7 (numerocli, numlancamento) VALUES (999, 1)");
-  };
-  const auto marcado = [this] {
-    return Contar(lista, "SELECT COUNT(*) FROM CadClientesComod7 WHERE numerocli = 999") == 1;
-  };
-  marcar();
+  MarcarTabelas();
   relogio.hoje = kQuarta;
   relogio.hojeNoServidor = kQuarta.addDays(-1);
   PrepararListaVendedor(7, "False");
-  EXPECT_TRUE(marcado()) << "rebuilt on the desk's Wednesday";
+  EXPECT_TRUE(TabelasMarcadas()) << "rebuilt on the desk's Wednesday";
   EXPECT_EQ(Valor(lista,
                   "SELECT COALESCE(RECRIADAEM, '-') FROM TravaVendedor WHERE "
                   "IDVENDEDOR = 7"),
@@ -199,7 +201,7 @@ TEST_F(DuasMesasTest, TheWednesdayIsTheServersNotTheDesks) {
   relogio.hoje = kQuarta.addDays(-1);
   relogio.hojeNoServidor = kQuarta;
   PrepararListaVendedor(7, "False");
-  EXPECT_FALSE(marcado()) << "not rebuilt on the server's Wednesday";
+  EXPECT_FALSE(TabelasMarcadas()) << "not rebuilt on the server's Wednesday";
   EXPECT_EQ(Valor(lista, "SELECT RECRIADAEM FROM TravaVendedor WHERE IDVENDEDOR = 7"),
             "2024-01-03");
 }
@@ -210,28 +212,22 @@ TEST_F(DuasMesasTest, TheWednesdayIsTheServersNotTheDesks) {
 TEST_F(DuasMesasTest, TheTablesAreRebuiltOncePerWednesday) {
   relogio.hoje = kQuarta;
   DataSaidaAtual = kQuarta;
-  const auto marcar = [this] {
-    Executar(lista, "INSERT INTO CadClientesComod7 (numerocli, numlancamento) VALUES (999, 1)");
-  };
-  const auto marcado = [this] {
-    return Contar(lista, "SELECT COUNT(*) FROM CadClientesComod7 WHERE numerocli = 999") == 1;
-  };
 
-  marcar();
+  MarcarTabelas();
   PrepararListaVendedor(7, "False");
-  EXPECT_FALSE(marcado()) << "the first preparation of the Wednesday rebuilt the tables";
+  EXPECT_FALSE(TabelasMarcadas()) << "the first preparation of the Wednesday rebuilt the tables";
   EXPECT_EQ(Valor(lista, "SELECT RECRIADAEM FROM TravaVendedor WHERE IDVENDEDOR = 7"),
             "2024-01-03");
 
-  marcar();
+  MarcarTabelas();
   DataSaidaAtual = kQuarta.addDays(7);
   PrepararListaVendedor(7, "False");
-  EXPECT_TRUE(marcado()) << "another dispatch date the same Wednesday";
+  EXPECT_TRUE(TabelasMarcadas()) << "another dispatch date the same Wednesday";
 
   relogio.hoje = kQuarta.addDays(7);
   DataSaidaAtual = kQuarta.addDays(14);
   PrepararListaVendedor(7, "False");
-  EXPECT_FALSE(marcado()) << "the next Wednesday rebuilds again";
+  EXPECT_FALSE(TabelasMarcadas()) << "the next Wednesday rebuilds again";
 }
 
 // Dispatch date Wednesday, prepared on Tuesday: the Wednesday still rebuilds
@@ -240,21 +236,15 @@ TEST_F(DuasMesasTest, AWednesdayListBuiltOnTuesdayIsRebuiltOnTheWednesday) {
   relogio.hoje = kQuarta.addDays(-1);
   DataSaidaAtual = kQuarta;
   PrepararListaVendedor(7, "False");
-  const auto marcar = [this] {
-    Executar(lista, "INSERT INTO CadClientesComod7 (numerocli, numlancamento) VALUES (999, 1)");
-  };
-  const auto marcado = [this] {
-    return Contar(lista, "SELECT COUNT(*) FROM CadClientesComod7 WHERE numerocli = 999") == 1;
-  };
 
-  marcar();
+  MarcarTabelas();
   relogio.hoje = kQuarta;
   PrepararListaVendedor(7, "False");
-  EXPECT_FALSE(marcado()) << "rebuilt on the Wednesday";
+  EXPECT_FALSE(TabelasMarcadas()) << "rebuilt on the Wednesday";
 
-  marcar();
+  MarcarTabelas();
   PrepararListaVendedor(7, "False");
-  EXPECT_TRUE(marcado()) << "once";
+  EXPECT_TRUE(TabelasMarcadas()) << "once";
 }
 
 // The other desk showed salesperson 7's list and let go: its prepared
