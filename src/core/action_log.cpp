@@ -73,8 +73,17 @@ void run(const QString& name, const std::function<void()>& work) {
                                                        db::rowsWritten() - rowsBefore));
 }
 
+namespace {
+std::function<void(const char*)> stepObserver;
+}  // namespace
+
 void step(const char* name) {
   currentStep = name;
+  if (stepObserver) stepObserver(name);
+}
+
+void setStepObserver(std::function<void(const char*)> observer) {
+  stepObserver = std::move(observer);
 }
 
 void salesperson(qint64 code) {

@@ -23,6 +23,11 @@ void run(const QString& name, const std::function<void()>& work);
 // names the step last marked.
 void step(const char* name);
 
+// Tests: called on the action's thread each time an action marks a step,
+// before the step runs, so that a test can cut a link or take the
+// salesperson over at exactly that point. Empty: none.
+void setStepObserver(std::function<void(const char*)> observer);
+
 // The salesperson the action running on this thread was started for. A
 // selection refused before it records its salesperson in the working state
 // (another desk holds it, or its code is refused) is still logged under the

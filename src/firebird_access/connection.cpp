@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace db {
@@ -122,6 +124,23 @@ QString Connection::Impl::format(Firebird::IStatus* failure) const {
   return text;
 }
 
+namespace {
+
+// A 64-bit argument (a transaction number, say) travels as its decimal
+// text, since a status vector's numbers may be 32 bits wide.
+std::optional<std::int64_t> numberArgument(intptr_t kind, const intptr_t* value) {
+  if (kind == isc_arg_number) return static_cast<std::int64_t>(*value);
+  if (kind != isc_arg_string) return std::nullopt;
+  const char* text = reinterpret_cast<const char*>(*value);
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  char* end = nullptr;
+  const long long number = std::strtoll(text, &end, 10);
+  if (*end != '\0') return std::nullopt;
+  return number;
+}
+
+}  // namespace
+
 // The error codes of a status vector, outermost first, and the first
 // number argument after each code (the concurrent transaction of a lock
 // conflict, say); the other arguments (names, texts) are skipped.
@@ -135,10 +154,11 @@ Error Connection::Impl::error(Firebird::IStatus* failure) const {
     if (kind == isc_arg_gds) {
       codes.push_back(*v);
       numbered = false;
-    }
-    if (kind == isc_arg_number && !numbered && !codes.empty()) {
-      numbers.emplace_back(codes.back(), static_cast<std::int64_t>(*v));
-      numbered = true;
+    } else if (!numbered && !codes.empty()) {
+      if (const std::optional<std::int64_t> number = numberArgument(kind, v)) {
+        numbers.emplace_back(codes.back(), *number);
+        numbered = true;
+      }
     }
     v += kind == isc_arg_cstring ? 2 : 1;
   }

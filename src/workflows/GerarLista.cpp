@@ -1,6 +1,7 @@
 #include "workflows/GerarLista.h"
 
 #include "core/EstadoTrabalho.h"
+#include "core/action_log.h"
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
 #include "db/salesperson_lock.h"
@@ -620,9 +621,13 @@ void EmUmPasso(Trabalho trabalho, Passo::Lados lados = Passo::ListaEVendas) {
 AvisosDaLista GerarLista(std::optional<QList<ItemCliente>>* clientes) {
   ListTextFit ajuste;
   ajuste.readWidths(MD_LEntr->ZConnection1, tabelasCopiadas());
+  action_log::step("remoção dos lançamentos não liberados");
   EmUmPasso(RemoverNaoLiberados, Passo::SoLista);
+  action_log::step("vendas do vendedor");
   EmUmPasso([&] { IncluirVendasDoVendedor(ajuste); });
+  action_log::step("detalhes dos clientes");
   EmUmPasso([&] { CopiarDetalhesClientes(ajuste); });
+  action_log::step("itens das vendas");
   EmUmPasso([&] { IncluirItens(ajuste); });
 
   AvisosDaLista avisos;
@@ -635,7 +640,9 @@ AvisosDaLista GerarLista(std::optional<QList<ItemCliente>>* clientes) {
   // a failure is told beside it, since the drivers would otherwise get
   // clients without addresses unawares.
   try {
+    action_log::step("dados dos clientes");
     const QStringList recusados = CopiarClientes(ajuste);
+    action_log::step("fechamento do status");
     EmUmPasso([clientes] { FecharStatus(clientes); }, Passo::SoLista);
     if (!recusados.isEmpty()) avisos.falhaDadosClientes = recusados.join(QLatin1Char('\r'));
   } catch (const std::exception& erro) {

@@ -55,9 +55,17 @@ TEST(ErrorCategory, ServerFailuresAreSortedByTheirCodes) {
   db::Connection second(shortWait);
   first.startTransaction();
   run(first, "update t set name = 'b' where id = 1");
+  db::Query whose(first);
+  whose.setSql({"select current_transaction from rdb$database"});
+  whose.open();
+  const std::int64_t holder = whose.field(0).asInt64();
+  whose.close();
   const db::Error locked = failureOf([&] { run(second, "update t set name = 'c' where id = 1"); });
   first.rollback();
   EXPECT_EQ(locked.category(), db::ErrorCategory::LockConflict) << locked.message().toStdString();
+  // The server sends the holder's transaction number as text, since it may
+  // not fit a status vector's number.
+  EXPECT_EQ(locked.numberOf(isc_concurrent_transaction), holder);
   EXPECT_FALSE(locked.codes().empty());
 
   const db::Error own = failureOf([&] { first.commit(); });

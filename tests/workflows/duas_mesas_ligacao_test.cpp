@@ -44,13 +44,15 @@ class DuasMesasLigacaoTest : public FixtureListas {
   }
 
   // The other desk takes salesperson 7 through `porta`, beating every
-  // `batida`.
-  void OutraMesaSegura(int porta, milliseconds batida) {
+  // `batida`, its calls limited to `tempoLimite` (zero: none).
+  void OutraMesaSegura(int porta, milliseconds batida,
+                       milliseconds tempoLimite = milliseconds::zero()) {
     outraMesa = std::make_unique<QProcess>();
     outraMesa->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    outraMesa->start(TEST_DESK, {bancoVendas->path(), bancoLista->path(), "segurar", "7",
-                                 relogio.hoje.toString(Qt::ISODate), QString::number(porta),
-                                 QString::number(batida.count())});
+    outraMesa->start(TEST_DESK,
+                     {bancoVendas->path(), bancoLista->path(), "segurar", "7",
+                      relogio.hoje.toString(Qt::ISODate), QString::number(porta),
+                      QString::number(batida.count()), "0", QString::number(tempoLimite.count())});
     ASSERT_EQ(LinhaDaOutraMesa(), "SEGURANDO");
   }
 
@@ -68,11 +70,11 @@ class DuasMesasLigacaoTest : public FixtureListas {
     return LinhaDaOutraMesa();
   }
 
-  // This desk's selection of salesperson 7: told that the other desk holds
-  // it (with the holder's message), or listed.
-  std::optional<QString> Selecionar() {
+  // This desk's selection of salesperson `codigo`: told that the other desk
+  // holds it (with the holder's message), or listed.
+  std::optional<QString> Selecionar(int codigo = 7) {
     try {
-      EXPECT_EQ(PrepararListaVendedor(7, "False").clientes.size(), 1);
+      EXPECT_EQ(PrepararListaVendedor(codigo, "False").clientes.size(), 1);
       return std::nullopt;
     } catch (const OutraMesaTrabalhando& e) {
       return QString::fromUtf8(e.what());
@@ -141,6 +143,91 @@ TEST_F(DuasMesasLigacaoTest, AKilledHoldersSalespersonIsFreeOnceItsBeatsStop) {
   while (!listou && desdeAMorte.elapsed() < 20000) listou = !Selecionar().has_value();
   ASSERT_TRUE(listou);
   EXPECT_GE(desdeAMorte.elapsed(), 1000) << "taken before its silence was confirmed";
+}
+
+// A lock row left behind (a release that never arrived, a process long
+// dead) names the host and process of a desk alive now, working on another
+// salesperson: taking the stale row over ends none of that desk's
+// attachments, whose beats go on and whose writes go through.
+TEST_F(DuasMesasLigacaoTest, AStaleRowNamingALiveDesksHostAndProcessCutsNothing) {
+  setSalespersonLockTiming({milliseconds(300), milliseconds(3000)});
+  Vendedor(8, "PEDRO");
+  Cliente(2, "BIA");
+  CriarTabelasDoVendedor(8);
+  Venda(201, 2, relogio.hoje, "PEDRO");
+  OutraMesaSegura(testsupport::server().port, milliseconds(300));
+  Executar(lista,
+           "INSERT INTO TravaVendedor (IDVENDEDOR, DONO, ANEXO, MESA, PROCESSO, DESDE, VIVOEM, "
+           "BATIDAS) SELECT 8, 'velho', 2147483000, MESA, PROCESSO, DATEADD(-1 HOUR TO DESDE), "
+           "DATEADD(-1 HOUR TO DESDE), 5 FROM TravaVendedor WHERE IDVENDEDOR = 7");
+
+  QElapsedTimer olhando;
+  olhando.start();
+  bool listou = false;
+  while (!listou && olhando.elapsed() < 30000) listou = !Selecionar(8).has_value();
+  ASSERT_TRUE(listou) << "the stale row was never taken over";
+
+  EXPECT_EQ(ComandoDaOutraMesa("escrever"), "ESCREVEU");
+  EXPECT_TRUE(Selecionar(7).has_value()) << "the live desk lost its salesperson";
+}
+
+// The server's clock as the lock row records it, stepped an hour either way
+// (daylight saving, NTP, a resumed virtual machine): a trigger shifts every
+// time a beat writes. An hour of silence by the server's clock cuts no live
+// holder, whose count keeps moving; a holder that seems to have beaten an
+// hour from now is still taken over once its count stands still.
+class RelogioDoServidorTest : public DuasMesasLigacaoTest,
+                              public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    DuasMesasLigacaoTest::SetUp();
+    Executar(lista, QString("CREATE TRIGGER RelogioDoServidor FOR TravaVendedor BEFORE UPDATE "
+                            "POSITION 99 AS BEGIN IF (NEW.VIVOEM IS NOT NULL) THEN "
+                            "NEW.VIVOEM = DATEADD(%1 HOUR TO NEW.VIVOEM); END")
+                        .arg(GetParam()));
+    setSalespersonLockTiming({milliseconds(300), milliseconds(3000)});
+  }
+};
+
+TEST_P(RelogioDoServidorTest, NeitherCutsALiveHolderNorKeepsADeadOne) {
+  OutraMesaSegura(testsupport::server().port, milliseconds(300));
+  QElapsedTimer olhando;
+  olhando.start();
+  while (olhando.elapsed() < 2 * salespersonLockTiming().liveness.count())
+    ASSERT_TRUE(Selecionar().has_value()) << "a live holder was cut off";
+
+  outraMesa->kill();
+  ASSERT_TRUE(outraMesa->waitForFinished(10000));
+  QElapsedTimer desdeAMorte;
+  desdeAMorte.start();
+  bool listou = false;
+  while (!listou && desdeAMorte.elapsed() < 20000) listou = !Selecionar().has_value();
+  EXPECT_TRUE(listou) << "a dead holder was kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(UmaHora, RelogioDoServidorTest, ::testing::Values(-1, 1));
+
+// The holder's link freezes for longer than its call time-out but within the
+// failure budget beyond it (70 s with TempoLimite=60, here 2 s and 12 s):
+// the liveness period derived from the time-out outlasts the freeze, so this
+// desk, looking all the while, never takes over; once the link is back the
+// holder still holds and writes.
+TEST_F(DuasMesasLigacaoTest, AFreezeLongerThanTheCallTimeOutIsNoTakeover) {
+  const milliseconds tempoLimite(2000);
+  setSalespersonLockTiming({milliseconds(300)});
+  MD_LEntr->ZConnection1.settings().callTimeout = tempoLimite;
+  ASSERT_GT(salespersonLockTimingFor(tempoLimite).liveness, tempoLimite + milliseconds(10000));
+  OutraMesaSegura(proxy.port(), milliseconds(300), tempoLimite);
+
+  proxy.pause();
+  QElapsedTimer congelado;
+  congelado.start();
+  while (congelado.elapsed() < tempoLimite.count() + 10000)
+    ASSERT_TRUE(Selecionar().has_value()) << "taken over during a freeze the holder outlives";
+  proxy.resume();
+
+  EXPECT_EQ(ComandoDaOutraMesa("escrever"), "ESCREVEU");
+  EXPECT_TRUE(Selecionar().has_value());
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 #include "db/ModuloDados.h"
 #include "db/ModuloDados_LEntr.h"
 #include "db/salesperson_lock.h"
+#include "firebird_access/error.h"
+#include "firebird_access/transaction.h"
+#include "support/sql_helpers.h"
 #include "workflows/CarregamentoCompleto.h"
 #include "workflows/ProdutosCliente.h"
 #include "workflows/Romaneio.h"
@@ -9,6 +12,7 @@
 #include "workflows/TrocaVendedor.h"
 #include "workflows/lists_fixture.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <chrono>
 #include <functional>
@@ -274,6 +278,47 @@ TEST_F(DuasMesasTest, TheRebuildIsNotHeldOffByTheOtherDesksStatements) {
   EXPECT_EQ(
       Valor(lista, "SELECT COALESCE(RECRIADAEM, '-') FROM TravaVendedor WHERE IDVENDEDOR = 7"),
       "-");
+}
+
+// A desk's link died while its take of the salesperson was on the server:
+// the server keeps that take uncommitted, holding the row's lock, with
+// nothing written in the row to judge it by. Its transaction names the
+// holder: meanwhile this desk is told which host holds the salesperson, and
+// once that take has stood still for the liveness period its attachment is
+// ended and the salesperson is this desk's.
+TEST_F(DuasMesasTest, ATakeLeftUncommittedByADeadLinkIsJudgedByItsTransaction) {
+  const SalespersonLockTiming anterior = salespersonLockTiming();
+  setSalespersonLockTiming({std::chrono::milliseconds(300), std::chrono::milliseconds(8000)});
+  db::Connection morta;
+  morta.settings() = bancoLista->deskSettings();
+  db::Transaction tomada(morta);
+  testsupport::execute(morta,
+                       "UPDATE TravaVendedor SET DONO = 'morta', ANEXO = CURRENT_CONNECTION, "
+                       "BATIDAS = 0, DESDE = CURRENT_TIMESTAMP WHERE IDVENDEDOR = 7");
+  const QString mesa = Valor(lista,
+                             "SELECT TRIM(MON$REMOTE_HOST) FROM MON$ATTACHMENTS WHERE "
+                             "MON$USER = :Par0 AND MON$REMOTE_PROCESS IS NOT NULL",
+                             {testsupport::server().deskUser.toUpper()});
+
+  try {
+    PrepararListaVendedor(7, "False");
+    ADD_FAILURE() << "listed beside an uncommitted take";
+  } catch (const OutraMesaTrabalhando& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Outra mesa (" + mesa + ", desde "))
+        << e.what();
+  }
+  bool listou = false;
+  QElapsedTimer olhando;
+  olhando.start();
+  while (!listou && olhando.elapsed() < 30000) {
+    try {
+      listou = PrepararListaVendedor(7, "False").clientes.size() == 2;
+    } catch (const OutraMesaTrabalhando&) {
+    }
+  }
+  EXPECT_TRUE(listou) << "the uncommitted take kept the salesperson";
+  EXPECT_THROW(tomada.commit(), db::Error) << "the dead take's attachment was not ended";
+  setSalespersonLockTiming(anterior);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // it ended.
 //
 //   test_desk VENDAS LISTA selecionar|completar|segurar CODIGO AAAA-MM-DD
-//             [PORTA BATIDA_MS]
+//             [PORTA BATIDA_MS [VIDA_MS [TEMPO_LIMITE_MS]]]
 //
 // VENDAS and LISTA are database paths on the tests' local server; the date is
 // the dispatch date and, for the weekly rebuild, today. PORTA reaches the
 // delivery-list database through another port of the local host (a proxy),
-// BATIDA_MS is the lock's heartbeat period. Prints "LISTOU n" (n clients to
+// BATIDA_MS is the lock's heartbeat period, VIDA_MS the liveness period after
+// which it takes over a holder whose beats stood still (0: derived), and
+// TEMPO_LIMITE_MS the list connection's call time-out. Prints "LISTOU n" (n clients to
 // serve) or "COMPLETOU", "OUTRA MESA" when the other desk held the
 // salesperson, "ERRO message" (exit code 1) on any other failure.
 //
@@ -78,10 +80,10 @@ void segurar(int codigo) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() != 6 && args.size() != 8) {
+  if (args.size() != 6 && (args.size() < 8 || args.size() > 10)) {
     imprimir(
         "ERRO uso: test_desk VENDAS LISTA selecionar|completar|segurar CODIGO AAAA-MM-DD "
-        "[PORTA BATIDA_MS]");
+        "[PORTA BATIDA_MS [VIDA_MS [TEMPO_LIMITE_MS]]]");
     return 1;
   }
   QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
@@ -94,12 +96,15 @@ int main(int argc, char** argv) {
   MD->ZConnection1.settings() = testsupport::deskSettings(args[1]);
   MD_LEntr = new TMD_LEntr;
   MD_LEntr->ZConnection1.settings() = testsupport::deskSettings(args[2]);
-  if (args.size() == 8) {
+  if (args.size() >= 8) {
     MD_LEntr->ZConnection1.settings().port = args[6].toInt();
     SalespersonLockTiming tempo = salespersonLockTiming();
     tempo.heartbeat = std::chrono::milliseconds(args[7].toInt());
+    if (args.size() >= 9) tempo.liveness = std::chrono::milliseconds(args[8].toInt());
     setSalespersonLockTiming(tempo);
   }
+  if (args.size() == 10)
+    MD_LEntr->ZConnection1.settings().callTimeout = std::chrono::milliseconds(args[9].toInt());
   ReiniciarEstadoTrabalho();
   DataSaidaAtual = dia;
 
