@@ -55,9 +55,23 @@ const Explanation kExplanations[] = {
 
 }  // namespace
 
+namespace {
+
+// An exception the database's own code raised ("exception 1", its name, its
+// text, where it was raised) speaks to the operator in its text.
+QString databaseExceptionText(const db::Error& error) {
+  if (!error.hasCode(isc_except)) return {};
+  const QStringList lines = error.message().split(QLatin1Char('\n'));
+  if (lines.size() < 3 || !lines[2].startsWith(QLatin1Char('-'))) return {};
+  return lines[2].mid(1).trimmed();
+}
+
+}  // namespace
+
 QString failureExplanation(const std::exception& error) {
   const auto* dbError = dynamic_cast<const db::Error*>(&error);
   if (dbError == nullptr) return {};
+  if (const QString text = databaseExceptionText(*dbError); !text.isEmpty()) return text;
   for (const Explanation& explanation : kExplanations) {
     if (std::any_of(explanation.codes.begin(), explanation.codes.end(),
                     [&](db::Error::Code code) { return dbError->hasCode(code); }))
@@ -77,8 +91,15 @@ QString explainedMessage(const std::exception& error) {
   const QString message = QString::fromUtf8(error.what());
   if (dynamic_cast<const ExplainedFailure*>(&error) != nullptr) return message;
   const QString explanation = failureExplanation(error);
-  // An error raised over an explained one carries the explanation already.
-  if (explanation.isEmpty() || message.contains(explanation)) return message;
+  if (explanation.isEmpty()) return message;
+  // A database exception's text is inside its message, but after its
+  // number and name: it is put first all the same. An error raised over an
+  // explained one carries the explanation already.
+  const auto* dbError = dynamic_cast<const db::Error*>(&error);
+  const bool alreadyTold = dbError != nullptr && !databaseExceptionText(*dbError).isEmpty()
+                               ? message.startsWith(explanation)
+                               : message.contains(explanation);
+  if (alreadyTold) return message;
   return explanation + QStringLiteral("\r\r") + message;
 }
 
