@@ -9,6 +9,31 @@ install(FILES ${PROJECT_SOURCE_DIR}/config/windows/ConnectionDefs_ZER_OZ.ini
         DESTINATION exemplo)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION doc)
 
+# Firebird's client, built from Debian's source by scripts/build-windows,
+# with its licence texts. The installer keeps it in its own folder and puts
+# a copy where the program loads it, C:\ZER_OZ\Firebird\WOW64, which it
+# creates; a reinstall or an update replaces that copy.
+set(EXPEDICAO_FBCLIENT_DIR "" CACHE PATH "A folder with fbclient.dll and its licence texts")
+if(EXPEDICAO_FBCLIENT_DIR)
+  set(fbclient_files fbclient.dll IDPLicense.txt IPLicense.txt libtommath-LICENSE.txt)
+  foreach(file ${fbclient_files})
+    if(NOT EXISTS "${EXPEDICAO_FBCLIENT_DIR}/${file}")
+      message(FATAL_ERROR "EXPEDICAO_FBCLIENT_DIR has no ${file}")
+    endif()
+    install(FILES "${EXPEDICAO_FBCLIENT_DIR}/${file}" DESTINATION firebird)
+  endforeach()
+  set(client_folder "C:\\ZER_OZ\\Firebird\\WOW64")
+  set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "CreateDirectory '${client_folder}'")
+  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "")
+  foreach(file ${fbclient_files})
+    string(APPEND CPACK_NSIS_EXTRA_INSTALL_COMMANDS
+           "\n  CopyFiles /SILENT '$INSTDIR\\firebird\\${file}' '${client_folder}'")
+    string(APPEND CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "\n  Delete '${client_folder}\\${file}'")
+  endforeach()
+  # Only when nothing else was left there (the operators' files live beside it).
+  string(APPEND CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "\n  RMDir '${client_folder}'")
+endif()
+
 # Beside the installed program go the Qt libraries, the platform plugin (it
 # cannot start without one), the style plugin that gives the native look and
 # the compiler's run-time libraries. On Windows windeployqt finds them; a

@@ -3,12 +3,14 @@
 //
 //   demo_data <sales database> <delivery-list database> [host]
 //
-// Without a host both are opened by Firebird's embedded engine.
+// The host as the settings files write it ("host" or "host/port"); without
+// one both are opened by Firebird's embedded engine.
 
 #include "core/EstadoTrabalho.h"
 #include "db/ModuloDados_LEntr.h"
 #include "firebird_access/connection.h"
 #include "firebird_access/query.h"
+#include "firebird_access/server_address.h"
 #include "sample_data/sales_generator.h"
 #include "sample_data/sql_files.h"
 
@@ -37,7 +39,9 @@ constexpr Vendedor kVendedores[] = {
 db::ConnectionSettings settingsFor(const QString& database, const QString& host,
                                    const QString& user, const QString& password) {
   db::ConnectionSettings s;
-  s.host = host;
+  const db::ServerAddress server = db::parseServerAddress(host, s.port);
+  s.host = server.host;
+  s.port = server.port;
   s.database = database;
   s.user = user;
   s.password = password;

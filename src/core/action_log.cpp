@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace action_log {
 
@@ -17,15 +18,20 @@ namespace {
 
 thread_local const char* currentStep = nullptr;
 thread_local std::optional<qint64> currentSalesperson;
-thread_local std::optional<QList<QDate>> currentDates;
+// Only trivially destructible values per thread: MinGW's run-time frees a
+// thread's thread_local storage before it runs their destructors, so a list
+// kept here would be destroyed from freed memory when a worker ends. The
+// dates live in run()'s frame.
+thread_local std::optional<QList<QDate>>* currentDates = nullptr;
 
 const QString kTimeFormat = QStringLiteral("HH:mm:ss.zzz");
 
 // What every line of an action says, failure or not.
 QString datesText() {
-  if (!currentDates) return QStringLiteral("data de saída ") + DataSaidaAtual.toString(Qt::ISODate);
+  if (currentDates == nullptr || !*currentDates)
+    return QStringLiteral("data de saída ") + DataSaidaAtual.toString(Qt::ISODate);
   QStringList dates;
-  for (const QDate& date : *currentDates) dates << date.toString(Qt::ISODate);
+  for (const QDate& date : **currentDates) dates << date.toString(Qt::ISODate);
   return QStringLiteral("datas de saída das entradas %1")
       .arg(dates.isEmpty() ? QStringLiteral("nenhuma") : dates.join(QStringLiteral(", ")));
 }
@@ -46,7 +52,11 @@ QString summary(const QDateTime& start, qint64 elapsedMs, qint64 rows) {
 void run(const QString& name, const std::function<void()>& work) {
   currentStep = nullptr;
   currentSalesperson.reset();
-  currentDates.reset();
+  std::optional<QList<QDate>> dates;
+  struct DatesScope {
+    std::optional<QList<QDate>>* previous;
+    ~DatesScope() { currentDates = previous; }
+  } datesScope{std::exchange(currentDates, &dates)};
   const QDateTime start = QDateTime::currentDateTime();
   const qint64 rowsBefore = db::rowsWritten();
   QElapsedTimer timer;
@@ -91,7 +101,7 @@ void salesperson(qint64 code) {
 }
 
 void dispatchDates(const QList<QDate>& dates) {
-  currentDates = dates;
+  if (currentDates != nullptr) *currentDates = dates;
 }
 
 }  // namespace action_log
