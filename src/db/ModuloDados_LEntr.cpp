@@ -22,115 +22,6 @@
 
 namespace {
 
-using db::FieldDef;
-using db::FieldType;
-
-// The five tables every salesperson has, in the order they are created,
-// dropped and emptied: what the schema work does with each. Every table has
-// its generator and trigger; an index on numerovenda only where `temIndice`.
-struct TabelaVendedor {
-  QString base;
-  // The index is named after the base, except for the open invoices, whose
-  // index has always been spelled without the first n.
-  QString prefixoIndice;
-  bool temIndice;
-  bool esvaziadaNaLimpeza;  // LimparTabelas empties it
-  QStringList colunas;      // the CREATE TABLE text after its first line
-};
-
-const QList<TabelaVendedor>& tabelasVendedor() {
-  static const QList<TabelaVendedor> tabelas = {
-      {kListaLancamentos,
-       "ListaLancamentos_IDX1_",
-       true,
-       true,
-       {"(id          INTEGER PRIMARY KEY", ",numerocli   INTEGER ", ",numerovenda INTEGER ",
-        ",datasaida   DATE ", ",dataemissao DATE ", ",contato     CHAR (54) ",
-        ",observacoes CHAR (240) ", ",formapagto  CHAR (36) ", ",liberado    CHAR(1) ", ");"}},
-      {kListaItens,
-       "ListaItens_IDX1_",
-       true,
-       true,
-       {"(id             INTEGER PRIMARY KEY", ",numerovenda    INTEGER ",
-        ",numerolanc     INTEGER ", ",emissao        DATE ", ",codgrupo       CHAR (16) ",
-        ",codproduto     CHAR (30) ", ",descricao      CHAR (240) ", ",quantidade     FLOAT ",
-        ",valorunititem  FLOAT ", ",valortotalitem FLOAT ", ",excluido       CHAR (1) ", ");"}},
-      {kCadClientesEnt,
-       "CadClientesEnt_IDX1_",
-       false,
-       false,
-       {"(id           INTEGER PRIMARY KEY",
-        ",numerocli    INTEGER ",
-        ",nome         CHAR(54) ",
-        ",cpf_cnpj     CHAR(18) ",
-        ",uf           CHAR(2) ",
-        ",cep          CHAR(8) ",
-        ",endereco     CHAR(54) ",
-        ",numero       CHAR(8) ",
-        ",complemento  CHAR(24) ",
-        ",bairro       CHAR(24) ",
-        ",cidade       CHAR(24) ",
-        ",codmunicipio INTEGER ",
-        ",ddd1         CHAR(5) ",
-        ",fone1        CHAR(10) ",
-        ",ramal1       CHAR(5) ",
-        ",ddd2         CHAR(5) ",
-        ",fone2        CHAR(10) ",
-        ",ramal2       CHAR(5) ",
-        ",dddfax       CHAR(5) ",
-        ",fax          CHAR(10) ",
-        ",ramalfax     CHAR(5) ",
-        ");"}},
-      {kCadClientesComod,
-       "CadClientesComod_IDX1_",
-       false,
-       false,
-       {"(id            INTEGER PRIMARY KEY", ",numerocli     INTEGER ", ",numlancamento INTEGER ",
-        ",quantidade    FLOAT ", ",produto       CHAR(54) ", ",marca         CHAR(24) ",
-        ",voltagem      CHAR(8) ", ");"}},
-      {kPendenciasCli,
-       "PendeciasCli_IDX1_",
-       true,
-       true,
-       {"(id          INTEGER PRIMARY KEY", ",NumeroVenda INTEGER ", ",NumeroCli   INTEGER ",
-        ",DataEmissao DATE ", ",QtdeItens   FLOAT ", ",ValorFat    FLOAT ", ",ValorPagto  FLOAT ",
-        ",Saldo       FLOAT ", ",Foto        BLOB SUB_TYPE BINARY ", ");"}},
-  };
-  return tabelas;
-}
-
-FieldDef inteiro(const QString& nome) {
-  return {nome, FieldType::Integer};
-}
-FieldDef data(const QString& nome) {
-  return {nome, FieldType::Date};
-}
-FieldDef hora(const QString& nome) {
-  return {nome, FieldType::Time};
-}
-FieldDef real(const QString& nome) {
-  return {nome, FieldType::Float};
-}
-FieldDef texto(const QString& nome, int largura) {
-  return {nome, FieldType::FixedText, largura};
-}
-FieldDef binario(const QString& nome) {
-  return {nome, FieldType::Blob};
-}
-
-FieldDef chave(bool somenteLeitura = true) {
-  FieldDef id = inteiro(QStringLiteral("ID"));
-  id.key = true;
-  id.autoIncrement = true;
-  id.readOnly = somenteLeitura;
-  return id;
-}
-
-void projetarConsulta(db::Query& consulta, const QString& sql, const QList<FieldDef>& campos) {
-  consulta.setSql({sql});
-  consulta.declareFields(campos);
-}
-
 // A salesperson's object named after `base` (a table's base name or an
 // index prefix): the base followed by the salesperson's code in decimal.
 QString nomeDoVendedor(const QString& base, qint64 codigo) {
@@ -147,10 +38,6 @@ QString nomeDoGatilho(const QString& tabela) {
 
 // The text of each schema statement, line by line as it is sent; `nome` is
 // the table's name with the salesperson's code.
-QStringList criarTabela(const TabelaVendedor& tabela, const QString& nome) {
-  return QStringList{"CREATE TABLE " + nome + " "} + tabela.colunas;
-}
-
 QStringList criarIndice(const QString& indice, const QString& nome) {
   return {"CREATE INDEX " + indice + " ON " + nome + " (numerovenda)"};
 }
@@ -178,6 +65,17 @@ QStringList nomesDosObjetos(qint64 codigo) {
     if (tabela.temIndice) nomes << nomeDoVendedor(tabela.prefixoIndice, codigo);
   }
   return nomes;
+}
+
+// The tables some of whose columns are added to the tables that exist.
+QList<const TabelaVendedor*> tabelasComAcrescimos() {
+  QList<const TabelaVendedor*> tabelas;
+  for (const TabelaVendedor& tabela : tabelasVendedor()) {
+    if (std::any_of(tabela.colunas.begin(), tabela.colunas.end(),
+                    [](const ColunaLista& c) { return c.acrescida(); }))
+      tabelas << &tabela;
+  }
+  return tabelas;
 }
 
 // Firebird 3 names hold at most 31 characters.
@@ -403,35 +301,6 @@ TMD_LEntr::TMD_LEntr() {
         conexao.user = instalacao.deliveryUser;
         conexao.password = instalacao.deliveryPassword;
       });
-
-  projetarConsulta(QyListaLancamentos, "SELECT * FROM ListaLancamentos1",
-                   {inteiro("NUMEROCLI"), inteiro("NUMEROVENDA"), data("DATASAIDA"),
-                    data("DATAEMISSAO"), texto("CONTATO", 54), texto("OBSERVACOES", 240),
-                    texto("FORMAPAGTO", 36), texto("LIBERADO", 1), chave()});
-  // The screens show 54 characters of a description; the column holds 240.
-  projetarConsulta(
-      QyListaItens, "select * from listaitens1",
-      {inteiro("NUMEROVENDA"), inteiro("NUMEROLANC"), data("EMISSAO"), texto("CODGRUPO", 16),
-       texto("CODPRODUTO", 30), texto("DESCRICAO", 54), real("QUANTIDADE"), real("VALORUNITITEM"),
-       real("VALORTOTALITEM"), texto("EXCLUIDO", 1), chave()});
-  projetarConsulta(QyCadClientes, "select * from cadclientesent1",
-                   {inteiro("NUMEROCLI"), texto("NOME", 54),        texto("CPF_CNPJ", 18),
-                    texto("UF", 2),       texto("CEP", 8),          texto("ENDERECO", 54),
-                    texto("NUMERO", 8),   texto("COMPLEMENTO", 24), texto("BAIRRO", 24),
-                    texto("CIDADE", 24),  inteiro("CODMUNICIPIO"),  texto("DDD1", 5),
-                    texto("FONE1", 10),   texto("RAMAL1", 5),       texto("DDD2", 5),
-                    texto("FONE2", 10),   texto("RAMAL2", 5),       texto("DDDFAX", 5),
-                    texto("FAX", 10),     texto("RAMALFAX", 5),     chave()});
-  projetarConsulta(QyStatusLista, "select * from StatusLista",
-                   {chave(), inteiro("IDVENDEDOR"), data("DATASAIDA"), hora("HORAINICIO"),
-                    hora("HORAFIM"), texto("LISTAFINALIZADA", 1), texto("ENTREGACONCLUIDA", 1)});
-  projetarConsulta(QyPendenciasCli, "select * from pendenciascli256",
-                   {chave(false), inteiro("NUMEROVENDA"), inteiro("NUMEROCLI"), data("DATAEMISSAO"),
-                    real("QTDEITENS"), real("VALORFAT"), real("VALORPAGTO"), real("SALDO"),
-                    binario("FOTO"), texto("NUMEROFAT", 24)});
-  projetarConsulta(QyCadClientesComod, "select * from cadclientescomod1",
-                   {inteiro("NUMEROCLI"), inteiro("NUMLANCAMENTO"), real("QUANTIDADE"),
-                    texto("PRODUTO", 54), texto("MARCA", 24), texto("VOLTAGEM", 8), chave()});
 }
 
 TMD_LEntr::~TMD_LEntr() = default;
@@ -558,63 +427,88 @@ std::optional<QTime> TMD_LEntr::AbrirVendedor(const QDateTime& dataSaida, const 
   const QString t = parametrosDoBloco("t", tabelas, nomeTipo, valores, declaracoes);
   const QString g = parametrosDoBloco("g", geradores, nomeTipo, valores, declaracoes);
   const QString b = parametrosDoBloco("b", gatilhos, nomeTipo, valores, declaracoes);
-  declaracoes << "pendencias VARCHAR(63) = :Par" + QString::number(valores.size());
-  valores << TabelaDoVendedor(kPendenciasCli);
-  const QString copiadasNoBloco = QStringLiteral(":t0, :t1, :t2, :t3");
+  // The columns of the tables some of whose columns are added later: the
+  // name as written first, then as unquoted names are stored.
+  QStringList leituraDasColunas;
+  const QList<const TabelaVendedor*> comAcrescimos = tabelasComAcrescimos();
+  for (qsizetype i = 0; i < comAcrescimos.size(); ++i) {
+    const QString a = "a" + QString::number(i);
+    declaracoes << a + " VARCHAR(63) = :Par" + QString::number(valores.size());
+    valores << TabelaDoVendedor(comAcrescimos[i]->base);
+    QStringList acrescidas;
+    for (const ColunaLista& c : comAcrescimos[i]->colunas) {
+      if (c.acrescida()) acrescidas << "'" + c.nome.toUpper() + "'";
+    }
+    leituraDasColunas
+        << "  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :" + a +
+               ")) THEN " + a + " = UPPER(" + a + ");"
+        << "  largura = " + QString::number(i) + ";"
+        << "  FOR SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
+           ":" +
+               a + " ORDER BY RDB$FIELD_POSITION INTO :nome DO"
+        << "  BEGIN"
+        << "    IF (UPPER(nome) IN (" + acrescidas.join(", ") + ")) THEN campos = campos + 1;"
+        << "    SUSPEND;"
+        << "  END";
+  }
+  // The tables the list generation copies texts into.
+  QStringList copiadas, copiadasNoBloco;
+  for (qsizetype i = 0; i < tabelasVendedor().size(); ++i) {
+    if (!tabelasVendedor()[i].recebeCopia) continue;
+    copiadas << TabelaDoVendedor(tabelasVendedor()[i].base);
+    copiadasNoBloco << ":t" + QString::number(i);
+  }
+  const QString todas = QString::number(tabelasVendedor().size());
   const QString tabelasDoVendedor =
       "FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NULL AND UPPER(TRIM(RDB$RELATION_NAME)) IN (" + t +
       ")";
-  QyGeral.setSql(
-      {"EXECUTE BLOCK (" + declaracoes.join(", ") + ")",
-       "RETURNS (tipo CHAR(1), nome VARCHAR(130), largura INTEGER, inicio TIME)", "AS",
-       "DECLARE campos INTEGER = 0;", "DECLARE outra INTEGER = -1;", "BEGIN",
-       "  DELETE FROM StatusLista WHERE IdVendedor = :vendedor AND DataSaida = :saida;",
-       // Tables in any letter case, as the table list compares them; views
-       // are no tables.
-       "  tipo = 'T';",
-       "  FOR SELECT UPPER(TRIM(RDB$RELATION_NAME)) " + tabelasDoVendedor +
-           " INTO :nome DO SUSPEND;",
-       "  tipo = 'G';",
-       "  FOR SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME IN (" +
-           g + ") INTO :nome DO SUSPEND;",
-       "  tipo = 'B';",
-       "  FOR SELECT UPPER(TRIM(RDB$RELATION_NAME)) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN (" +
-           b + ") INTO :nome DO SUSPEND;",
-       // The open invoices' columns as the column list finds them: the name
-       // as written first, then as unquoted names are stored.
-       "  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
-       ":pendencias)) THEN pendencias = UPPER(pendencias);",
-       "  tipo = 'C';",
-       "  FOR SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
-       ":pendencias ORDER BY RDB$FIELD_POSITION INTO :nome DO",
-       "  BEGIN", "    IF (UPPER(nome) IN ('FOTO', 'NUMEROFAT')) THEN campos = campos + 1;",
-       "    SUSPEND;", "  END", "  tipo = 'W';",
-       "  FOR SELECT TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME), "
-       "F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
-       "F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE F.RDB$FIELD_TYPE IN (14, 37) AND "
-       "RF.RDB$RELATION_NAME IN (" +
-           copiadasNoBloco + ") INTO :nome, :largura DO SUSPEND;",
-       "  nome = NULL;",
-       // The entries' table by the name the statements give it (unquoted);
-       // when it is not there the question is left to the check itself.
-       "  IF (EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :t0)) THEN", "  BEGIN",
-       "    EXECUTE STATEMENT ('SELECT COUNT(*) FROM (SELECT FIRST 1 1 AS X FROM \"' || "
-       "REPLACE(:t0, '\"', '\"\"') || '\" WHERE datasaida <> ?)') (:saida) INTO :outra;",
-       "    tipo = 'O';", "    largura = outra;", "    SUSPEND;", "  END",
-       // Nothing of the schema to do: the steps between the deletion and the
-       // new row have nothing to run, and the row is opened at once.
-       "  IF (abrir = 1 AND outra = 0 AND campos = 2",
-       "      AND (SELECT COUNT(DISTINCT UPPER(TRIM(RDB$RELATION_NAME))) " + tabelasDoVendedor +
-           ") = 5",
-       "      AND (SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME IN (" + g +
-           ")) = 5",
-       "      AND (SELECT COUNT(DISTINCT UPPER(TRIM(RDB$RELATION_NAME))) FROM RDB$TRIGGERS WHERE "
-       "RDB$TRIGGER_NAME IN (" +
-           b + ") AND UPPER(TRIM(RDB$RELATION_NAME)) IN (" + t + ")) = 5) THEN",
-       "  BEGIN",
-       "    INSERT INTO StatusLista (IdVendedor, DataSaida, HoraInicio, ListaFinalizada)",
-       "    VALUES (:vendedor, :saida, :hora, 'N') RETURNING HoraInicio INTO :inicio;",
-       "    tipo = 'S';", "    largura = NULL;", "    SUSPEND;", "  END", "END"});
+  QStringList linhas = {
+      "EXECUTE BLOCK (" + declaracoes.join(", ") + ")",
+      "RETURNS (tipo CHAR(1), nome VARCHAR(130), largura INTEGER, inicio TIME)", "AS",
+      "DECLARE campos INTEGER = 0;", "DECLARE outra INTEGER = -1;", "BEGIN",
+      "  DELETE FROM StatusLista WHERE IdVendedor = :vendedor AND DataSaida = :saida;",
+      // Tables in any letter case, as the table list compares them; views
+      // are no tables.
+      "  tipo = 'T';",
+      "  FOR SELECT UPPER(TRIM(RDB$RELATION_NAME)) " + tabelasDoVendedor +
+          " INTO :nome DO SUSPEND;",
+      "  tipo = 'G';",
+      "  FOR SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME IN (" +
+          g + ") INTO :nome DO SUSPEND;",
+      "  tipo = 'B';",
+      "  FOR SELECT UPPER(TRIM(RDB$RELATION_NAME)) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN (" +
+          b + ") INTO :nome DO SUSPEND;",
+      "  tipo = 'C';"};
+  linhas << leituraDasColunas;
+  linhas << QStringList{
+      "  tipo = 'W';",
+      "  FOR SELECT TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME), "
+      "F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
+      "F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE F.RDB$FIELD_TYPE IN (14, 37) AND "
+      "RF.RDB$RELATION_NAME IN (" +
+          copiadasNoBloco.join(", ") + ") INTO :nome, :largura DO SUSPEND;",
+      "  nome = NULL;",
+      // The entries' table by the name the statements give it (unquoted);
+      // when it is not there the question is left to the check itself.
+      "  IF (EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :t0)) THEN", "  BEGIN",
+      "    EXECUTE STATEMENT ('SELECT COUNT(*) FROM (SELECT FIRST 1 1 AS X FROM \"' || "
+      "REPLACE(:t0, '\"', '\"\"') || '\" WHERE datasaida <> ?)') (:saida) INTO :outra;",
+      "    tipo = 'O';", "    largura = outra;", "    SUSPEND;", "  END",
+      // Nothing of the schema to do: the steps between the deletion and the
+      // new row have nothing to run, and the row is opened at once.
+      "  IF (abrir = 1 AND outra = 0 AND campos = " +
+          QString::number(quantidadeDeColunasAcrescidas()),
+      "      AND (SELECT COUNT(DISTINCT UPPER(TRIM(RDB$RELATION_NAME))) " + tabelasDoVendedor +
+          ") = " + todas,
+      "      AND (SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME IN (" + g +
+          ")) = " + todas,
+      "      AND (SELECT COUNT(DISTINCT UPPER(TRIM(RDB$RELATION_NAME))) FROM RDB$TRIGGERS WHERE "
+      "RDB$TRIGGER_NAME IN (" +
+          b + ") AND UPPER(TRIM(RDB$RELATION_NAME)) IN (" + t + ")) = " + todas + ") THEN",
+      "  BEGIN", "    INSERT INTO StatusLista (IdVendedor, DataSaida, HoraInicio, ListaFinalizada)",
+      "    VALUES (:vendedor, :saida, :hora, 'N') RETURNING HoraInicio INTO :inicio;",
+      "    tipo = 'S';", "    largura = NULL;", "    SUSPEND;", "  END", "END"};
+  QyGeral.setSql(linhas);
   for (int i = 0; i < valores.size(); ++i) QyGeral.param(i).setValue(valores[i]);
   QyGeral.param(2).setTime(horaInicio);
   QyGeral.open();
@@ -627,18 +521,13 @@ std::optional<QTime> TMD_LEntr::AbrirVendedor(const QDateTime& dataSaida, const 
     const QString tipo = QyGeral.field(0).asText();
     const QString nome = QyGeral.field(1).asText();
     AnotarObjeto(lido.objetos, tipo, nome);
-    if (tipo == "C") lido.colunasPendencias << nome;
+    if (tipo == "C") lido.colunas[comAcrescimos[QyGeral.field(2).asInt()]->base] << nome;
     if (tipo == "W") larguras.insert(nome, QyGeral.field(2).asInt());
     if (tipo == "O") lido.outraData = QyGeral.field(2).asInt() > 0;
     if (tipo == "S") inicio = QyGeral.field(3).asTime();
   }
   QyGeral.close();
-  // The tables the list generation copies texts into: all but the open
-  // invoices.
-  ZConnection1.rememberTextColumnWidths(
-      {TabelaDoVendedor(kListaLancamentos), TabelaDoVendedor(kListaItens),
-       TabelaDoVendedor(kCadClientesEnt), TabelaDoVendedor(kCadClientesComod)},
-      larguras);
+  ZConnection1.rememberTextColumnWidths(copiadas, larguras);
   esquemaLido_ = std::move(lido);
   return inicio;
 }
@@ -674,19 +563,22 @@ bool TMD_LEntr::FaltaTabelaDoVendedor() {
 // is not opened again: the statement cache and the catalog are forgotten by
 // the schema statements themselves.
 void TMD_LEntr::CriarCamposTabelas() {
-  const QString pendencias = TabelaDoVendedor(kPendenciasCli);
   const EsquemaLido* lido = esquemaDoVendedor();
-  const QStringList campos = lido ? lido->colunasPendencias : ZConnection1.columnNames(pendencias);
-  if (!contemNome(campos, QStringLiteral("Foto")) ||
-      !contemNome(campos, QStringLiteral("NumeroFat")))
-    esquemaLido_.reset();
-  if (!contemNome(campos, QStringLiteral("Foto"))) {
-    QyGeral.setSql({"Alter Table " + pendencias + " ADD Foto BLOB SUB_TYPE BINARY"});
-    QyGeral.execute();
-  }
-  if (!contemNome(campos, QStringLiteral("NumeroFat"))) {
-    QyGeral.setSql({"Alter Table " + pendencias + " ADD NumeroFat Char(24)"});
-    QyGeral.execute();
+  const QHash<QString, QStringList> lidas = lido ? lido->colunas : QHash<QString, QStringList>();
+  const bool houveLeitura = lido != nullptr;
+  for (const TabelaVendedor* tabela : tabelasComAcrescimos()) {
+    const QString nome = TabelaDoVendedor(tabela->base);
+    const QStringList campos =
+        houveLeitura ? lidas.value(tabela->base) : ZConnection1.columnNames(nome);
+    QList<ColunaLista> faltam;
+    for (const ColunaLista& c : tabela->colunas) {
+      if (c.acrescida() && !contemNome(campos, c.nome)) faltam << c;
+    }
+    if (!faltam.isEmpty()) esquemaLido_.reset();
+    for (const ColunaLista& c : faltam) {
+      QyGeral.setSql({"Alter Table " + nome + " ADD " + c.nome + " " + c.tipo});
+      QyGeral.execute();
+    }
   }
 }
 

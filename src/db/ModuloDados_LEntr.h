@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/TabelasVendedor.h"
 #include "db/holder_watch.h"
 #include "db/lock_heartbeat.h"
 #include "firebird_access/connection.h"
@@ -85,28 +86,13 @@ class TMD_LEntr {
   // named by TabelaDoVendedor.
   //
   // List generation (GerarLista) step 3: the entries, read by the request
-  // that deletes those without a date (it returns the declared columns);
+  // that deletes those without a date;
   // they stay open from step 3 to step 6 (steps 4 and 6 walk them).
   // Selection (SelecaoVendedor): the entries of another date, when the
   // selection's first request (AbrirVendedor) could not tell.
   db::Query QyListaLancamentos{ZConnection1};
-  // Its declared description size decides the cut of list generation step
-  // 4. Products (ProdutosCliente): one sale's items.
+  // Products (ProdutosCliente): one sale's items.
   db::Query QyListaItens{ZConnection1};
-  // Declares the client table's columns; carries no statement now: list
-  // generation step 6 reads the keys of the client and loan rows in one
-  // request on QyGeral.
-  db::Query QyCadClientes{ZConnection1};
-  // Declares the status table's columns; carries no statement now: the
-  // status rows are deleted, opened and closed by requests on QyGeral that
-  // return other columns.
-  db::Query QyStatusLista{ZConnection1};
-  // Declares the open invoices' columns; carries no statement now: the
-  // completion reads the recorded sales with its release, on QyGeral.
-  db::Query QyPendenciasCli{ZConnection1};
-  // Declares the loaned-equipment table's columns; carries no statement now
-  // (see QyCadClientes).
-  db::Query QyCadClientesComod{ZConnection1};
   // Schema work (CriarTabelas, FaltaTabelaDoVendedor, CriarCamposTabelas,
   // DeletarTabelas, LimparObjetosOrfaos, LimparTabelas): every statement,
   // one at a time. Selection: its first request (AbrirVendedor: the old
@@ -142,8 +128,8 @@ class TMD_LEntr {
   struct EsquemaLido {
     qint64 vendedor = -1;
     QHash<QString, ObjetosDaTabela> objetos;  // by table name in upper case
-    QStringList colunasPendencias;
-    std::optional<bool> outraData;  // unknown when the entries' table was not found
+    QHash<QString, QStringList> colunas;      // of the tables with added columns, by base
+    std::optional<bool> outraData;            // unknown when the entries' table was not found
   };
   const EsquemaLido* esquemaDoVendedor() const;
 
@@ -154,14 +140,6 @@ class TMD_LEntr {
 };
 
 inline TMD_LEntr* MD_LEntr = nullptr;
-
-// The base names of the five tables every salesperson has; the schema work's
-// table of them (index, clean-up) is in ModuloDados_LEntr.cpp.
-inline const QString kListaLancamentos = QStringLiteral("ListaLancamentos");
-inline const QString kListaItens = QStringLiteral("ListaItens");
-inline const QString kCadClientesEnt = QStringLiteral("CadClientesEnt");
-inline const QString kCadClientesComod = QStringLiteral("CadClientesComod");
-inline const QString kPendenciasCli = QStringLiteral("PendenciasCli");
 
 // The current salesperson's table of `base`: the base followed by
 // CodVendedorAtual in decimal, e.g. "ListaLancamentos7".

@@ -12,7 +12,6 @@
 
 #include <QDate>
 #include <QList>
-#include <QLocale>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -74,14 +73,9 @@ LeituraDaLista LerELiberarLista(bool publicacao) {
   return lida;
 }
 
-// The amounts are rounded by formatting them as "0.00" and letting the float
-// column read the text back. The text is formatted in the locale the
-// connection reads numbers with, so the round trip cannot misread the
-// decimal separator; that locale is the user's regional settings.
-QString DuasCasas(double valor) {
-  QLocale regional = MD_LEntr->ZConnection1.locale();
-  regional.setNumberOptions(QLocale::OmitGroupSeparator);
-  return regional.toString(valor, 'f', 2);
+// The amounts are rounded to two decimals as their "0.00" text rounds them.
+double DuasCasas(double valor) {
+  return QString::number(valor, 'f', 2).toDouble();
 }
 
 double Saldo(double valorFat, double valorPagto) {
@@ -120,11 +114,6 @@ QList<SalesRow> TitulosDosClientes(const QList<int>& clientes) {
   return readPerNumber(MD->Query3, titulos, clientes);
 }
 
-// A number the sets' rows carry as text, in the connection's locale.
-double NumeroDoTexto(const QString& texto) {
-  return MD->ZConnection1.locale().toDouble(texto);
-}
-
 // The invoices of `clientes` whose sale is not among `registradas` yet: of
 // several invoices of one sale, the first in the procedure's order. A client
 // with several entries gives nothing new after its first, so it is asked
@@ -132,17 +121,17 @@ double NumeroDoTexto(const QString& texto) {
 QList<TituloNovo> TitulosNovos(const QList<int>& clientes, QSet<int> registradas) {
   QList<TituloNovo> novos;
   for (const SalesRow& titulo : TitulosDosClientes(clientes)) {
-    const int numeroVenda = titulo.value("NumeroVenda").toInt();
+    const int numeroVenda = titulo.number("NumeroVenda");
     if (registradas.contains(numeroVenda)) continue;
     registradas.insert(numeroVenda);
     TituloNovo novo;
     novo.numeroVenda = numeroVenda;
-    novo.numeroCli = titulo.value("NumeroCli").toInt();
-    novo.emissao = QDate::fromString(titulo.value("Emissao").left(10), Qt::ISODate);
-    novo.qtdeItens = NumeroDoTexto(titulo.value("QtdeItens"));
-    novo.valorFat = NumeroDoTexto(titulo.value("ValorFat"));
-    novo.valorPagto = NumeroDoTexto(titulo.value("ValorPagto"));
-    novo.numeroFat = titulo.value("NumeroFat");
+    novo.numeroCli = titulo.number("NumeroCli");
+    novo.emissao = titulo.date("Emissao");
+    novo.qtdeItens = titulo.amount("QtdeItens");
+    novo.valorFat = titulo.amount("ValorFat");
+    novo.valorPagto = titulo.amount("ValorPagto");
+    novo.numeroFat = titulo.text("NumeroFat");
     novos.append(novo);
   }
   return novos;

@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/services.h"
 #include "workflows/CarregamentoCompleto.h"
+#include "workflows/LeiturasVendas.h"
 #include "workflows/clients_to_serve.h"
 #include "workflows/list_text_fit.h"
 #include "workflows/sales_sets.h"
@@ -20,15 +21,11 @@
 #include <QHash>
 #include <QSet>
 #include <QVariantList>
+#include <algorithm>
 #include <exception>
 #include <optional>
 
 namespace {
-
-// The list-items query declares its description this wide, narrower than the
-// column; a description is cut to fit only while that declaration stands.
-constexpr int kLarguraDescricaoProjetada = 54;
-constexpr int kLarguraObservacoes = 240;
 
 // A time of day held as a date-time whose date part is zero.
 QDateTime horaInicio() {
@@ -37,8 +34,26 @@ QDateTime horaInicio() {
 
 // The list tables whose columns receive copied texts.
 QStringList tabelasCopiadas() {
-  return {TabelaDoVendedor(kListaLancamentos), TabelaDoVendedor(kListaItens),
-          TabelaDoVendedor(kCadClientesEnt), TabelaDoVendedor(kCadClientesComod)};
+  QStringList tabelas;
+  for (const TabelaVendedor& tabela : tabelasVendedor()) {
+    if (tabela.recebeCopia) tabelas << TabelaDoVendedor(tabela.base);
+  }
+  return tabelas;
+}
+
+// The values of the columns of the list table `base` that the copy takes
+// from the sales table `tabelaVendas`, out of `linha`; all but `exceto`. A
+// text is kept up to the column's cut.
+QList<db::ColumnValue> Copiados(const QString& base, const QString& tabelaVendas,
+                                const SalesRow& linha, const QString& exceto = {}) {
+  QList<db::ColumnValue> valores;
+  for (const ColunaLista& c : tabelaVendedor(base).copiadasDe(tabelaVendas)) {
+    if (c.nome.compare(exceto, Qt::CaseInsensitive) == 0) continue;
+    QVariant valor = linha.value(c.origem.coluna);
+    if (c.corte > 0 && valor.typeId() == QMetaType::QString) valor = valor.toString().left(c.corte);
+    valores.append({c.nome, valor});
+  }
+  return valores;
 }
 
 // The texts among `valores` as the columns of `tabela` take them; `onde`
@@ -109,47 +124,14 @@ void RemoverNaoLiberados() {
   RepublicarPendenciasLiberadas(clientes);
 }
 
-// The sales of the date whose salesperson row carries the salesperson's
-// name (the name of the salesperson's row, or the empty text when there is
-// none), in the order the sales of the date come: the same equality on the
-// name as a query per sale, in one request.
-QList<SalesRow> VendasDoVendedor() {
-  db::Query& vendas = MD->Query1;
-  prepareStatement(
-      vendas,
-      {"SELECT v.NumeroCli, v.NumeroVenda, v.DataEmissao, v.DataSaida FROM vendas v",
-       "WHERE v.datasaida = :Par0 AND EXISTS (SELECT 1 FROM vendasvendedor vv",
-       "WHERE vv.numerovenda = v.numerovenda AND vv.vendedor = CAST(COALESCE(",
-       "(SELECT FIRST 1 c.Vendedor FROM cadvendedoresnuviterra c",
-       "WHERE c.codvendedor = :Par1), '') AS TYPE OF COLUMN vendasvendedor.vendedor))"},
-      {dispatchDateParameter(), CodVendedorAtual});
-  vendas.open();
-  QList<SalesRow> linhas;
-  for (; !vendas.eof(); vendas.next()) {
-    SalesRow linha;
-    for (const char* campo : {"NumeroCli", "NumeroVenda", "DataEmissao", "DataSaida"})
-      linha.insert(campo, vendas.field(campo).asText());
-    linhas.append(linha);
-  }
-  vendas.close();
-  return linhas;
-}
-
-QList<db::ColumnValue> textos(const SalesRow& origem, std::initializer_list<const char*> campos) {
-  QList<db::ColumnValue> valores;
-  for (const char* campo : campos) valores.append({campo, origem.value(campo)});
-  return valores;
-}
-
 // An entry the table holds already is never refreshed: the server skips it.
 void IncluirLancamento(ListTextFit& ajuste, db::BatchWriter& gravacao, const SalesRow& venda) {
-  QList<db::ColumnValue> valores =
-      textos(venda, {"NumeroCli", "NumeroVenda", "DataEmissao", "DataSaida"});
-  valores.append(db::ColumnValue{"Liberado", "N"});
+  QList<db::ColumnValue> valores = Copiados(kListaLancamentos, "Vendas", venda);
+  valores.append(db::ColumnValue{"liberado", "N"});
   const QString tabela = TabelaDoVendedor(kListaLancamentos);
   gravacao.insertNew(tabela,
-                     Ajustados(ajuste, tabela, valores, "venda " + venda.value("NumeroVenda")),
-                     {"NumeroVenda"});
+                     Ajustados(ajuste, tabela, valores, "venda " + venda.text("NumeroVenda")),
+                     {"numerovenda"});
 }
 
 void FecharConsultasVendas() {
@@ -164,8 +146,8 @@ void FecharConsultasVendas() {
 void IncluirVendasDoVendedor(ListTextFit& ajuste) {
   db::BatchWriter gravacao(MD_LEntr->ZConnection1);
   QSet<int> incluidas;
-  for (const SalesRow& venda : VendasDoVendedor()) {
-    const int numeroVenda = venda.value("NumeroVenda").toInt();
+  for (const SalesRow& venda : VendasDoVendedor(MD->Query1, DataSaidaAtual, CodVendedorAtual)) {
+    const int numeroVenda = venda.number("NumeroVenda");
     if (incluidas.contains(numeroVenda)) continue;
     incluidas.insert(numeroVenda);
     IncluirLancamento(ajuste, gravacao, venda);
@@ -220,104 +202,46 @@ QList<int> VendasDosLancamentos() {
   return DistintosDosLancamentos("NumeroVenda");
 }
 
-// The delivery details of the list's clients, by client.
-QHash<int, SalesRow> DetalhesDosClientes(const QList<int>& clientes) {
-  const PerNumberRead detalhes{{{"CadClientesDetNuviTerra", "CodCliente"},
-                                {"CadClientesDetNuviTerra", "Contato"},
-                                {"CadClientesDetNuviTerra", "Observacoes"},
-                                {"CadClientesDetNuviTerra", "FormaPagto"}},
-                               "FOR SELECT FIRST 1 CodCliente, Contato, Observacoes, FormaPagto "
-                               "FROM CadClientesDetNuviTerra WHERE CodCliente = :numero_lido "
-                               "INTO :CodCliente, :Contato, :Observacoes, :FormaPagto DO SUSPEND;"};
-  QHash<int, SalesRow> porCliente;
-  for (const SalesRow& linha : readPerNumber(MD->Query1, detalhes, clientes))
-    porCliente.insert(linha.value("CodCliente").toInt(), linha);
-  MD->Query1.close();
-  return porCliente;
-}
-
 // Step 3: contact, notes and payment method from the client details of the
 // list's clients, read in one request and searched per entry.
 void CopiarDetalhesClientes(ListTextFit& ajuste) {
   db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
   RemoverSemDataEAbrirLancamentos();
-  const QHash<int, SalesRow> detalhes = DetalhesDosClientes(ClientesDosLancamentos());
+  const QHash<int, SalesRow> detalhes = DetalhesDosClientes(MD->Query1, ClientesDosLancamentos());
 
   db::BatchWriter gravacao(MD_LEntr->ZConnection1);
   for (lancamentos.first(); !lancamentos.eof(); lancamentos.next()) {
     const auto detalhe = detalhes.constFind(lancamentos.field("NumeroCli").asInt());
     if (detalhe == detalhes.constEnd()) continue;
-    const QString contato = detalhe->value("Contato");
-    const QString observacoes = detalhe->value("Observacoes");
-    const QString formaPagto = detalhe->value("FormaPagto");
-    if (contato.isEmpty() && observacoes.isEmpty() && formaPagto.isEmpty()) continue;
+    const QList<db::ColumnValue> valores =
+        Copiados(kListaLancamentos, "CadClientesDetNuviTerra", *detalhe);
+    if (std::all_of(valores.begin(), valores.end(),
+                    [](const db::ColumnValue& v) { return v.value.toString().isEmpty(); }))
+      continue;
     const QString tabela = TabelaDoVendedor(kListaLancamentos);
     const QString onde = "cliente " + lancamentos.field("NumeroCli").asText() + " (venda " +
                          lancamentos.field("NumeroVenda").asText() + ")";
-    gravacao.update(tabela,
-                    Ajustados(ajuste, tabela,
-                              {{"Contato", contato},
-                               {"Observacoes", observacoes.left(kLarguraObservacoes)},
-                               {"FormaPagto", formaPagto}},
-                              onde),
+    gravacao.update(tabela, Ajustados(ajuste, tabela, valores, onde),
                     {{"ID", lancamentos.field("ID").asInt()}});
   }
   gravacao.flush();
 }
 
-// The item lines of the list's sales in sale and line order, each with the
-// display flag of its product's settings row: the row the server's own
-// equality finds for the line's group and product given as texts, as a
-// query per line would find it (a case- or accent-insensitive collation, a
-// numeric code column).
-QList<SalesRow> ItensDasVendas(const QList<int>& vendas) {
-  QList<PerNumberRead::Output> saidas;
-  for (const char* coluna : {"NumeroVenda", "NumeroLanc", "Emissao", "CodGrupo", "CodProduto",
-                             "Descricao", "Quantidade", "ValorUnitItem", "ValorTotalItem"})
-    saidas.append(PerNumberRead::Output{"vendasitens", coluna});
-  saidas.append(PerNumberRead::Output{"CadProdutosSomaEnt", "ExibirNoApp"});
-  saidas.append(PerNumberRead::Output{QString(), "TemAjuste", "SMALLINT"});
-  PerNumberRead itens{saidas,
-                      "FOR SELECT NumeroVenda, NumeroLanc, Emissao, CodGrupo, CodProduto, "
-                      "Descricao, Quantidade, ValorUnitItem, ValorTotalItem FROM vendasitens "
-                      "WHERE numerovenda = :numero_lido ORDER BY numerolanc "
-                      "INTO :NumeroVenda, :NumeroLanc, :Emissao, :CodGrupo, :CodProduto, "
-                      ":Descricao, :Quantidade, :ValorUnitItem, :ValorTotalItem DO BEGIN "
-                      "ExibirNoApp = NULL; TemAjuste = 0; "
-                      "SELECT FIRST 1 1, ExibirNoApp FROM CadProdutosSomaEnt WHERE "
-                      "CodGrupo = CAST(:CodGrupo AS TYPE OF COLUMN CadProdutosSomaEnt.CodGrupo) "
-                      "AND CodProduto = CAST(:CodProduto AS TYPE OF COLUMN "
-                      "CadProdutosSomaEnt.CodProduto) INTO :TemAjuste, :ExibirNoApp; "
-                      "SUSPEND; END"};
-  QList<SalesRow> linhas = readPerNumber(MD->Query1, itens, vendas);
-  MD->Query1.close();
-  return linhas;
-}
-
 // A line is shown when its product has no settings row or one that says so.
 bool ItemExibido(const SalesRow& item) {
-  return item.value("TemAjuste") == "0" || item.value("ExibirNoApp") == "S";
-}
-
-QString DescricaoDoItem(const QString& descricao) {
-  if (MD_LEntr->QyListaItens.declaredSize("Descricao") == kLarguraDescricaoProjetada)
-    return descricao.left(kLarguraDescricaoProjetada);
-  return descricao;
+  return item.number("TemAjuste") == 0 || item.text("ExibirNoApp") == "S";
 }
 
 // A line already on the list is left as it is: the server skips it, in the
 // statement that would write it again.
 void IncluirItem(ListTextFit& ajuste, db::BatchWriter& gravacao, const SalesRow& item) {
-  QList<db::ColumnValue> valores =
-      textos(item, {"NumeroVenda", "NumeroLanc", "Emissao", "CodGrupo", "CodProduto"});
-  valores.append(db::ColumnValue{"Descricao", DescricaoDoItem(item.value("Descricao"))});
-  valores.append(textos(item, {"Quantidade", "ValorUnitItem", "ValorTotalItem"}));
+  const QList<db::ColumnValue> valores = Copiados(kListaItens, "VendasItens", item);
   const QString tabela = TabelaDoVendedor(kListaItens);
   gravacao.insertNew(
       tabela,
       Ajustados(ajuste, tabela, valores,
-                "venda " + item.value("NumeroVenda") + ", item " + item.value("NumeroLanc")),
-      {"NumeroVenda", "NumeroLanc"});
+                "venda " + item.text("NumeroVenda") + ", item " + item.text("NumeroLanc")),
+      {"numerovenda", "numerolanc"});
 }
 
 using ParDeItem = QPair<int, int>;
@@ -327,9 +251,9 @@ using ParDeItem = QPair<int, int>;
 void IncluirItens(ListTextFit& ajuste) {
   db::BatchWriter gravacao(MD_LEntr->ZConnection1);
   QSet<ParDeItem> incluidos;
-  for (const SalesRow& item : ItensDasVendas(VendasDosLancamentos())) {
+  for (const SalesRow& item : ItensDasVendas(MD->Query1, VendasDosLancamentos())) {
     if (!ItemExibido(item)) continue;
-    const ParDeItem par{item.value("NumeroVenda").toInt(), item.value("NumeroLanc").toInt()};
+    const ParDeItem par{item.number("NumeroVenda"), item.number("NumeroLanc")};
     if (incluidos.contains(par)) continue;
     incluidos.insert(par);
     IncluirItem(ajuste, gravacao, item);
@@ -338,56 +262,14 @@ void IncluirItens(ListTextFit& ajuste) {
   FecharConsultasVendas();
 }
 
-// The address, name and document of the list's clients that have an
-// address row, by client; and their loans, in the order the server gives
-// them.
-QHash<int, SalesRow> CadastrosDosClientes(const QList<int>& clientes) {
-  QList<PerNumberRead::Output> saidas{{"CadClientesEnt", "CodCliente"}};
-  for (const char* coluna : {"UF", "CEP", "Endereco", "Numero", "Complemento", "Bairro", "Cidade",
-                             "DDD1", "Fone1", "DDD2", "Fone2"})
-    saidas.append(PerNumberRead::Output{"CadClientesEnt", coluna});
-  for (const char* coluna : {"Nome", "Fantasia", "CPF_CNPJ"})
-    saidas.append(PerNumberRead::Output{"CadClientes", coluna});
-  const PerNumberRead cadastros{
-      saidas,
-      "FOR SELECT FIRST 1 e.CodCliente, e.UF, e.CEP, e.Endereco, e.Numero, e.Complemento, "
-      "e.Bairro, e.Cidade, e.DDD1, e.Fone1, e.DDD2, e.Fone2, c.Nome, c.Fantasia, c.CPF_CNPJ "
-      "FROM CadClientesEnt e LEFT JOIN CadClientes c ON c.CodCliente = :numero_lido "
-      "WHERE e.CodCliente = :numero_lido "
-      "INTO :CodCliente, :UF, :CEP, :Endereco, :Numero, :Complemento, :Bairro, :Cidade, :DDD1, "
-      ":Fone1, :DDD2, :Fone2, :Nome, :Fantasia, :CPF_CNPJ DO SUSPEND;"};
-  QHash<int, SalesRow> porCliente;
-  for (const SalesRow& linha : readPerNumber(MD->QyCadClientesEnt, cadastros, clientes))
-    porCliente.insert(linha.value("CodCliente").toInt(), linha);
-  return porCliente;
-}
-
-QHash<int, QList<SalesRow>> ComodatosDosClientes(const QList<int>& clientes) {
-  QList<PerNumberRead::Output> saidas;
-  for (const char* coluna :
-       {"CodCliente", "NumLancamento", "Quantidade", "Produto", "Marca", "Voltagem"})
-    saidas.append(PerNumberRead::Output{"CadClientesComodNuviTerra", coluna});
-  const PerNumberRead comodatos{
-      saidas,
-      "FOR SELECT CodCliente, NumLancamento, Quantidade, Produto, Marca, Voltagem "
-      "FROM CadClientesComodNuviTerra WHERE CodCliente = :numero_lido "
-      "INTO :CodCliente, :NumLancamento, :Quantidade, :Produto, :Marca, :Voltagem DO SUSPEND;"};
-  QHash<int, QList<SalesRow>> porCliente;
-  for (const SalesRow& linha : readPerNumber(MD->Query3, comodatos, clientes))
-    porCliente[linha.value("CodCliente").toInt()].append(linha);
-  return porCliente;
-}
-
 // The client and loan rows the salesperson's tables hold are read whole
 // once and searched in memory. A row found is updated, by its key; a missing
 // one is inserted. A row written earlier in the step is written again with
 // the new values, as editing it anew would.
 class CopiaClientes {
  public:
-  explicit CopiaClientes(ListTextFit& ajuste) : ajuste_(ajuste), gravacao_(MD_LEntr->ZConnection1) {
-    MD_LEntr->QyCadClientes.close();
-    MD_LEntr->QyCadClientesComod.close();
-  }
+  explicit CopiaClientes(ListTextFit& ajuste)
+      : ajuste_(ajuste), gravacao_(MD_LEntr->ZConnection1) {}
 
   void copiarCliente(const SalesRow& cadastro, const QList<SalesRow>& comodatos) {
     gravarCliente(cadastro);
@@ -474,15 +356,15 @@ class CopiaClientes {
   }
 
   void gravarCliente(const SalesRow& cadastro) {
-    const int codCliente = cadastro.value("CodCliente").toInt();
-    const QString fantasia = cadastro.value("Fantasia");
-    QList<db::ColumnValue> valores = {
-        {"Nome", fantasia.trimmed().isEmpty() ? cadastro.value("Nome") : fantasia},
-        {"CPF_CNPJ", cadastro.value("CPF_CNPJ")}};
-    valores.append(textos(cadastro, {"UF", "CEP", "Endereco", "Numero", "Complemento", "Bairro",
-                                     "Cidade", "DDD1", "Fone1", "DDD2", "Fone2"}));
+    const int codCliente = cadastro.number("CodCliente");
+    QList<db::ColumnValue> valores = Copiados(kCadClientesEnt, "CadClientes", cadastro);
+    const QString fantasia = cadastro.text("Fantasia");
+    for (db::ColumnValue& valor : valores) {
+      if (valor.column == "nome" && !fantasia.trimmed().isEmpty()) valor.value = fantasia;
+    }
+    valores.append(Copiados(kCadClientesEnt, "CadClientesEnt", cadastro, "numerocli"));
     const QString tabela = TabelaDoVendedor(kCadClientesEnt);
-    gravar(idsClientes_, clientes_, tabela, QString::number(codCliente), {"NumeroCli", codCliente},
+    gravar(idsClientes_, clientes_, tabela, QString::number(codCliente), {"numerocli", codCliente},
            Ajustados(ajuste_, tabela, valores, "cliente " + QString::number(codCliente)));
   }
 
@@ -490,14 +372,14 @@ class CopiaClientes {
   // number, so that a later generation updates the rows instead of adding
   // copies.
   void gravarComodato(const SalesRow& comodato) {
-    const int codCliente = comodato.value("CodCliente").toInt();
-    const int lancamento = comodato.value("NumLancamento").toInt();
+    const int codCliente = comodato.number("CodCliente");
+    const int lancamento = comodato.number("NumLancamento");
     const QString tabela = TabelaDoVendedor(kCadClientesComod);
     gravar(
         idsComodatos_, comodatos_, tabela, QStringLiteral("%1;%2").arg(codCliente).arg(lancamento),
-        {"NumeroCli", codCliente},
+        {"numerocli", codCliente},
         Ajustados(ajuste_, tabela,
-                  textos(comodato, {"NumLancamento", "Quantidade", "Produto", "Marca", "Voltagem"}),
+                  Copiados(kCadClientesComod, "CadClientesComodNuviTerra", comodato, "numerocli"),
                   QStringLiteral("cliente %1, comodato %2").arg(codCliente).arg(lancamento)));
   }
 
@@ -519,8 +401,6 @@ void FecharConsultasClientes() {
   MD->QyCadClientesEnt.close();
   MD_LEntr->QyListaLancamentos.close();
   MD_LEntr->QyListaItens.close();
-  MD_LEntr->QyCadClientes.close();
-  MD_LEntr->QyCadClientesComod.close();
   // Emptying closes them too.
   MD->Query1.clearSql();
   MD->Query2.clearSql();
@@ -550,8 +430,8 @@ QStringList CopiarClientes(ListTextFit& ajuste) {
   QStringList recusados;
   try {
     const QList<int> clientes = ClientesDosLancamentos();
-    const QHash<int, SalesRow> cadastros = CadastrosDosClientes(clientes);
-    const QHash<int, QList<SalesRow>> comodatos = ComodatosDosClientes(clientes);
+    const QHash<int, SalesRow> cadastros = CadastrosDosClientes(MD->QyCadClientesEnt, clientes);
+    const QHash<int, QList<SalesRow>> comodatos = ComodatosDosClientes(MD->Query3, clientes);
     for (int numeroCli : clientes) {
       const auto cadastro = cadastros.constFind(numeroCli);
       if (cadastro == cadastros.constEnd()) continue;

@@ -108,6 +108,37 @@ StoredTexts storedTexts(db::Query& query, const PerNumberRead& read) {
   return texts;
 }
 
+// A column's value in its own type.
+QVariant typedValue(const db::Field& field) {
+  switch (field.type()) {
+    case db::FieldType::FixedText:
+    case db::FieldType::Text:
+      return field.asText();
+    default:
+      break;
+  }
+  if (field.isNull()) return {};
+  switch (field.type()) {
+    case db::FieldType::SmallInt:
+    case db::FieldType::Integer:
+    case db::FieldType::BigInt:
+    case db::FieldType::Boolean:
+      return field.asInt64();
+    case db::FieldType::Numeric:
+    case db::FieldType::Float:
+    case db::FieldType::Double:
+      return field.asDouble();
+    case db::FieldType::Date:
+      return field.asDate();
+    case db::FieldType::Time:
+      return field.asTime();
+    case db::FieldType::DateTime:
+      return field.asDateTime();
+    default:
+      return field.asBytes();
+  }
+}
+
 QList<SalesRow> rowsOf(db::Query& query, const PerNumberRead& read, const StoredTexts* octets) {
   QList<SalesRow> rows;
   for (; !query.eof(); query.next()) {
@@ -116,7 +147,7 @@ QList<SalesRow> rowsOf(db::Query& query, const PerNumberRead& read, const Stored
       const auto stored = octets != nullptr ? octets->constFind(keyOf(o.table, o.column))
                                             : StoredTexts::const_iterator();
       if (octets == nullptr || stored == octets->constEnd()) {
-        row.insert(o.column, query.field(o.column).asText());
+        row.insert(o.column, typedValue(query.field(o.column)));
         continue;
       }
       // The OCTETS text comes one character per byte.
@@ -152,6 +183,25 @@ QList<SalesRow> readAsBytes(db::Query& query, const PerNumberRead& read, int num
 }
 
 }  // namespace
+
+void SalesRow::insert(const QString& column, const QVariant& value) {
+  values_.insert(column.toUpper(), value);
+}
+
+QVariant SalesRow::value(const QString& column) const {
+  return values_.value(column.toUpper());
+}
+
+SalesRow salesRowOf(db::Query& query, const QStringList& columns) {
+  SalesRow row;
+  for (const QString& column : columns) row.insert(column, typedValue(query.field(column)));
+  return row;
+}
+
+QDate SalesRow::date(const QString& column) const {
+  const QVariant v = value(column);
+  return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+}
 
 QList<SalesRow> readPerNumber(db::Query& query, const PerNumberRead& read,
                               const QList<int>& numbers) {

@@ -2,18 +2,37 @@
 
 #include "firebird_access/query.h"
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 // The sales side of a list read in sets: one request walks every sale or
 // client of the list on the server and returns the rows a query per sale or
 // per client would, in the same order. Only the rows of the list are read,
 // never a whole table.
 
-// A row of such a read: every column in text form, as the copy takes it.
-using SalesRow = QHash<QString, QString>;
+// A row of such a read, by column name (in any letter case): each value in
+// its column's own type, numbers as numbers, dates as dates, texts as texts.
+// A null text is the empty text, as the list's columns take it; any other
+// null stays null.
+class SalesRow {
+ public:
+  void insert(const QString& column, const QVariant& value);
+  QVariant value(const QString& column) const;
+  QString text(const QString& column) const { return value(column).toString(); }
+  int number(const QString& column) const { return value(column).toInt(); }
+  double amount(const QString& column) const { return value(column).toDouble(); }
+  QDate date(const QString& column) const;
+
+ private:
+  QHash<QString, QVariant> values_;  // by upper-case name
+};
+
+// The current row of `query`: its `columns`, each in its own type.
+SalesRow salesRowOf(db::Query& query, const QStringList& columns);
 
 // A read per number: `body` is the PSQL run for each number (held in the
 // variable :numero_lido), which selects INTO the outputs by their names and

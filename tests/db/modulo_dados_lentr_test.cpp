@@ -695,31 +695,42 @@ TEST_F(ModuloLEntrTest, LimparTabelasEmptiesEntriesItemsAndOpenInvoicesOnly) {
   EXPECT_EQ(olho.linhas("PENDENCIASCLI19"), 0);
 }
 
-// ---------------------------------------------------------- the query objects
+// ---------------------------------------------------------- the columns' types
 
-TEST_F(ModuloLEntrTest, TableQueriesOpenWithTheirDeclaredFields) {
-  comoVendedor(1);
-  md.CriarTabelas();
+// Each column with its type and width, as the tables are made and completed:
+// what the copies, the readers of the list and the other programs rely on.
+TEST_F(ModuloLEntrTest, TablesHoldTheirColumnsWithTheirTypesAndWidths) {
   comoVendedor(256);
   md.CriarTabelas();
   md.CriarCamposTabelas();
 
-  const struct {
-    db::Query* consulta;
-    int campos;
-  } consultas[] = {{&md.QyListaLancamentos, 9}, {&md.QyListaItens, 11},
-                   {&md.QyCadClientes, 21},     {&md.QyStatusLista, 7},
-                   {&md.QyPendenciasCli, 10},   {&md.QyCadClientesComod, 7}};
-  for (const auto& c : consultas) {
-    SCOPED_TRACE(str(c.consulta->sql().join(' ')));
-    c.consulta->open();
-    EXPECT_EQ(c.consulta->fieldCount(), c.campos);
-    EXPECT_TRUE(c.consulta->eof());
-    c.consulta->close();
-  }
-  md.QyListaItens.open();
-  EXPECT_EQ(md.QyListaItens.field("DESCRICAO").size(), 54);
-  EXPECT_EQ(md.QyListaItens.field("CODPRODUTO").size(), 30);
+  const auto tipos = [this](const QString& tabela) {
+    return lista(olho.coluna(
+        "SELECT TRIM(R.RDB$FIELD_NAME) || ' ' || CASE F.RDB$FIELD_TYPE WHEN 8 THEN 'INTEGER' "
+        "WHEN 10 THEN 'FLOAT' WHEN 12 THEN 'DATE' WHEN 14 THEN 'CHAR(' || "
+        "F.RDB$CHARACTER_LENGTH || ')' WHEN 261 THEN 'BLOB ' || F.RDB$FIELD_SUB_TYPE ELSE "
+        "F.RDB$FIELD_TYPE END FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME "
+        "= R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = '" +
+        tabela + "' ORDER BY R.RDB$FIELD_POSITION"));
+  };
+  EXPECT_EQ(tipos("LISTALANCAMENTOS256"),
+            "ID INTEGER|NUMEROCLI INTEGER|NUMEROVENDA INTEGER|DATASAIDA DATE|DATAEMISSAO DATE|"
+            "CONTATO CHAR(54)|OBSERVACOES CHAR(240)|FORMAPAGTO CHAR(36)|LIBERADO CHAR(1)");
+  EXPECT_EQ(tipos("LISTAITENS256"),
+            "ID INTEGER|NUMEROVENDA INTEGER|NUMEROLANC INTEGER|EMISSAO DATE|CODGRUPO CHAR(16)|"
+            "CODPRODUTO CHAR(30)|DESCRICAO CHAR(240)|QUANTIDADE FLOAT|VALORUNITITEM FLOAT|"
+            "VALORTOTALITEM FLOAT|EXCLUIDO CHAR(1)");
+  EXPECT_EQ(tipos("CADCLIENTESENT256"),
+            "ID INTEGER|NUMEROCLI INTEGER|NOME CHAR(54)|CPF_CNPJ CHAR(18)|UF CHAR(2)|CEP CHAR(8)|"
+            "ENDERECO CHAR(54)|NUMERO CHAR(8)|COMPLEMENTO CHAR(24)|BAIRRO CHAR(24)|CIDADE "
+            "CHAR(24)|CODMUNICIPIO INTEGER|DDD1 CHAR(5)|FONE1 CHAR(10)|RAMAL1 CHAR(5)|DDD2 "
+            "CHAR(5)|FONE2 CHAR(10)|RAMAL2 CHAR(5)|DDDFAX CHAR(5)|FAX CHAR(10)|RAMALFAX CHAR(5)");
+  EXPECT_EQ(tipos("CADCLIENTESCOMOD256"),
+            "ID INTEGER|NUMEROCLI INTEGER|NUMLANCAMENTO INTEGER|QUANTIDADE FLOAT|PRODUTO "
+            "CHAR(54)|MARCA CHAR(24)|VOLTAGEM CHAR(8)");
+  EXPECT_EQ(tipos("PENDENCIASCLI256"),
+            "ID INTEGER|NUMEROVENDA INTEGER|NUMEROCLI INTEGER|DATAEMISSAO DATE|QTDEITENS FLOAT|"
+            "VALORFAT FLOAT|VALORPAGTO FLOAT|SALDO FLOAT|FOTO BLOB 0|NUMEROFAT CHAR(24)");
 }
 
 }  // namespace
