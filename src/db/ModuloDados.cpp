@@ -52,22 +52,6 @@ TMD::TMD() {
         conexao.user = instalacao.salesUser;
         conexao.password = instalacao.salesPassword;
       });
-
-  QyVendasVendedor.setSql({QStringLiteral("SELECT * FROM vendasvendedor")});
-  QyVendasVendedor.declareFields({
-      {.name = "NUMEROVENDA", .type = db::FieldType::Integer},
-      {.name = "VENDEDOR", .type = db::FieldType::FixedText, .size = 54},
-      {.name = "CONTATO", .type = db::FieldType::FixedText, .size = 54},
-      {.name = "CODEMPRESA", .type = db::FieldType::Integer},
-      {.name = "IDPK", .type = db::FieldType::Integer, .key = true, .readOnly = true},
-  });
-
-  ZQGerarPDPend.setSql({QStringLiteral("select * from GerarPDPend")});
-  ZQGerarPDPend.declareFields({
-      {.name = "ID", .type = db::FieldType::Integer, .key = true, .autoIncrement = true},
-      {.name = "NUMEROVENDA", .type = db::FieldType::Integer},
-      {.name = "IDVENDEDOR", .type = db::FieldType::Integer},
-  });
 }
 
 TMD::~TMD() = default;

@@ -5,6 +5,7 @@
 #include "db/installation_account.h"
 #include "db/salesperson_lock.h"
 #include "firebird_access/error.h"
+#include "firebird_access/query.h"
 #include "firebird_access/server_address.h"
 #include "firebird_access/transaction.h"
 #include "platform/fixed_paths.h"
@@ -321,10 +322,11 @@ void TMD_LEntr::DataModuleCreate() {
 // without its trigger, or a fresh generator that no trigger names yet (which
 // another desk's orphan clean-up would drop).
 void TMD_LEntr::CompletarTabela(const QString& base) {
+  db::Query consulta(ZConnection1);
   const auto definicao = std::find_if(tabelasVendedor().begin(), tabelasVendedor().end(),
                                       [&base](const TabelaVendedor& t) { return t.base == base; });
   const QString nome = TabelaDoVendedor(base);
-  const ObjetosDaTabela existentes = objetosDoVendedor(QyGeral).value(nome.toUpper());
+  const ObjetosDaTabela existentes = objetosDoVendedor(consulta).value(nome.toUpper());
   if (existentes.completa()) return;
   const auto etapa = [this](const QString& texto) {
     if (schemaStepHook) schemaStepHook(texto);
@@ -333,27 +335,27 @@ void TMD_LEntr::CompletarTabela(const QString& base) {
     db::Transaction transacao(ZConnection1);
     if (!existentes.tabela) {
       etapa("criação da tabela " + nome);
-      QyGeral.setSql(criarTabela(*definicao, nome));
-      QyGeral.execute();
+      consulta.setSql(criarTabela(*definicao, nome));
+      consulta.execute();
       if (definicao->temIndice) {
         const QString indice = TabelaDoVendedor(definicao->prefixoIndice);
         etapa("criação do índice " + indice);
-        QyGeral.setSql(criarIndice(indice, nome));
-        QyGeral.execute();
+        consulta.setSql(criarIndice(indice, nome));
+        consulta.execute();
       }
     }
     if (!existentes.gerador) {
       etapa("criação do gerador " + nomeDoGerador(nome));
-      QyGeral.setSql(criarGerador(nome));
-      QyGeral.execute();
+      consulta.setSql(criarGerador(nome));
+      consulta.execute();
     }
     etapa("criação do gatilho " + nomeDoGatilho(nome));
-    QyGeral.setSql(criarGatilho(nome));
-    QyGeral.execute();
+    consulta.setSql(criarGatilho(nome));
+    consulta.execute();
     etapa("confirmação da tabela " + nome);
     transacao.commit();
   }
-  if (existentes.tabela && !existentes.gerador) alcancarLinhas(QyGeral, nome);
+  if (existentes.tabela && !existentes.gerador) alcancarLinhas(consulta, nome);
 }
 
 // The attachment is opened anew so that it holds no statement on the tables
@@ -380,7 +382,6 @@ void TMD_LEntr::CriarTabelas() {
     }
   }
   Reconectar();
-  QyGeral.clearSql();
 }
 
 namespace {
@@ -412,6 +413,7 @@ const TMD_LEntr::EsquemaLido* TMD_LEntr::esquemaDoVendedor() const {
 // table and stays prepared from one selection to the next.
 std::optional<QTime> TMD_LEntr::AbrirVendedor(const QDateTime& dataSaida, const QTime& horaInicio,
                                               bool abrirStatus) {
+  db::Query consulta(ZConnection1);
   esquemaLido_.reset();
   QStringList tabelas, geradores, gatilhos;
   for (const TabelaVendedor& tabela : tabelasVendedor()) {
@@ -508,25 +510,25 @@ std::optional<QTime> TMD_LEntr::AbrirVendedor(const QDateTime& dataSaida, const 
       "  BEGIN", "    INSERT INTO StatusLista (IdVendedor, DataSaida, HoraInicio, ListaFinalizada)",
       "    VALUES (:vendedor, :saida, :hora, 'N') RETURNING HoraInicio INTO :inicio;",
       "    tipo = 'S';", "    largura = NULL;", "    SUSPEND;", "  END", "END"};
-  QyGeral.setSql(linhas);
-  for (int i = 0; i < valores.size(); ++i) QyGeral.param(i).setValue(valores[i]);
-  QyGeral.param(2).setTime(horaInicio);
-  QyGeral.open();
+  consulta.setSql(linhas);
+  for (int i = 0; i < valores.size(); ++i) consulta.param(i).setValue(valores[i]);
+  consulta.param(2).setTime(horaInicio);
+  consulta.open();
 
   EsquemaLido lido;
   lido.vendedor = CodVendedorAtual;
   QHash<QString, int> larguras;
   std::optional<QTime> inicio;
-  for (; !QyGeral.eof(); QyGeral.next()) {
-    const QString tipo = QyGeral.field(0).asText();
-    const QString nome = QyGeral.field(1).asText();
+  for (; !consulta.eof(); consulta.next()) {
+    const QString tipo = consulta.field(0).asText();
+    const QString nome = consulta.field(1).asText();
     AnotarObjeto(lido.objetos, tipo, nome);
-    if (tipo == "C") lido.colunas[comAcrescimos[QyGeral.field(2).asInt()]->base] << nome;
-    if (tipo == "W") larguras.insert(nome, QyGeral.field(2).asInt());
-    if (tipo == "O") lido.outraData = QyGeral.field(2).asInt() > 0;
-    if (tipo == "S") inicio = QyGeral.field(3).asTime();
+    if (tipo == "C") lido.colunas[comAcrescimos[consulta.field(2).asInt()]->base] << nome;
+    if (tipo == "W") larguras.insert(nome, consulta.field(2).asInt());
+    if (tipo == "O") lido.outraData = consulta.field(2).asInt() > 0;
+    if (tipo == "S") inicio = consulta.field(3).asTime();
   }
-  QyGeral.close();
+  consulta.close();
   ZConnection1.rememberTextColumnWidths(copiadas, larguras);
   esquemaLido_ = std::move(lido);
   return inicio;
@@ -535,7 +537,7 @@ std::optional<QTime> TMD_LEntr::AbrirVendedor(const QDateTime& dataSaida, const 
 bool TMD_LEntr::HaListaDeOutraData(const QDateTime& dataSaida) {
   if (const EsquemaLido* lido = esquemaDoVendedor(); lido && lido->outraData)
     return *lido->outraData;
-  db::Query& q = QyListaLancamentos;
+  db::Query q(ZConnection1);
   q.setSql(
       {"SELECT *", "FROM " + TabelaDoVendedor(kListaLancamentos), "WHERE", "datasaida <> :Par0"});
   q.param(0).setDateTime(dataSaida);
@@ -550,8 +552,8 @@ bool TMD_LEntr::FaltaTabelaDoVendedor() {
   if (const EsquemaLido* lido = esquemaDoVendedor()) {
     objetos = lido->objetos;
   } else {
-    objetos = objetosDoVendedor(QyGeral);
-    QyGeral.clearSql();
+    db::Query consulta(ZConnection1);
+    objetos = objetosDoVendedor(consulta);
   }
   return !std::all_of(tabelasVendedor().begin(), tabelasVendedor().end(),
                       [&objetos](const TabelaVendedor& t) {
@@ -563,6 +565,7 @@ bool TMD_LEntr::FaltaTabelaDoVendedor() {
 // is not opened again: the statement cache and the catalog are forgotten by
 // the schema statements themselves.
 void TMD_LEntr::CriarCamposTabelas() {
+  db::Query consulta(ZConnection1);
   const EsquemaLido* lido = esquemaDoVendedor();
   const QHash<QString, QStringList> lidas = lido ? lido->colunas : QHash<QString, QStringList>();
   const bool houveLeitura = lido != nullptr;
@@ -576,13 +579,14 @@ void TMD_LEntr::CriarCamposTabelas() {
     }
     if (!faltam.isEmpty()) esquemaLido_.reset();
     for (const ColunaLista& c : faltam) {
-      QyGeral.setSql({"Alter Table " + nome + " ADD " + c.nome + " " + c.tipo});
-      QyGeral.execute();
+      consulta.setSql({"Alter Table " + nome + " ADD " + c.nome + " " + c.tipo});
+      consulta.execute();
     }
   }
 }
 
 bool TMD_LEntr::DeletarTabelas() {
+  db::Query consulta(ZConnection1);
   esquemaLido_.reset();
   Reconectar();
   bool todasRemovidas = true;
@@ -592,10 +596,10 @@ bool TMD_LEntr::DeletarTabelas() {
     const QString indice = TabelaDoVendedor(definicao.prefixoIndice);
     try {
       repetirNoConflito("remoção do índice " + indice, [&] {
-        if (existe(QyGeral, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :Par0",
+        if (existe(consulta, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :Par0",
                    indice.toUpper())) {
-          QyGeral.setSql({"DROP INDEX " + indice});
-          QyGeral.execute();
+          consulta.setSql({"DROP INDEX " + indice});
+          consulta.execute();
         }
       });
     } catch (const db::Error& erro) {
@@ -605,10 +609,10 @@ bool TMD_LEntr::DeletarTabelas() {
     const QString tabela = TabelaDoVendedor(definicao.base);
     try {
       repetirNoConflito("remoção da tabela " + tabela, [&] {
-        if (existe(QyGeral, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :Par0",
+        if (existe(consulta, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :Par0",
                    tabela.toUpper())) {
-          QyGeral.setSql({"DROP TABLE " + tabela});
-          QyGeral.execute();
+          consulta.setSql({"DROP TABLE " + tabela});
+          consulta.execute();
         }
       });
     } catch (const db::Error& erro) {
@@ -617,7 +621,6 @@ bool TMD_LEntr::DeletarTabelas() {
       platform::logSwallowed("remoção da tabela " + tabela, erro);
     }
   }
-  QyGeral.clearSql();
   return todasRemovidas;
 }
 
@@ -635,58 +638,56 @@ void TMD_LEntr::LimparObjetosOrfaos() {
     // clean.
     if (interrompeAAcao(erro)) throw;
     platform::logSwallowed(QStringLiteral("limpeza dos objetos órfãos"), erro);
-    ZQuery1.close();
-    QyGeral.close();
   }
 }
 
 // The two listings and their drops, in the clean-up's transaction.
 void TMD_LEntr::RemoverObjetosOrfaos() {
+  db::Query listagem(ZConnection1);
+  db::Query consulta(ZConnection1);
   // Only triggers of a table that is gone: database-level triggers (on
   // connect, transaction or DDL) belong to no table and are other programs'.
-  ZQuery1.setSql(
+  listagem.setSql(
       {"SELECT TRIM(T.RDB$TRIGGER_NAME) AS NOME FROM RDB$TRIGGERS T LEFT JOIN RDB$RELATIONS R "
        "ON T.RDB$RELATION_NAME = R.RDB$RELATION_NAME WHERE T.RDB$SYSTEM_FLAG = 0 AND "
        "T.RDB$RELATION_NAME IS NOT NULL AND R.RDB$RELATION_NAME IS NULL"});
-  ZQuery1.open();
-  while (!ZQuery1.eof()) {
-    const QString nome = ZQuery1.field(QStringLiteral("NOME")).asText();
+  listagem.open();
+  while (!listagem.eof()) {
+    const QString nome = listagem.field(QStringLiteral("NOME")).asText();
     try {
-      QyGeral.setSql({"DROP TRIGGER " + identificadorEntreAspas(nome)});
-      QyGeral.execute();
+      consulta.setSql({"DROP TRIGGER " + identificadorEntreAspas(nome)});
+      consulta.execute();
     } catch (const db::Error& erro) {
       if (interrompeAAcao(erro)) throw;
       platform::logSwallowed("remoção do gatilho órfão " + nome, erro);
     }
-    ZQuery1.next();
+    listagem.next();
   }
-  ZQuery1.close();
+  listagem.close();
   // Runs after the trigger drops, so a generator named only by a dropped
   // trigger goes in the same run. The generator of a table that exists is
   // kept even when no trigger names it: the table's trigger is made again
   // over it, and its IDs go on past the table's rows.
-  ZQuery1.setSql(
+  listagem.setSql(
       {"SELECT TRIM(G.RDB$GENERATOR_NAME) AS NOME FROM RDB$GENERATORS G WHERE "
        "G.RDB$SYSTEM_FLAG = 0 AND NOT EXISTS (  SELECT 1 FROM RDB$TRIGGERS T   WHERE "
        "T.RDB$TRIGGER_SOURCE CONTAINING TRIM(G.RDB$GENERATOR_NAME))",
        "AND NOT EXISTS (SELECT 1 FROM RDB$RELATIONS R WHERE 'GEN_' || TRIM(R.RDB$RELATION_NAME) "
        "|| '_ID' = TRIM(G.RDB$GENERATOR_NAME))"});
-  ZQuery1.open();
-  while (!ZQuery1.eof()) {
-    const QString nome = ZQuery1.field(QStringLiteral("NOME")).asText();
+  listagem.open();
+  while (!listagem.eof()) {
+    const QString nome = listagem.field(QStringLiteral("NOME")).asText();
     try {
-      if (!geradorEmUsoForaDeGatilhos(QyGeral, nome)) {
-        QyGeral.setSql({"DROP SEQUENCE " + identificadorEntreAspas(nome)});
-        QyGeral.execute();
+      if (!geradorEmUsoForaDeGatilhos(consulta, nome)) {
+        consulta.setSql({"DROP SEQUENCE " + identificadorEntreAspas(nome)});
+        consulta.execute();
       }
     } catch (const db::Error& erro) {
       if (interrompeAAcao(erro)) throw;
       platform::logSwallowed("remoção do gerador órfão " + nome, erro);
     }
-    ZQuery1.next();
+    listagem.next();
   }
-  ZQuery1.close();
-  QyGeral.close();
 }
 
 void TMD_LEntr::LiberarComandosDoVendedor(qint64 codigo, bool enviarJa) {
@@ -698,18 +699,18 @@ void TMD_LEntr::LiberarComandosDoVendedor(qint64 codigo, bool enviarJa) {
 }
 
 void TMD_LEntr::LimparTabelas() {
+  db::Query consulta(ZConnection1);
   esquemaLido_.reset();
   const QStringList tabelas = ZConnection1.tableNames();
   for (const TabelaVendedor& tabela : tabelasVendedor()) {
     if (!tabela.esvaziadaNaLimpeza || !existeTabela(tabelas, tabela)) continue;
     const QString nome = TabelaDoVendedor(tabela.base);
     try {
-      QyGeral.setSql({"DELETE FROM " + nome});
-      QyGeral.execute();
+      consulta.setSql({"DELETE FROM " + nome});
+      consulta.execute();
     } catch (const db::Error& erro) {
       if (interrompeAAcao(erro)) throw;
       platform::logSwallowed("esvaziamento da tabela " + nome, erro);
     }
   }
-  QyGeral.clearSql();
 }

@@ -4,7 +4,6 @@
 #include "db/holder_watch.h"
 #include "db/lock_heartbeat.h"
 #include "firebird_access/connection.h"
-#include "firebird_access/query.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -22,8 +21,9 @@ struct ObjetosDaTabela {
   bool completa() const { return tabela && gerador && gatilho; }
 };
 
-// The delivery-list database module: one connection, its query objects and
-// the schema work on the per-salesperson tables.
+// The delivery-list database module: one connection and the schema work on
+// the per-salesperson tables. The workflows run their own statements on the
+// connection.
 class TMD_LEntr {
  public:
   TMD_LEntr();  // designed settings; runs nothing
@@ -80,37 +80,6 @@ class TMD_LEntr {
   std::function<void()> aoReconectar;
 
   db::Connection ZConnection1;
-
-  // The query objects and what each carries (the rule of TMD's holds: a new
-  // statement closes what the member had open). The salesperson's tables are
-  // named by TabelaDoVendedor.
-  //
-  // List generation (GerarLista) step 3: the entries, read by the request
-  // that deletes those without a date;
-  // they stay open from step 3 to step 6 (steps 4 and 6 walk them).
-  // Selection (SelecaoVendedor): the entries of another date, when the
-  // selection's first request (AbrirVendedor) could not tell.
-  db::Query QyListaLancamentos{ZConnection1};
-  // Products (ProdutosCliente): one sale's items.
-  db::Query QyListaItens{ZConnection1};
-  // Schema work (CriarTabelas, FaltaTabelaDoVendedor, CriarCamposTabelas,
-  // DeletarTabelas, LimparObjetosOrfaos, LimparTabelas): every statement,
-  // one at a time. Selection: its first request (AbrirVendedor: the old
-  // status rows deleted, the tables looked at, maybe the new status row
-  // opened), the new status row when that did not open it, the clients to
-  // serve when the generation did not read them. List generation step 1:
-  // the deletes, returning the released entries' clients; step 6: the keys
-  // of the client and loan rows, read whole once and searched; step 7: the
-  // status row closed, returning the clients to serve. Swap: the sale's
-  // rows deleted, in one block, then the clients to serve. Completion: the
-  // entries' clients, the recorded sales and the dates released, read with
-  // the release in one block. Loading sheet (Romaneio): the entries, the
-  // clients, the items and the loans, one after the other, each read whole
-  // before the next; closed at the end.
-  db::Query QyGeral{ZConnection1};
-  // Orphan clean-up (LimparObjetosOrfaos): the triggers, then the generators,
-  // open while QyGeral drops them.
-  db::Query ZQuery1{ZConnection1};
 
   // Ends, for the salesperson lock (db/salesperson_lock.h), the attachments
   // ZConnection1 lost and those of a holder that is gone, and lets go of the

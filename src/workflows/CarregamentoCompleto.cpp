@@ -51,7 +51,7 @@ LeituraDaLista LerELiberarLista(bool publicacao) {
                 " WHERE liberado = :nao INTO :data DO SUSPEND;"
          << "  UPDATE " + lancamentos + " SET liberado = :sim WHERE liberado = :nao;"
          << "END";
-  db::Query& q = MD_LEntr->QyGeral;
+  db::Query q(MD_LEntr->ZConnection1);
   prepareStatement(q, linhas, {QStringLiteral("S"), QStringLiteral("N")});
   q.open();
   LeituraDaLista lida;
@@ -111,7 +111,8 @@ QList<SalesRow> TitulosDosClientes(const QList<int>& clientes) {
       "INTO :NumeroVenda, :NumeroCli, :Emissao, :NumeroFat, :ValorFat, :ValorPagto DO BEGIN "
       "SELECT COALESCE(SUM(Quantidade),0) FROM VendasItens WHERE NumeroVenda = :NumeroVenda "
       "INTO :QtdeItens; SUSPEND; END"};
-  return readPerNumber(MD->Query3, titulos, clientes);
+  db::Query q(MD->ZConnection1);
+  return readPerNumber(q, titulos, clientes);
 }
 
 // The invoices of `clientes` whose sale is not among `registradas` yet: of
@@ -165,13 +166,6 @@ void GravarPendencias(const QList<TituloNovo>& novos) {
   pendencias.flush();
 }
 
-void FecharConsultas() {
-  MD_LEntr->QyGeral.close();
-  // Emptied as well, so that no statement of the completion is left prepared.
-  for (db::Query* consulta : {&MD->Query1, &MD->Query3, &MD->Query4, &MD->Query5})
-    consulta->clearSql();
-}
-
 }  // namespace
 
 void LiberarLista() {
@@ -201,7 +195,6 @@ void PublicarPendencias() {
   action_log::step("gravação das pendências");
   GravarPendencias(novos);
   lista.commit();
-  FecharConsultas();
 }
 
 // The list generation has just emptied the pending table in its open
@@ -213,7 +206,6 @@ void RepublicarPendenciasLiberadas(const QList<int>& clientes) {
   // Right after the list generation has emptied the pending table: nothing
   // there to search.
   GravarPendencias(TitulosNovos(clientes, {}));
-  FecharConsultas();
 }
 
 // The release is part of the publication: both take effect together, under

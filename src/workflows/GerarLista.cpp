@@ -95,7 +95,7 @@ class Passo {
 // returns (each once, in the entries' order).
 void RemoverNaoLiberados() {
   const QString lancamentos = TabelaDoVendedor(kListaLancamentos);
-  db::Query& q = MD_LEntr->QyGeral;
+  db::Query q(MD_LEntr->ZConnection1);
   prepareStatement(
       q,
       {"EXECUTE BLOCK (", "data TYPE OF COLUMN " + lancamentos + ".datasaida = :Par0,",
@@ -134,84 +134,78 @@ void IncluirLancamento(ListTextFit& ajuste, db::BatchWriter& gravacao, const Sal
                      {"numerovenda"});
 }
 
-void FecharConsultasVendas() {
-  MD->Query1.close();
-  MD->Query2.close();
-  MD->Query3.close();
-  MD->Query4.close();
-}
-
 // Step 2: one entry per sale of the date whose salesperson row carries the
 // salesperson's name.
 void IncluirVendasDoVendedor(ListTextFit& ajuste) {
   db::BatchWriter gravacao(MD_LEntr->ZConnection1);
   QSet<int> incluidas;
-  for (const SalesRow& venda : VendasDoVendedor(MD->Query1, DataSaidaAtual, CodVendedorAtual)) {
+  for (const SalesRow& venda :
+       VendasDoVendedor(MD->ZConnection1, DataSaidaAtual, CodVendedorAtual)) {
     const int numeroVenda = venda.number("NumeroVenda");
     if (incluidas.contains(numeroVenda)) continue;
     incluidas.insert(numeroVenda);
     IncluirLancamento(ajuste, gravacao, venda);
   }
   gravacao.flush();
-  FecharConsultasVendas();
 }
 
-// The entries without a date go, and the entries are read, in one request
-// (the entries' query object declares the table's columns: the block returns
-// them under their names).
-void RemoverSemDataEAbrirLancamentos() {
+// An entry of the list, as the generation's later steps take it.
+struct Lancamento {
+  int id = 0;
+  int numeroCli = 0;
+  int numeroVenda = 0;
+};
+
+// The entries without a date go, and the entries are read in the table's
+// sale order, in one request.
+QList<Lancamento> RemoverSemDataELerLancamentos() {
   const QString tabela = TabelaDoVendedor(kListaLancamentos);
-  QStringList colunas;
-  for (const char* coluna : {"NUMEROCLI", "NUMEROVENDA", "DATASAIDA", "DATAEMISSAO", "CONTATO",
-                             "OBSERVACOES", "FORMAPAGTO", "LIBERADO", "ID"})
-    colunas << QLatin1String(coluna);
-  QStringList retornos, destinos;
-  for (const QString& coluna : colunas) {
-    retornos << coluna + " TYPE OF COLUMN " + tabela + "." + coluna;
-    destinos << ":" + coluna;
-  }
-  db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  prepareStatement(lancamentos,
-                   {"EXECUTE BLOCK RETURNS (" + retornos.join(", ") + ")", "AS BEGIN",
-                    "DELETE FROM " + tabela + " where datasaida is null;",
-                    "FOR SELECT " + colunas.join(", ") + " FROM " + tabela +
-                        " order by numerovenda INTO " + destinos.join(", ") + " DO SUSPEND;",
-                    "END"});
-  lancamentos.open();
+  db::Query q(MD_LEntr->ZConnection1);
+  prepareStatement(
+      q, {"EXECUTE BLOCK RETURNS (id TYPE OF COLUMN " + tabela + ".id, numerocli TYPE OF COLUMN " +
+              tabela + ".numerocli, numerovenda TYPE OF COLUMN " + tabela + ".numerovenda)",
+          "AS BEGIN", "DELETE FROM " + tabela + " where datasaida is null;",
+          "FOR SELECT id, numerocli, numerovenda FROM " + tabela +
+              " order by numerovenda INTO :id, :numerocli, :numerovenda DO SUSPEND;",
+          "END"});
+  q.open();
+  QList<Lancamento> lancamentos;
+  for (; !q.eof(); q.next())
+    lancamentos.append({q.field(0).asInt(), q.field(1).asInt(), q.field(2).asInt()});
+  return lancamentos;
 }
 
 // The values of one column of the entries, each once, in the order of its
 // first entry.
-QList<int> DistintosDosLancamentos(const char* coluna) {
-  db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
+QList<int> Distintos(const QList<Lancamento>& lancamentos, int Lancamento::*coluna) {
   QList<int> numeros;
   QSet<int> vistos;
-  for (lancamentos.first(); !lancamentos.eof(); lancamentos.next()) {
-    const int numero = lancamentos.field(coluna).asInt();
+  for (const Lancamento& lancamento : lancamentos) {
+    const int numero = lancamento.*coluna;
     if (!vistos.contains(numero)) numeros.append(numero);
     vistos.insert(numero);
   }
   return numeros;
 }
 
-QList<int> ClientesDosLancamentos() {
-  return DistintosDosLancamentos("NumeroCli");
+QList<int> ClientesDosLancamentos(const QList<Lancamento>& lancamentos) {
+  return Distintos(lancamentos, &Lancamento::numeroCli);
 }
 
-QList<int> VendasDosLancamentos() {
-  return DistintosDosLancamentos("NumeroVenda");
+QList<int> VendasDosLancamentos(const QList<Lancamento>& lancamentos) {
+  return Distintos(lancamentos, &Lancamento::numeroVenda);
 }
 
 // Step 3: contact, notes and payment method from the client details of the
 // list's clients, read in one request and searched per entry.
-void CopiarDetalhesClientes(ListTextFit& ajuste) {
-  db::Query& lancamentos = MD_LEntr->QyListaLancamentos;
-  RemoverSemDataEAbrirLancamentos();
-  const QHash<int, SalesRow> detalhes = DetalhesDosClientes(MD->Query1, ClientesDosLancamentos());
+QList<Lancamento> CopiarDetalhesClientes(ListTextFit& ajuste) {
+  const QList<Lancamento> lancamentos = RemoverSemDataELerLancamentos();
+  const QHash<int, SalesRow> detalhes =
+      DetalhesDosClientes(MD->ZConnection1, ClientesDosLancamentos(lancamentos));
 
   db::BatchWriter gravacao(MD_LEntr->ZConnection1);
-  for (lancamentos.first(); !lancamentos.eof(); lancamentos.next()) {
-    const auto detalhe = detalhes.constFind(lancamentos.field("NumeroCli").asInt());
+  for (const Lancamento& lancamento : lancamentos) {
+    const auto detalhe = detalhes.constFind(lancamento.numeroCli);
     if (detalhe == detalhes.constEnd()) continue;
     const QList<db::ColumnValue> valores =
         Copiados(kListaLancamentos, "CadClientesDetNuviTerra", *detalhe);
@@ -219,12 +213,13 @@ void CopiarDetalhesClientes(ListTextFit& ajuste) {
                     [](const db::ColumnValue& v) { return v.value.toString().isEmpty(); }))
       continue;
     const QString tabela = TabelaDoVendedor(kListaLancamentos);
-    const QString onde = "cliente " + lancamentos.field("NumeroCli").asText() + " (venda " +
-                         lancamentos.field("NumeroVenda").asText() + ")";
-    gravacao.update(tabela, Ajustados(ajuste, tabela, valores, onde),
-                    {{"ID", lancamentos.field("ID").asInt()}});
+    const QString onde = QStringLiteral("cliente %1 (venda %2)")
+                             .arg(lancamento.numeroCli)
+                             .arg(lancamento.numeroVenda);
+    gravacao.update(tabela, Ajustados(ajuste, tabela, valores, onde), {{"ID", lancamento.id}});
   }
   gravacao.flush();
+  return lancamentos;
 }
 
 // A line is shown when its product has no settings row or one that says so.
@@ -248,10 +243,10 @@ using ParDeItem = QPair<int, int>;
 
 // Step 4: the item lines of every entry, released or not. The entries are
 // those step 3 read: nothing changed them since but their details.
-void IncluirItens(ListTextFit& ajuste) {
+void IncluirItens(ListTextFit& ajuste, const QList<Lancamento>& lancamentos) {
   db::BatchWriter gravacao(MD_LEntr->ZConnection1);
   QSet<ParDeItem> incluidos;
-  for (const SalesRow& item : ItensDasVendas(MD->Query1, VendasDosLancamentos())) {
+  for (const SalesRow& item : ItensDasVendas(MD->ZConnection1, VendasDosLancamentos(lancamentos))) {
     if (!ItemExibido(item)) continue;
     const ParDeItem par{item.number("NumeroVenda"), item.number("NumeroLanc")};
     if (incluidos.contains(par)) continue;
@@ -259,7 +254,6 @@ void IncluirItens(ListTextFit& ajuste) {
     IncluirItem(ajuste, gravacao, item);
   }
   gravacao.flush();
-  FecharConsultasVendas();
 }
 
 // The client and loan rows the salesperson's tables hold are read whole
@@ -317,7 +311,7 @@ class CopiaClientes {
                     " INTO :id, :numerocli, :numlancamento DO SUSPEND;";
     }
     linhas << "END";
-    db::Query& q = MD_LEntr->QyGeral;
+    db::Query q(MD_LEntr->ZConnection1);
     prepareStatement(q, linhas);
     q.open();
     for (; !q.eof(); q.next()) {
@@ -396,17 +390,6 @@ class CopiaClientes {
   QHash<QString, int> idsComodatos_;
 };
 
-void FecharConsultasClientes() {
-  MD->QyCadClientes.close();
-  MD->QyCadClientesEnt.close();
-  MD_LEntr->QyListaLancamentos.close();
-  MD_LEntr->QyListaItens.close();
-  // Emptying closes them too.
-  MD->Query1.clearSql();
-  MD->Query2.clearSql();
-  MD->Query3.clearSql();
-}
-
 // A client whose data a column cannot take is left out and named; the other
 // clients are still copied. Any other failure (a lost connection, a missing
 // table) stops the copy as a whole.
@@ -424,14 +407,14 @@ void CopiarCliente(CopiaClientes& copia, int numeroCli, const SalesRow& cadastro
 
 // Step 6: name, document and address of every client on the list, and the
 // equipment the client holds on loan. Returns the clients left out.
-QStringList CopiarClientes(ListTextFit& ajuste) {
+QStringList CopiarClientes(ListTextFit& ajuste, const QList<Lancamento>& lancamentos) {
   Passo passo;
   CopiaClientes copia(ajuste);
   QStringList recusados;
   try {
-    const QList<int> clientes = ClientesDosLancamentos();
-    const QHash<int, SalesRow> cadastros = CadastrosDosClientes(MD->QyCadClientesEnt, clientes);
-    const QHash<int, QList<SalesRow>> comodatos = ComodatosDosClientes(MD->Query3, clientes);
+    const QList<int> clientes = ClientesDosLancamentos(lancamentos);
+    const QHash<int, SalesRow> cadastros = CadastrosDosClientes(MD->ZConnection1, clientes);
+    const QHash<int, QList<SalesRow>> comodatos = ComodatosDosClientes(MD->ZConnection1, clientes);
     for (int numeroCli : clientes) {
       const auto cadastro = cadastros.constFind(numeroCli);
       if (cadastro == cadastros.constEnd()) continue;
@@ -453,7 +436,6 @@ QStringList CopiarClientes(ListTextFit& ajuste) {
     throw;
   }
   passo.concluir();
-  FecharConsultasClientes();
   return recusados;
 }
 
@@ -477,7 +459,7 @@ void FecharStatus(std::optional<QList<ItemCliente>>* clientes) {
          << "    WHERE IdVendedor = :vendedor AND DataSaida = :saida AND HoraInicio = :inicio;";
   if (clientes) linhas << LeituraClientesAServir("saida");
   linhas << "END";
-  db::Query& status = MD_LEntr->QyGeral;
+  db::Query status(MD_LEntr->ZConnection1);
   prepareStatement(status, linhas, {CodVendedorAtual, dispatchDateParameter()});
   status.param(2).setDateTime(horaInicio());
   status.param(3).setTime(platform::services().clock->timeOfDay());
@@ -505,10 +487,11 @@ AvisosDaLista GerarLista(std::optional<QList<ItemCliente>>* clientes) {
   EmUmPasso(RemoverNaoLiberados, Passo::SoLista);
   action_log::step("vendas do vendedor");
   EmUmPasso([&] { IncluirVendasDoVendedor(ajuste); });
+  QList<Lancamento> lancamentos;
   action_log::step("detalhes dos clientes");
-  EmUmPasso([&] { CopiarDetalhesClientes(ajuste); });
+  EmUmPasso([&] { lancamentos = CopiarDetalhesClientes(ajuste); });
   action_log::step("itens das vendas");
-  EmUmPasso([&] { IncluirItens(ajuste); });
+  EmUmPasso([&] { IncluirItens(ajuste, lancamentos); });
 
   AvisosDaLista avisos;
   if (VendedorBrasAtual == "True") {
@@ -521,12 +504,11 @@ AvisosDaLista GerarLista(std::optional<QList<ItemCliente>>* clientes) {
   // clients without addresses unawares.
   try {
     action_log::step("dados dos clientes");
-    const QStringList recusados = CopiarClientes(ajuste);
+    const QStringList recusados = CopiarClientes(ajuste, lancamentos);
     action_log::step("fechamento do status");
     EmUmPasso([clientes] { FecharStatus(clientes); }, Passo::SoLista);
     if (!recusados.isEmpty()) avisos.falhaDadosClientes = recusados.join(QLatin1Char('\r'));
   } catch (const std::exception& erro) {
-    FecharConsultasClientes();
     // A desk cut off from the list, or taken over, has no list to show.
     if (interrompeAAcao(erro)) throw;
     avisos.falhaDadosClientes = QString::fromUtf8(erro.what());

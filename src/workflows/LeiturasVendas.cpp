@@ -1,6 +1,7 @@
 #include "workflows/LeiturasVendas.h"
 
 #include "db/TabelasVendedor.h"
+#include "firebird_access/connection.h"
 #include "firebird_access/query.h"
 #include "workflows/statements.h"
 
@@ -40,7 +41,9 @@ QHash<int, SalesRow> PorCliente(const QList<SalesRow>& linhas) {
 }  // namespace
 
 // The same equality on the name as a query per sale, in one request.
-QList<SalesRow> VendasDoVendedor(db::Query& vendas, const QDate& dataSaida, qint64 codigoVendedor) {
+QList<SalesRow> VendasDoVendedor(db::Connection& conexao, const QDate& dataSaida,
+                                 qint64 codigoVendedor) {
+  db::Query vendas(conexao);
   Colunas colunas;
   colunas.copiadas(kListaLancamentos, "Vendas", "v");
   prepareStatement(
@@ -56,11 +59,11 @@ QList<SalesRow> VendasDoVendedor(db::Query& vendas, const QDate& dataSaida, qint
   vendas.open();
   QList<SalesRow> linhas;
   for (; !vendas.eof(); vendas.next()) linhas.append(salesRowOf(vendas, nomes));
-  vendas.close();
   return linhas;
 }
 
-QHash<int, SalesRow> DetalhesDosClientes(db::Query& vendas, const QList<int>& clientes) {
+QHash<int, SalesRow> DetalhesDosClientes(db::Connection& conexao, const QList<int>& clientes) {
+  db::Query vendas(conexao);
   const QString tabela = QStringLiteral("CadClientesDetNuviTerra");
   Colunas colunas;
   colunas.ler(tabela, "CodCliente");
@@ -70,14 +73,14 @@ QHash<int, SalesRow> DetalhesDosClientes(db::Query& vendas, const QList<int>& cl
                                                    " WHERE CodCliente = :numero_lido INTO " +
                                                    colunas.into() + " DO SUSPEND;"};
   const QHash<int, SalesRow> porCliente = PorCliente(readPerNumber(vendas, detalhes, clientes));
-  vendas.close();
   return porCliente;
 }
 
 // The display flag is the row the server's own equality finds for the line's
 // group and product given as texts, as a query per line would find it (a
 // case- or accent-insensitive collation, a numeric code column).
-QList<SalesRow> ItensDasVendas(db::Query& vendas, const QList<int>& numerosVenda) {
+QList<SalesRow> ItensDasVendas(db::Connection& conexao, const QList<int>& numerosVenda) {
+  db::Query vendas(conexao);
   const QString tabela = QStringLiteral("VendasItens");
   Colunas colunas;
   colunas.copiadas(kListaItens, tabela);
@@ -94,11 +97,11 @@ QList<SalesRow> ItensDasVendas(db::Query& vendas, const QList<int>& numerosVenda
                   "CadProdutosSomaEnt.CodProduto) INTO :TemAjuste, :ExibirNoApp; "
                   "SUSPEND; END"};
   QList<SalesRow> linhas = readPerNumber(vendas, itens, numerosVenda);
-  vendas.close();
   return linhas;
 }
 
-QHash<int, SalesRow> CadastrosDosClientes(db::Query& vendas, const QList<int>& clientes) {
+QHash<int, SalesRow> CadastrosDosClientes(db::Connection& conexao, const QList<int>& clientes) {
+  db::Query vendas(conexao);
   Colunas colunas;
   colunas.copiadas(kCadClientesEnt, "CadClientesEnt", "e");
   colunas.copiadas(kCadClientesEnt, "CadClientes", "c");
@@ -112,7 +115,9 @@ QHash<int, SalesRow> CadastrosDosClientes(db::Query& vendas, const QList<int>& c
   return PorCliente(readPerNumber(vendas, cadastros, clientes));
 }
 
-QHash<int, QList<SalesRow>> ComodatosDosClientes(db::Query& vendas, const QList<int>& clientes) {
+QHash<int, QList<SalesRow>> ComodatosDosClientes(db::Connection& conexao,
+                                                 const QList<int>& clientes) {
+  db::Query vendas(conexao);
   const QString tabela = QStringLiteral("CadClientesComodNuviTerra");
   Colunas colunas;
   colunas.copiadas(kCadClientesComod, tabela);

@@ -7,7 +7,7 @@
 #include <QList>
 
 namespace db {
-class Query;
+class Connection;
 }
 
 // What the list generation reads of the sales database, in sets: the
@@ -17,20 +17,22 @@ class Query;
 // The sales of `dataSaida` whose salesperson row carries the name of
 // salesperson `codigoVendedor` (the name of the salesperson's row, or the
 // empty text when there is none), in the order the sales of the date come.
-QList<SalesRow> VendasDoVendedor(db::Query& vendas, const QDate& dataSaida, qint64 codigoVendedor);
+QList<SalesRow> VendasDoVendedor(db::Connection& vendas, const QDate& dataSaida,
+                                 qint64 codigoVendedor);
 
 // The delivery details of the list's clients, by client.
-QHash<int, SalesRow> DetalhesDosClientes(db::Query& vendas, const QList<int>& clientes);
+QHash<int, SalesRow> DetalhesDosClientes(db::Connection& vendas, const QList<int>& clientes);
 
 // The item lines of the list's sales in sale and line order, each with the
 // display flag of its product's settings row (ExibirNoApp, and TemAjuste 1
 // when the product has such a row).
-QList<SalesRow> ItensDasVendas(db::Query& vendas, const QList<int>& numerosVenda);
+QList<SalesRow> ItensDasVendas(db::Connection& vendas, const QList<int>& numerosVenda);
 
 // The address, name and document of the list's clients that have an
 // address row, by client; the trade name comes as Fantasia.
-QHash<int, SalesRow> CadastrosDosClientes(db::Query& vendas, const QList<int>& clientes);
+QHash<int, SalesRow> CadastrosDosClientes(db::Connection& vendas, const QList<int>& clientes);
 
 // The loans of the list's clients, by client, in the order the server gives
 // them.
-QHash<int, QList<SalesRow>> ComodatosDosClientes(db::Query& vendas, const QList<int>& clientes);
+QHash<int, QList<SalesRow>> ComodatosDosClientes(db::Connection& vendas,
+                                                 const QList<int>& clientes);

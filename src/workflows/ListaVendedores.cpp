@@ -23,7 +23,7 @@ qint64 NumeroDoTexto(const QString& texto) {
 }  // namespace
 
 QList<ItemVendedor> VendedoresDaExpedicao() {
-  db::Query& vendedores = MD->QyCadVendedores;
+  db::Query vendedores(MD->ZConnection1);
   prepareStatement(vendedores,
                    {"SELECT *", "FROM CadVendedoresNuviTerra", "WHERE", "ExibirExpedicao = :Par0",
                     "Order By vendedor"},

@@ -10,8 +10,7 @@
 
 namespace {
 
-void AbrirItensDaVenda() {
-  db::Query& q = MD_LEntr->QyListaItens;
+void AbrirItensDaVenda(db::Query& q) {
   prepareStatement(
       q, {"SELECT *", "FROM " + TabelaDoVendedor(kListaItens), "WHERE", "numerovenda = :Par0"},
       {currentSaleNumber()});
@@ -35,9 +34,9 @@ QList<ItemProduto> LerProdutosVenda(qint64 numeroVenda) {
   SalespersonLock trava(CodVendedorAtual);
   NumeroVendaAtual = QString::number(numeroVenda);
   action_log::step("itens da venda");
-  AbrirItensDaVenda();
+  db::Query q(MD_LEntr->ZConnection1);
+  AbrirItensDaVenda(q);
   QList<ItemProduto> itens;
-  db::Query& q = MD_LEntr->QyListaItens;
   for (q.first(); !q.eof(); q.next()) itens.append(ItemDaLinha(q));
   trava.release();
   return itens;

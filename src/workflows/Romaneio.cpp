@@ -91,7 +91,7 @@ struct Lancamento {
 // The entries the clients list shows, in its order: the same table read the
 // same way, the released ones left out.
 QList<Lancamento> LancamentosAServir() {
-  db::Query& q = MD_LEntr->QyGeral;
+  db::Query q(MD_LEntr->ZConnection1);
   prepareStatement(
       q,
       {"SELECT l.numerocli, l.numerovenda, l.liberado",
@@ -119,7 +119,7 @@ QString Telefone(const QString& ddd, const QString& fone, const QString& ramal) 
 // The client's data as the clients list finds it: the first row the table
 // holds for the client.
 void LerDadosClientes(QHash<qint64, ClienteRomaneio*>& porNumero) {
-  db::Query& q = MD_LEntr->QyGeral;
+  db::Query q(MD_LEntr->ZConnection1);
   prepareStatement(q, {"SELECT numerocli, nome, endereco, numero, complemento, bairro, cidade, uf,",
                        "ddd1, fone1, ramal1", "FROM " + TabelaDoVendedor(kCadClientesEnt)});
   q.open();
@@ -144,7 +144,7 @@ void LerDadosClientes(QHash<qint64, ClienteRomaneio*>& porNumero) {
 
 // Every item of every listed sale, as the products view lists a sale's.
 void LerItens(QHash<qint64, VendaRomaneio*>& porVenda) {
-  db::Query& q = MD_LEntr->QyGeral;
+  db::Query q(MD_LEntr->ZConnection1);
   prepareStatement(q, {"SELECT numerovenda, codgrupo, codproduto, descricao, quantidade, "
                        "valorunititem, valortotalitem",
                        "FROM " + TabelaDoVendedor(kListaItens)});
@@ -165,7 +165,7 @@ void LerItens(QHash<qint64, VendaRomaneio*>& porVenda) {
 }
 
 void LerComodatos(QHash<qint64, ClienteRomaneio*>& porNumero) {
-  db::Query& q = MD_LEntr->QyGeral;
+  db::Query q(MD_LEntr->ZConnection1);
   prepareStatement(q, {"SELECT numerocli, produto, marca, quantidade",
                        "FROM " + TabelaDoVendedor(kCadClientesComod)});
   q.open();
@@ -241,7 +241,6 @@ Romaneio LerRomaneio() {
   LerItens(porVenda);
   LerComodatos(porNumero);
   leitura.commit();
-  MD_LEntr->QyGeral.close();
   SomarProdutos(romaneio);
   return romaneio;
 }

@@ -54,7 +54,7 @@ void LimparListaDeOutraData() {
 // (The status query's declared fields have no place for the start time
 // alone.)
 void AbrirStatusDaLista() {
-  db::Query& q = MD_LEntr->QyGeral;
+  db::Query q(MD_LEntr->ZConnection1);
   prepareStatement(q,
                    {"INSERT INTO StatusLista (IdVendedor, DataSaida, HoraInicio, ListaFinalizada)",
                     "VALUES (:Par0, :Par1, :Par2, 'N')", "RETURNING HoraInicio"},
@@ -68,7 +68,7 @@ void AbrirStatusDaLista() {
 }  // namespace
 
 QList<ItemCliente> ClientesAServir() {
-  db::Query& q = MD_LEntr->QyGeral;
+  db::Query q(MD_LEntr->ZConnection1);
   prepareStatement(q,
                    QStringList{"EXECUTE BLOCK (saida TYPE OF COLUMN " +
                                TabelaDoVendedor(kListaLancamentos) + ".datasaida = :Par0)"} +

@@ -30,7 +30,7 @@ const QStringList& tabelasDaVenda() {
 }
 
 void ApagarDaVenda(const QString& base) {
-  db::Query& q = MD_LEntr->QyGeral;
+  db::Query q(MD_LEntr->ZConnection1);
   prepareStatement(q, {"DELETE", "FROM " + TabelaDoVendedor(base), "WHERE", "numerovenda = :Par0"},
                    {currentSaleNumber()});
   q.execute();
@@ -42,7 +42,7 @@ void ApagarDaVenda(const QString& base) {
 // before the one refused stay done, and that one fails with the server's
 // message.
 void TirarVendaDaLista() {
-  db::Query& q = MD_LEntr->QyGeral;
+  db::Query q(MD_LEntr->ZConnection1);
   QStringList linhas = {"EXECUTE BLOCK (venda INTEGER = :Par0)", "AS", "BEGIN"};
   for (const QString& base : tabelasDaVenda())
     linhas << "  DELETE FROM " + TabelaDoVendedor(base) + " WHERE numerovenda = :venda;";
@@ -54,7 +54,6 @@ void TirarVendaDaLista() {
     if (interrompeAAcao(e)) throw;
     for (const QString& base : tabelasDaVenda()) ApagarDaVenda(base);
   }
-  q.close();
 }
 
 }  // namespace
@@ -67,16 +66,12 @@ bool TrocarVendedorDaVenda() {
       QStringLiteral("Troca de vendedor da venda %1 para %2").arg(NumeroVendaAtual, VendedorTroca),
       [&trocada] {
         action_log::step("vendedor da venda");
-        db::Query& q = MD->QyVendasVendedor;
+        db::Query q(MD->ZConnection1);
         AbrirVendedorDaVenda(q);
-        if (q.eof()) {
-          q.close();
-          return;
-        }
+        if (q.eof()) return;
         GravarVendedorTroca(q);
         action_log::step("venda fora da lista");
         TirarVendaDaLista();
-        q.close();
         trocada = true;
       });
   return trocada;

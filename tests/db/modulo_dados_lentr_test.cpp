@@ -249,8 +249,9 @@ TEST_F(CriacaoModuloTest, FailuresReadAsConnectionErrorsOfTheDeliveryListDatabas
     }
     EXPECT_FALSE(md.ZConnection1.connected());
     // Every later attempt, a query's included, still says why.
-    md.QyGeral.setSql({"SELECT 1 FROM RDB$DATABASE"});
-    EXPECT_THAT([&] { md.QyGeral.open(); },
+    db::Query consulta(md.ZConnection1);
+    consulta.setSql({"SELECT 1 FROM RDB$DATABASE"});
+    EXPECT_THAT([&] { consulta.open(); },
                 testing::ThrowsMessage<db::Error>(HasSubstr("chmod 600")));
   }
 
@@ -519,8 +520,9 @@ TEST_F(ModuloLEntrTest, LimparObjetosOrfaosKeepsEverythingWhenAListingFails) {
   EXPECT_TRUE(olho.geradores().contains("GEN_SOLTO"));
   EXPECT_FALSE(md.ZConnection1.inTransaction());
   // Back to auto-commit: a statement of the module is seen elsewhere at once.
-  md.QyGeral.setSql({"CREATE GENERATOR gen_depois"});
-  md.QyGeral.execute();
+  db::Query consulta(md.ZConnection1);
+  consulta.setSql({"CREATE GENERATOR gen_depois"});
+  consulta.execute();
   EXPECT_TRUE(olho.geradores().contains("GEN_DEPOIS"));
 }
 

@@ -1,6 +1,7 @@
 #include "db/ModuloDados.h"
 
 #include "firebird_access/error.h"
+#include "firebird_access/query.h"
 #include "platform/fixed_paths.h"
 #include "platform/services.h"
 #include "support/tcp_proxy.h"
@@ -100,9 +101,10 @@ TEST_F(ModuloDadosTest, DesignedSettingsStayWhenTheIniFileIsMissing) {
 
   // The first query connects with those settings, and its failure is an
   // ordinary one: here the designed client library is not installed.
-  md.QyCadVendedores.setSql({"SELECT 1 FROM RDB$DATABASE"});
+  db::Query consulta(md.ZConnection1);
+  consulta.setSql({"SELECT 1 FROM RDB$DATABASE"});
   try {
-    md.QyCadVendedores.open();
+    consulta.open();
     FAIL() << "the query connected";
   } catch (const db::Error& erro) {
     EXPECT_THAT(str(erro.message()), Not(StartsWith(str(kPrefixo))));
@@ -160,17 +162,13 @@ TEST_F(ModuloDadosTest, ConnectsWithTheIniFileAndTheInstallationCredentials) {
   ASSERT_NO_THROW(md.DataModuleCreate());
   EXPECT_TRUE(md.ZConnection1.connected());
 
-  // The typed fields bind to the design-time statements' columns, and the
-  // queue row gets its number from the database.
-  md.ZQGerarPDPend.open();
-  md.ZQGerarPDPend.insert();
-  md.ZQGerarPDPend.field("NUMEROVENDA").setInt(77);
-  md.ZQGerarPDPend.field("IDVENDEDOR").setInt(3);
-  md.ZQGerarPDPend.post();
-  EXPECT_GT(md.ZQGerarPDPend.field("ID").asInt(), 0);
-  md.QyVendasVendedor.open();
-  EXPECT_TRUE(md.QyVendasVendedor.eof());
-  EXPECT_EQ(md.QyVendasVendedor.field("VENDEDOR").size(), 54);
+  // The connection reaches the INI file's database: a queue row written
+  // through it gets its number from the database.
+  db::Query consulta(md.ZConnection1);
+  consulta.setSql(
+      {"INSERT INTO GerarPDPend (NUMEROVENDA, IDVENDEDOR) VALUES (77, 3) RETURNING ID"});
+  consulta.open();
+  EXPECT_GT(consulta.field("ID").asInt(), 0);
 }
 
 TEST_F(ModuloDadosTest, ConnectionErrorNamesTheDatabaseAndCarriesTheMessage) {
@@ -268,9 +266,10 @@ TEST_F(ModuloDadosTest, RefusedSettingsFileSurfacesWhereConnectingIsFirstTried) 
   {
     TMD md;
     EXPECT_NO_THROW(md.DataModuleCreate());
-    md.Query1.setSql({"SELECT 1 FROM RDB$DATABASE"});
+    db::Query consulta(md.ZConnection1);
+    consulta.setSql({"SELECT 1 FROM RDB$DATABASE"});
     try {
-      md.Query1.open();
+      consulta.open();
       FAIL() << "the query connected";
     } catch (const std::exception& erro) {
       const std::string mensagem = erro.what();

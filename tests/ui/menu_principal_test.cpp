@@ -379,7 +379,6 @@ TEST_F(SalespersonListsTest, BothListsHoldTheShownSalespeopleInNameOrder) {
   const QStringList esperado = {"ANA|3|True", "MARCOS|7|False", "ZÉLIA|2147483647|False"};
   EXPECT_EQ(resumo(tela->ListViewVendedores), esperado);
   EXPECT_EQ(resumo(tela->ListViewTrocaVendedor), esperado);
-  EXPECT_TRUE(MD->QyCadVendedores.isOpen());
 
   // Showing again replaces the items.
   tela->FormShow(tela.get());

@@ -1,6 +1,7 @@
 #include "core/background_action.h"
 #include "db/ModuloDados_LEntr.h"
 #include "db/salesperson_lock.h"
+#include "firebird_access/query.h"
 #include "lists_screen.h"
 #include "pdf_text.h"
 #include "platform/fixed_paths.h"

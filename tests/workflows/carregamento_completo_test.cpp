@@ -147,7 +147,6 @@ TEST_F(CarregamentoCompletoTest, RecordsAndQueuesTheOpenInvoicesOfAReleasedList)
                               {300, 3, kEmissao, 0, 100, 100, 0, "300/1"}}));
   EXPECT_EQ(Fila(), (QList<QPair<int, int>>{{100, 7}, {200, 7}, {300, 7}}));
   EXPECT_EQ(Liberados(), (QStringList{"S", "S", "S"}));
-  EXPECT_TRUE(MD->Query3.sql().isEmpty());
 }
 
 // Client 1 has two entries and three open invoices: sale 101 twice (the later

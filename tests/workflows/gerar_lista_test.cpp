@@ -373,9 +373,6 @@ TEST_F(GerarListaTest, FailuresInTheClientDataAreAbsorbed) {
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaItens5"), 1);
   EXPECT_EQ(Lista("SELECT numerocli FROM CadClientesEnt5"), S(QStringList{"1"}));
   EXPECT_EQ(Status(), "N|");
-  EXPECT_FALSE(MD_LEntr->QyListaLancamentos.isOpen());
-  EXPECT_FALSE(MD->Query3.isOpen());
-  EXPECT_TRUE(MD->Query3.sql().isEmpty());
 }
 
 // The settings row is the one the server's equality finds, as a query per

@@ -65,8 +65,6 @@ TEST_F(TrocaVendedorTest, WritesThePickedNameAndTakesOnlyThatSaleOffTheList) {
   EXPECT_EQ(LinhasNaLista(16777216), (QList<int>{1, 1, 1}));
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM CadClientesEnt7"), 1);
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM CadClientesComod7"), 1);
-  EXPECT_FALSE(MD->QyVendasVendedor.isOpen());
-  EXPECT_FALSE(MD_LEntr->QyGeral.isOpen());
 }
 
 TEST_F(TrocaVendedorTest, SaleWithoutSalespersonRowChangesNothing) {
@@ -80,7 +78,6 @@ TEST_F(TrocaVendedorTest, SaleWithoutSalespersonRowChangesNothing) {
   EXPECT_EQ(LinhasNaLista(555), (QList<int>{1, 1, 1}));
   EXPECT_EQ(Contar(vendas, "SELECT COUNT(*) FROM VendasVendedor WHERE TRIM(VENDEDOR) = 'MARIA'"),
             0);
-  EXPECT_FALSE(MD->QyVendasVendedor.isOpen());
 }
 
 // Every statement stands on its own: a failing delete leaves the sale
