@@ -276,7 +276,9 @@ double melhorGeracao(const bench::SalesDay& dia, int tentativas, QStringList* re
     auto lista = bench::newDeliveryList(dia.sales->settings(), false);
     {
       bench::ProgramModules modulos(dia.sales->settings(), lista->settings());
-      melhor = std::min(melhor, bench::secondsOf([] { GerarLista(); }));
+      melhor = std::min(melhor, bench::secondsOf([&] {
+                          GerarLista(modulos.bancos(), modulos.estado, bench::kListStart);
+                        }));
     }
     if (resultado) *resultado = conteudo(lista->settings());
   }

@@ -1000,13 +1000,14 @@ void medir(const bench::SalesDay& dia, TcpProxy& proxy, bool piso, Medida& m) {
     Blocos::liberar(l);
   } else {
     bench::ProgramModules modulos(vendas, remota);
-    MD->ZConnection1.connect();
-    MD_LEntr->ZConnection1.connect();
+    modulos.vendas.ZConnection1.connect();
+    modulos.lista.ZConnection1.connect();
     proxy.resetExchanges();
-    gerar = bench::secondsOf([] { GerarLista(); });
+    gerar =
+        bench::secondsOf([&] { GerarLista(modulos.bancos(), modulos.estado, bench::kListStart); });
     trocasGerar = proxy.exchanges();
     proxy.resetExchanges();
-    completar = bench::secondsOf([] { PublicarPendencias(); });
+    completar = bench::secondsOf([&] { PublicarPendencias(modulos.bancos(), modulos.estado); });
     trocasCompletar = proxy.exchanges();
   }
   m.resultado = conteudo(lista->settings(), vendas);
@@ -1119,32 +1120,35 @@ Acoes medirAcoes(const bench::SalesDay& dia, int rttVendas, int rttLista, bool p
     Blocos::liberar(l);
   } else {
     bench::ProgramModules modulos(vendasLonge, listaLonge);
-    MD->ZConnection1.connect();
-    MD_LEntr->ZConnection1.connect();
+    modulos.vendas.ZConnection1.connect();
+    modulos.lista.ZConnection1.connect();
     // The lock's own connection is open from the desk's first action on.
-    { SalespersonLock primeira(bench::kSalesperson); }
+    { SalespersonLock primeira(bench::kSalesperson, modulos.lista); }
     ListaPreparada preparada;
-    medir(a.selecao, [&] { preparada = PrepararListaVendedor(bench::kSalesperson, "False"); });
+    medir(a.selecao, [&] {
+      preparada =
+          PrepararListaVendedor(modulos.bancos(), modulos.estado, bench::kSalesperson, "False");
+    });
     QStringList clientes;
     for (const ItemCliente& c : preparada.clientes)
       clientes << c.texto + "|" + QString::number(c.numeroVenda);
     if (comparar) marcar(a.resultado, "selection", listaESituacao(lista->settings()) + clientes);
     venda = preparada.clientes.value(0).numeroVenda;
     QList<ItemProduto> itens;
-    medir(a.produtos, [&] { itens = LerProdutosVenda(venda); });
+    medir(a.produtos, [&] { itens = LerProdutosVenda(modulos.bancos(), modulos.estado, venda); });
     QStringList produtos;
     for (const ItemProduto& p : itens) produtos << p.texto1;
     if (comparar) marcar(a.resultado, "products", produtos, true);
     nome = vendedorDaVenda(vendas, venda);
-    VendedorTroca = nome;
+    modulos.estado.vendedorTroca = nome;
     std::optional<QList<ItemCliente>> depois;
-    medir(a.troca, [&] { depois = TrocarVendedor(); });
+    medir(a.troca, [&] { depois = TrocarVendedor(modulos.bancos(), modulos.estado); });
     clientes.clear();
     for (const ItemCliente& c : depois.value_or(QList<ItemCliente>()))
       clientes << c.texto + "|" + QString::number(c.numeroVenda);
     if (comparar) marcar(a.resultado, "swap", listaESituacao(lista->settings()) + clientes);
     devolverVenda(vendas, venda, nome);
-    medir(a.completar, [] { CompletarCarregamento(); });
+    medir(a.completar, [&] { CompletarCarregamento(modulos.bancos(), modulos.estado); });
   }
   if (comparar) marcar(a.resultado, "completion", conteudo(lista->settings(), vendas));
   return a;
@@ -1179,9 +1183,9 @@ Medicao medirInicio(const bench::SalesDay& dia, int rtt, bool piso) {
   } else {
     bench::ProgramModules modulos(vendas, remota);
     m.segundos = bench::secondsOf([&] {
-      MD->ZConnection1.connect();
-      MD_LEntr->ZConnection1.connect();
-      vendedores = int(VendedoresDaExpedicao().size());
+      modulos.vendas.ZConnection1.connect();
+      modulos.lista.ZConnection1.connect();
+      vendedores = int(VendedoresDaExpedicao(modulos.vendas).size());
     });
   }
   m.vendas = proxyVendas.exchanges();

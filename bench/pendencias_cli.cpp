@@ -353,13 +353,14 @@ struct Medida {
 Medida Medir(int clientes) {
   testsupport::ScratchDatabase vendasDb({"vendas.sql"});
   testsupport::ScratchDatabase listaDb({"lista_entregas.sql"});
-  MD = new TMD;
-  MD->ZConnection1.settings() = vendasDb.settings();
-  MD_LEntr = new TMD_LEntr;
-  MD_LEntr->ZConnection1.settings() = listaDb.settings();
-  CodVendedorAtual = kVendedor;
-  MD_LEntr->CriarTabelas();
-  MD_LEntr->CriarCamposTabelas();
+  TMD vendas;
+  vendas.ZConnection1.settings() = vendasDb.settings();
+  TMD_LEntr lista;
+  lista.ZConnection1.settings() = listaDb.settings();
+  EstadoTrabalho estado;
+  estado.codVendedor = kVendedor;
+  lista.CriarTabelas(kVendedor);
+  lista.CriarCamposTabelas(kVendedor);
   Povoar(vendasDb, listaDb, clientes);
 
   Medida m;
@@ -367,17 +368,15 @@ Medida Medir(int clientes) {
     Piso piso(vendasDb, listaDb);
     for (int r = 0; r < kRodadas; ++r) {
       Esvaziar(vendasDb, listaDb);
-      m.programa = std::min(m.programa, bench::secondsOf(PublicarPendencias));
+      m.programa = std::min(m.programa, bench::secondsOf([&] {
+                              PublicarPendencias({vendas, lista}, estado);
+                            }));
       ConferirResultado(vendasDb, listaDb, clientes, "programa");
       Esvaziar(vendasDb, listaDb);
       m.piso = std::min(m.piso, bench::secondsOf([&] { piso.Publicar(); }));
       ConferirResultado(vendasDb, listaDb, clientes, "piso");
     }
   }
-  delete MD_LEntr;
-  MD_LEntr = nullptr;
-  delete MD;
-  MD = nullptr;
   return m;
 }
 

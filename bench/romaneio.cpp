@@ -103,10 +103,10 @@ int main(int argc, char** argv) {
     auto lista = bench::newDeliveryList(pesado.sales->settings(), true);
     {
       bench::ProgramModules modulos(pesado.sales->settings(), lista->settings());
-      MD->ZConnection1.connect();
-      MD_LEntr->ZConnection1.connect();
-      GerarLista();
-      db::Query q(MD_LEntr->ZConnection1);
+      modulos.vendas.ZConnection1.connect();
+      modulos.lista.ZConnection1.connect();
+      GerarLista(modulos.bancos(), modulos.estado, bench::kListStart);
+      db::Query q(modulos.lista.ZConnection1);
       q.setSql({"SELECT COUNT(*) FROM ListaItens1"});
       q.open();
       const int faltam = kItens - q.field(0).asInt();
@@ -132,12 +132,14 @@ int main(int argc, char** argv) {
       for (int r = 0; r < rodadas; ++r) {
         {
           bench::ProgramModules modulos(pesado.sales->settings(), remota);
-          MD_LEntr->ZConnection1.connect();
-          SalespersonLock(kSalesperson).release();
-          m.trava =
-              std::min(m.trava, bench::secondsOf([] { SalespersonLock(kSalesperson).release(); }));
+          modulos.lista.ZConnection1.connect();
+          SalespersonLock(kSalesperson, modulos.lista).release();
+          m.trava = std::min(m.trava, bench::secondsOf([&] {
+                               SalespersonLock(kSalesperson, modulos.lista).release();
+                             }));
           proxy.resetExchanges();
-          const double leitura = bench::secondsOf([&] { romaneio = MontarRomaneio("VENDEDOR 1"); });
+          const double leitura = bench::secondsOf(
+              [&] { romaneio = MontarRomaneio(modulos.bancos(), modulos.estado, "VENDEDOR 1"); });
           const long trocas = proxy.exchanges();
           if (leitura < m.leitura) {
             m.leitura = leitura;

@@ -85,12 +85,8 @@ void nameSalespeople(db::Connection& vendas) {
 void criarTabelasDosVendedores(const db::ConnectionSettings& lista) {
   TMD_LEntr modulo;
   modulo.ZConnection1.settings() = lista;
-  for (const Vendedor& v : kVendedores) {
-    CodVendedorAtual = v.codigo;
-    modulo.CriarTabelas();
-  }
+  for (const Vendedor& v : kVendedores) modulo.CriarTabelas(v.codigo);
   modulo.ZConnection1.disconnect();
-  CodVendedorAtual = 0;
 }
 
 }  // namespace

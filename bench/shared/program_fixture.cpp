@@ -1,8 +1,5 @@
 #include "shared/program_fixture.h"
 
-#include "core/EstadoTrabalho.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
 #include "firebird_access/query.h"
 
 #include <algorithm>
@@ -12,21 +9,11 @@ namespace bench {
 
 ProgramModules::ProgramModules(const db::ConnectionSettings& sales,
                                const db::ConnectionSettings& list) {
-  MD = new TMD;
-  MD->ZConnection1.settings() = sales;
-  MD_LEntr = new TMD_LEntr;
-  MD_LEntr->ZConnection1.settings() = list;
-  CodVendedorAtual = kSalesperson;
-  VendedorBrasAtual = "False";
-  DataSaidaAtual = kDispatchDate;
-  HoraInicioLista = kListStart;
-}
-
-ProgramModules::~ProgramModules() {
-  delete MD_LEntr;
-  MD_LEntr = nullptr;
-  delete MD;
-  MD = nullptr;
+  vendas.ZConnection1.settings() = sales;
+  lista.ZConnection1.settings() = list;
+  estado.codVendedor = kSalesperson;
+  estado.vendedorBras = "False";
+  estado.dataSaida = kDispatchDate;
 }
 
 SalesDay generateSalesDay(int scale) {
@@ -42,9 +29,9 @@ std::unique_ptr<testsupport::ScratchDatabase> newDeliveryList(const db::Connecti
                                                               bool withAddedColumns) {
   auto list = std::make_unique<testsupport::ScratchDatabase>(QStringList{"lista_entregas.sql"});
   ProgramModules modules(sales, list->settings());
-  MD_LEntr->CriarTabelas();
-  if (withAddedColumns) MD_LEntr->CriarCamposTabelas();
-  db::Query status(MD_LEntr->ZConnection1);
+  modules.lista.CriarTabelas(kSalesperson);
+  if (withAddedColumns) modules.lista.CriarCamposTabelas(kSalesperson);
+  db::Query status(modules.lista.ZConnection1);
   status.addSql(
       "INSERT INTO StatusLista (IDVENDEDOR, DATASAIDA, HORAINICIO, LISTAFINALIZADA) "
       "VALUES (:Par0, :Par1, :Par2, 'N')");

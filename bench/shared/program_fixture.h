@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/EstadoTrabalho.h"
+#include "db/Bancos.h"
 #include "firebird_access/connection.h"
 #include "sample_data/sales_generator.h"
 #include "support/test_server.h"
@@ -20,13 +22,18 @@ inline const QTime kListStart{8, 0, 0};
 constexpr int kSalesperson = 1;
 
 // The program's two modules on the settings given, with the working state a
-// salesperson leaves before generating the list; gone again with it.
+// salesperson leaves before generating the list.
 class ProgramModules {
  public:
   ProgramModules(const db::ConnectionSettings& sales, const db::ConnectionSettings& list);
-  ~ProgramModules();
   ProgramModules(const ProgramModules&) = delete;
   ProgramModules& operator=(const ProgramModules&) = delete;
+
+  Bancos bancos() { return {vendas, lista}; }
+
+  TMD vendas;
+  TMD_LEntr lista;
+  EstadoTrabalho estado;
 };
 
 // A sales database holding a heavy day, `scale` times over.

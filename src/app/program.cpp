@@ -2,9 +2,10 @@
 
 #include "app/termination_signals.h"
 #include "core/application.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/Bancos.h"
 #include "ui/MenuPrincipal.h"
+
+#include <memory>
 
 int runProgram() {
   return runProgram(programObjects());
@@ -15,10 +16,12 @@ int runProgram(const std::vector<StartUpObject>& objects) {
   return runStartUp(objects);
 }
 
-std::vector<StartUpObject> programObjects() {
+// The modules are made in their turn; the screen, made first, reaches them
+// through `modulos` from its first action on.
+std::vector<StartUpObject> programObjects(const std::shared_ptr<ModulosDoPrograma>& modulos) {
   return {
       {
-          .create = [] { new TMenuPrincipalForm1(); },
+          .create = [modulos] { new TMenuPrincipalForm1(*modulos); },
           .destroy = [] { delete MenuPrincipalForm1; },
           .show =
               [] {
@@ -27,28 +30,20 @@ std::vector<StartUpObject> programObjects() {
       },
       {
           .create =
-              [] {
-                MD = new TMD();
-                MD->DataModuleCreate();
+              [modulos] {
+                modulos->vendas = std::make_unique<TMD>();
+                modulos->vendas->DataModuleCreate();
               },
-          .destroy =
-              [] {
-                delete MD;
-                MD = nullptr;
-              },
+          .destroy = [modulos] { modulos->vendas.reset(); },
           .show = {},
       },
       {
           .create =
-              [] {
-                MD_LEntr = new TMD_LEntr();
-                MD_LEntr->DataModuleCreate();
+              [modulos] {
+                modulos->lista = std::make_unique<TMD_LEntr>();
+                modulos->lista->DataModuleCreate();
               },
-          .destroy =
-              [] {
-                delete MD_LEntr;
-                MD_LEntr = nullptr;
-              },
+          .destroy = [modulos] { modulos->lista.reset(); },
           .show = {},
       },
   };

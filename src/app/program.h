@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/application.h"
+#include "db/Bancos.h"
 
+#include <memory>
 #include <vector>
 
 // The program's start-up: the main screen, the sales database module and the
@@ -13,5 +15,6 @@ int runProgram();
 
 // The objects runProgram() starts, in order, and the same run on objects a
 // test has adjusted.
-std::vector<StartUpObject> programObjects();
+std::vector<StartUpObject> programObjects(
+    const std::shared_ptr<ModulosDoPrograma>& modulos = std::make_shared<ModulosDoPrograma>());
 int runProgram(const std::vector<StartUpObject>& objects);

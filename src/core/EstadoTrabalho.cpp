@@ -5,15 +5,6 @@
 
 #include <array>
 
-void ReiniciarEstadoTrabalho() {
-  DataSaidaAtual = QDate();
-  CodVendedorAtual = 0;
-  VendedorBrasAtual.clear();
-  NumeroVendaAtual.clear();
-  VendedorTroca.clear();
-  HoraInicioLista = QTime(0, 0);
-}
-
 QString DiaDaSemana(const QDate& data) {
   // Indexed by the weekday number with 1 for Sunday.
   static const std::array<QString, 7> nomes = {QStringLiteral("DOMINGO"), QStringLiteral("SEGUNDA"),
@@ -32,10 +23,13 @@ QString DiaDaSemana(const QDateTime& momento) {
 void ConfirmarDataSaida(const QDate& data) {
   // Queued behind any date confirmed earlier, so the one confirmed last holds.
   BackgroundAction::whenIdle([data] {
-    qCInfo(lcScreen).noquote() << QStringLiteral("Data de saída alterada de %1 para %2")
-                                      .arg(DataSaidaAtual.toString(Qt::ISODate),
-                                           data.toString(Qt::ISODate));
-    DataSaidaAtual = data;
-    if (AoMudarDataSaida) AoMudarDataSaida();
+    if (AoConfirmarDataSaida) AoConfirmarDataSaida(data);
   });
+}
+
+void MudarDataSaida(EstadoTrabalho& estado, const QDate& data) {
+  qCInfo(lcScreen).noquote() << QStringLiteral("Data de saída alterada de %1 para %2")
+                                    .arg(estado.dataSaida.toString(Qt::ISODate),
+                                         data.toString(Qt::ISODate));
+  estado.dataSaida = data;
 }

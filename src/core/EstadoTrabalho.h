@@ -5,19 +5,19 @@
 #include <QString>
 #include <QTime>
 #include <functional>
+#include <optional>
 
-// The working state: the operator's current choices, shared by the screens,
-// the database modules and the workflows. Process-wide, never stored. Who may
-// write it and when: the threading rule in core/background_action.h.
-inline QDate DataSaidaAtual;         // dispatch date; today from FormCreate
-inline qint32 CodVendedorAtual = 0;  // chosen salesperson's code
-inline QString VendedorBrasAtual;    // that salesperson's vendedorbras text
-inline QString NumeroVendaAtual;     // sale last opened in the clients list
-inline QString VendedorTroca;        // swap target's name
-inline QTime HoraInicioLista{0, 0};  // start time of the list being built
-
-// Back to the initial values (tests).
-void ReiniciarEstadoTrabalho();
+// The working state: the operator's current choices. One value, kept by the
+// main screen and passed into every action, which names the salesperson's
+// tables after its salesperson. Who may write it and when: the threading
+// rule in core/background_action.h.
+struct EstadoTrabalho {
+  QDate dataSaida;                    // dispatch date; today from FormCreate
+  qint32 codVendedor = 0;             // chosen salesperson's code
+  QString vendedorBras;               // that salesperson's vendedorbras text
+  std::optional<qint64> numeroVenda;  // sale last opened in the clients list
+  QString vendedorTroca;              // swap target's name
+};
 
 // Upper-case Portuguese weekday name of a date: "DOMINGO" ... "SÁBADO".
 // A time of day in the argument is ignored.
@@ -26,9 +26,13 @@ QString DiaDaSemana(const QDateTime& momento);
 
 // The date dialog's OK. An action works with the dispatch date it started
 // with: a date confirmed while a background action runs takes effect when
-// that action has ended.
+// that action has ended, through AoConfirmarDataSaida.
 void ConfirmarDataSaida(const QDate& data);
 
-// Run on the UI thread each time a confirmed date has taken effect; the main
-// screen shows the date in its header.
-inline std::function<void()> AoMudarDataSaida;
+// Run on the UI thread each time a confirmed date takes effect: the main
+// screen takes it into its working state (MudarDataSaida) and shows it in its
+// header.
+inline std::function<void(const QDate& data)> AoConfirmarDataSaida;
+
+// `data` as the dispatch date of `estado`; the change is logged.
+void MudarDataSaida(EstadoTrabalho& estado, const QDate& data);

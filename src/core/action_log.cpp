@@ -1,6 +1,5 @@
 #include "core/action_log.h"
 
-#include "core/EstadoTrabalho.h"
 #include "core/failure_explanation.h"
 #include "firebird_access/rows_written.h"
 #include "platform/log.h"
@@ -23,13 +22,15 @@ thread_local std::optional<qint64> currentSalesperson;
 // kept here would be destroyed from freed memory when a worker ends. The
 // dates live in run()'s frame.
 thread_local std::optional<QList<QDate>>* currentDates = nullptr;
+// Trivially destructible, as the rule above asks.
+thread_local QDate currentDate;
 
 const QString kTimeFormat = QStringLiteral("HH:mm:ss.zzz");
 
 // What every line of an action says, failure or not.
 QString datesText() {
   if (currentDates == nullptr || !*currentDates)
-    return QStringLiteral("data de saída ") + DataSaidaAtual.toString(Qt::ISODate);
+    return QStringLiteral("data de saída ") + currentDate.toString(Qt::ISODate);
   QStringList dates;
   for (const QDate& date : **currentDates) dates << date.toString(Qt::ISODate);
   return QStringLiteral("datas de saída das entradas %1")
@@ -40,7 +41,7 @@ QString summary(const QDateTime& start, qint64 elapsedMs, qint64 rows) {
   return QStringLiteral(
              "vendedor %1, %2, início %3, fim %4, duração %5 ms, "
              "%6 linhas gravadas")
-      .arg(currentSalesperson.value_or(CodVendedorAtual))
+      .arg(currentSalesperson.value_or(0))
       .arg(datesText(), start.toString(kTimeFormat),
            start.addMSecs(elapsedMs).toString(kTimeFormat))
       .arg(elapsedMs)
@@ -57,6 +58,7 @@ void run(const QString& name, const std::function<void()>& work) {
     std::optional<QList<QDate>>* previous;
     ~DatesScope() { currentDates = previous; }
   } datesScope{std::exchange(currentDates, &dates)};
+  currentDate = QDate();
   const QDateTime start = QDateTime::currentDateTime();
   const qint64 rowsBefore = db::rowsWritten();
   QElapsedTimer timer;
@@ -102,6 +104,11 @@ void salesperson(qint64 code) {
 
 void dispatchDates(const QList<QDate>& dates) {
   if (currentDates != nullptr) *currentDates = dates;
+}
+
+void state(qint64 code, const QDate& dispatchDate) {
+  currentSalesperson = code;
+  currentDate = dispatchDate;
 }
 
 }  // namespace action_log

@@ -34,6 +34,10 @@ void setStepObserver(std::function<void(const char*)> observer);
 // salesperson the operator clicked, not the one chosen before.
 void salesperson(qint64 code);
 
+// The salesperson and the dispatch date of the working state the action
+// running on this thread was started with; its line names them.
+void state(qint64 code, const QDate& dispatchDate);
+
 // The dispatch dates of the entries the action running on this thread works
 // on, when they are not the header's: a completion releases the entries of
 // whatever date the list was built for.

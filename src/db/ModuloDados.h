@@ -17,5 +17,3 @@ class TMD {
 
   db::Connection ZConnection1;
 };
-
-inline TMD* MD = nullptr;

@@ -1,6 +1,5 @@
 #include "db/ModuloDados_LEntr.h"
 
-#include "core/EstadoTrabalho.h"
 #include "db/connection_failure.h"
 #include "db/installation_account.h"
 #include "db/salesperson_lock.h"
@@ -137,12 +136,12 @@ void repetirNoConflito(const QString& etapa, Trabalho trabalho) {
 // One row of a catalog read of the salesperson's objects: 'T' a table, 'G' a
 // generator, 'B' a trigger's table, names in upper case.
 void AnotarObjeto(QHash<QString, ObjetosDaTabela>& objetos, const QString& tipo,
-                  const QString& nome) {
+                  const QString& nome, qint64 vendedor) {
   if (tipo == "T") objetos[nome].tabela = true;
   if (tipo == "B") objetos[nome].gatilho = true;
   if (tipo != "G") return;
   for (const TabelaVendedor& tabela : tabelasVendedor()) {
-    const QString dela = TabelaDoVendedor(tabela.base);
+    const QString dela = TabelaDoVendedor(tabela.base, vendedor);
     if (nomeDoGerador(dela).compare(nome, Qt::CaseInsensitive) == 0)
       objetos[dela.toUpper()].gerador = true;
   }
@@ -150,7 +149,7 @@ void AnotarObjeto(QHash<QString, ObjetosDaTabela>& objetos, const QString& tipo,
 
 // The salesperson's tables, generators and triggers that exist, in one
 // request, by their names in upper case (as Firebird stores unquoted names).
-QHash<QString, ObjetosDaTabela> objetosDoVendedor(db::Query& consulta) {
+QHash<QString, ObjetosDaTabela> objetosDoVendedor(db::Query& consulta, qint64 vendedor) {
   QVariantList nomes;
   const auto marcadores = [&nomes](const QStringList& valores) {
     QStringList lista;
@@ -162,7 +161,7 @@ QHash<QString, ObjetosDaTabela> objetosDoVendedor(db::Query& consulta) {
   };
   QStringList tabelas, geradores, gatilhos;
   for (const TabelaVendedor& tabela : tabelasVendedor()) {
-    const QString nome = TabelaDoVendedor(tabela.base);
+    const QString nome = TabelaDoVendedor(tabela.base, vendedor);
     tabelas << nome;
     geradores << nomeDoGerador(nome);
     gatilhos << nomeDoGatilho(nome);
@@ -183,7 +182,7 @@ QHash<QString, ObjetosDaTabela> objetosDoVendedor(db::Query& consulta) {
   consulta.open();
   QHash<QString, ObjetosDaTabela> objetos;
   for (; !consulta.eof(); consulta.next())
-    AnotarObjeto(objetos, consulta.field(0).asText(), consulta.field(1).asText());
+    AnotarObjeto(objetos, consulta.field(0).asText(), consulta.field(1).asText(), vendedor);
   consulta.close();
   return objetos;
 }
@@ -212,14 +211,14 @@ bool geradorEmUsoForaDeGatilhos(db::Query& consulta, const QString& nome) {
 
 // The table is on the database: Firebird's names compared without case, the
 // base without punctuation.
-bool existeTabela(const QStringList& tabelas, const TabelaVendedor& tabela) {
-  return contemNome(tabelas, nomeDoVendedor(SemPontuacao(tabela.base), CodVendedorAtual));
+bool existeTabela(const QStringList& tabelas, const TabelaVendedor& tabela, qint64 vendedor) {
+  return contemNome(tabelas, nomeDoVendedor(SemPontuacao(tabela.base), vendedor));
 }
 
 }  // namespace
 
-QString TabelaDoVendedor(const QString& base) {
-  return nomeDoVendedor(base, CodVendedorAtual);
+QString TabelaDoVendedor(const QString& base, qint64 vendedor) {
+  return nomeDoVendedor(base, vendedor);
 }
 
 QString SemPontuacao(const QString& texto) {
@@ -321,12 +320,12 @@ void TMD_LEntr::DataModuleCreate() {
 // trigger is made in one transaction, so that no desk ever sees a table
 // without its trigger, or a fresh generator that no trigger names yet (which
 // another desk's orphan clean-up would drop).
-void TMD_LEntr::CompletarTabela(const QString& base) {
+void TMD_LEntr::CompletarTabela(const QString& base, qint64 vendedor) {
   db::Query consulta(ZConnection1);
   const auto definicao = std::find_if(tabelasVendedor().begin(), tabelasVendedor().end(),
                                       [&base](const TabelaVendedor& t) { return t.base == base; });
-  const QString nome = TabelaDoVendedor(base);
-  const ObjetosDaTabela existentes = objetosDoVendedor(consulta).value(nome.toUpper());
+  const QString nome = TabelaDoVendedor(base, vendedor);
+  const ObjetosDaTabela existentes = objetosDoVendedor(consulta, vendedor).value(nome.toUpper());
   if (existentes.completa()) return;
   const auto etapa = [this](const QString& texto) {
     if (schemaStepHook) schemaStepHook(texto);
@@ -338,7 +337,7 @@ void TMD_LEntr::CompletarTabela(const QString& base) {
       consulta.setSql(criarTabela(*definicao, nome));
       consulta.execute();
       if (definicao->temIndice) {
-        const QString indice = TabelaDoVendedor(definicao->prefixoIndice);
+        const QString indice = TabelaDoVendedor(definicao->prefixoIndice, vendedor);
         etapa("criação do índice " + indice);
         consulta.setSql(criarIndice(indice, nome));
         consulta.execute();
@@ -366,16 +365,16 @@ void TMD_LEntr::Reconectar() {
   if (aoReconectar) aoReconectar();
 }
 
-void TMD_LEntr::CriarTabelas() {
+void TMD_LEntr::CriarTabelas(qint64 vendedor) {
   esquemaLido_.reset();
   Reconectar();
   for (const TabelaVendedor& tabela : tabelasVendedor()) {
-    const QString etapa = "criação da tabela " + TabelaDoVendedor(tabela.base);
+    const QString etapa = "criação da tabela " + TabelaDoVendedor(tabela.base, vendedor);
     // A failing block leaves nothing of itself, and the next table is still
     // created. Another desk's concurrent schema work is waited out instead:
     // the list cannot be built on a table that is not there.
     try {
-      repetirNoConflito(etapa, [&] { CompletarTabela(tabela.base); });
+      repetirNoConflito(etapa, [&] { CompletarTabela(tabela.base, vendedor); });
     } catch (const db::Error& erro) {
       if (conflitoComOutraMesa(erro) || interrompeAAcao(erro)) throw;
       platform::logSwallowed(etapa, erro);
@@ -402,8 +401,8 @@ QString parametrosDoBloco(const QString& prefixo, const QStringList& valores, co
 
 }  // namespace
 
-const TMD_LEntr::EsquemaLido* TMD_LEntr::esquemaDoVendedor() const {
-  if (!esquemaLido_ || esquemaLido_->vendedor != CodVendedorAtual) return nullptr;
+const TMD_LEntr::EsquemaLido* TMD_LEntr::esquemaDoVendedor(qint64 vendedor) const {
+  if (!esquemaLido_ || esquemaLido_->vendedor != vendedor) return nullptr;
   return &*esquemaLido_;
 }
 
@@ -411,18 +410,18 @@ const TMD_LEntr::EsquemaLido* TMD_LEntr::esquemaDoVendedor() const {
 // statement per check. The names are the program's own (the code is an
 // integer), passed as parameters so that the statement names no salesperson
 // table and stays prepared from one selection to the next.
-std::optional<QTime> TMD_LEntr::AbrirVendedor(const QDateTime& dataSaida, const QTime& horaInicio,
-                                              bool abrirStatus) {
+std::optional<QTime> TMD_LEntr::AbrirVendedor(qint64 vendedor, const QDateTime& dataSaida,
+                                              const QTime& horaInicio, bool abrirStatus) {
   db::Query consulta(ZConnection1);
   esquemaLido_.reset();
   QStringList tabelas, geradores, gatilhos;
   for (const TabelaVendedor& tabela : tabelasVendedor()) {
-    const QString nome = TabelaDoVendedor(tabela.base);
+    const QString nome = TabelaDoVendedor(tabela.base, vendedor);
     tabelas << nome.toUpper();
     geradores << nomeDoGerador(nome).toUpper();
     gatilhos << nomeDoGatilho(nome).toUpper();
   }
-  QVariantList valores = {CodVendedorAtual, dataSaida, horaInicio, abrirStatus ? 1 : 0};
+  QVariantList valores = {vendedor, dataSaida, horaInicio, abrirStatus ? 1 : 0};
   QStringList declaracoes = {"vendedor INTEGER = :Par0", "saida DATE = :Par1", "hora TIME = :Par2",
                              "abrir SMALLINT = :Par3"};
   const QString nomeTipo = QStringLiteral("VARCHAR(63)");
@@ -436,7 +435,7 @@ std::optional<QTime> TMD_LEntr::AbrirVendedor(const QDateTime& dataSaida, const 
   for (qsizetype i = 0; i < comAcrescimos.size(); ++i) {
     const QString a = "a" + QString::number(i);
     declaracoes << a + " VARCHAR(63) = :Par" + QString::number(valores.size());
-    valores << TabelaDoVendedor(comAcrescimos[i]->base);
+    valores << TabelaDoVendedor(comAcrescimos[i]->base, vendedor);
     QStringList acrescidas;
     for (const ColunaLista& c : comAcrescimos[i]->colunas) {
       if (c.acrescida()) acrescidas << "'" + c.nome.toUpper() + "'";
@@ -457,7 +456,7 @@ std::optional<QTime> TMD_LEntr::AbrirVendedor(const QDateTime& dataSaida, const 
   QStringList copiadas, copiadasNoBloco;
   for (qsizetype i = 0; i < tabelasVendedor().size(); ++i) {
     if (!tabelasVendedor()[i].recebeCopia) continue;
-    copiadas << TabelaDoVendedor(tabelasVendedor()[i].base);
+    copiadas << TabelaDoVendedor(tabelasVendedor()[i].base, vendedor);
     copiadasNoBloco << ":t" + QString::number(i);
   }
   const QString todas = QString::number(tabelasVendedor().size());
@@ -516,13 +515,13 @@ std::optional<QTime> TMD_LEntr::AbrirVendedor(const QDateTime& dataSaida, const 
   consulta.open();
 
   EsquemaLido lido;
-  lido.vendedor = CodVendedorAtual;
+  lido.vendedor = vendedor;
   QHash<QString, int> larguras;
   std::optional<QTime> inicio;
   for (; !consulta.eof(); consulta.next()) {
     const QString tipo = consulta.field(0).asText();
     const QString nome = consulta.field(1).asText();
-    AnotarObjeto(lido.objetos, tipo, nome);
+    AnotarObjeto(lido.objetos, tipo, nome, vendedor);
     if (tipo == "C") lido.colunas[comAcrescimos[consulta.field(2).asInt()]->base] << nome;
     if (tipo == "W") larguras.insert(nome, consulta.field(2).asInt());
     if (tipo == "O") lido.outraData = consulta.field(2).asInt() > 0;
@@ -534,12 +533,12 @@ std::optional<QTime> TMD_LEntr::AbrirVendedor(const QDateTime& dataSaida, const 
   return inicio;
 }
 
-bool TMD_LEntr::HaListaDeOutraData(const QDateTime& dataSaida) {
-  if (const EsquemaLido* lido = esquemaDoVendedor(); lido && lido->outraData)
+bool TMD_LEntr::HaListaDeOutraData(qint64 vendedor, const QDateTime& dataSaida) {
+  if (const EsquemaLido* lido = esquemaDoVendedor(vendedor); lido && lido->outraData)
     return *lido->outraData;
   db::Query q(ZConnection1);
-  q.setSql(
-      {"SELECT *", "FROM " + TabelaDoVendedor(kListaLancamentos), "WHERE", "datasaida <> :Par0"});
+  q.setSql({"SELECT *", "FROM " + TabelaDoVendedor(kListaLancamentos, vendedor), "WHERE",
+            "datasaida <> :Par0"});
   q.param(0).setDateTime(dataSaida);
   q.open();
   const bool outra = !q.eof();
@@ -547,30 +546,31 @@ bool TMD_LEntr::HaListaDeOutraData(const QDateTime& dataSaida) {
   return outra;
 }
 
-bool TMD_LEntr::FaltaTabelaDoVendedor() {
+bool TMD_LEntr::FaltaTabelaDoVendedor(qint64 vendedor) {
   QHash<QString, ObjetosDaTabela> objetos;
-  if (const EsquemaLido* lido = esquemaDoVendedor()) {
+  if (const EsquemaLido* lido = esquemaDoVendedor(vendedor)) {
     objetos = lido->objetos;
   } else {
     db::Query consulta(ZConnection1);
-    objetos = objetosDoVendedor(consulta);
+    objetos = objetosDoVendedor(consulta, vendedor);
   }
-  return !std::all_of(tabelasVendedor().begin(), tabelasVendedor().end(),
-                      [&objetos](const TabelaVendedor& t) {
-                        return objetos.value(TabelaDoVendedor(t.base).toUpper()).completa();
-                      });
+  return !std::all_of(
+      tabelasVendedor().begin(), tabelasVendedor().end(),
+      [&objetos, vendedor](const TabelaVendedor& t) {
+        return objetos.value(TabelaDoVendedor(t.base, vendedor).toUpper()).completa();
+      });
 }
 
 // The columns come from AbrirVendedor's request when it ran; the connection
 // is not opened again: the statement cache and the catalog are forgotten by
 // the schema statements themselves.
-void TMD_LEntr::CriarCamposTabelas() {
+void TMD_LEntr::CriarCamposTabelas(qint64 vendedor) {
   db::Query consulta(ZConnection1);
-  const EsquemaLido* lido = esquemaDoVendedor();
+  const EsquemaLido* lido = esquemaDoVendedor(vendedor);
   const QHash<QString, QStringList> lidas = lido ? lido->colunas : QHash<QString, QStringList>();
   const bool houveLeitura = lido != nullptr;
   for (const TabelaVendedor* tabela : tabelasComAcrescimos()) {
-    const QString nome = TabelaDoVendedor(tabela->base);
+    const QString nome = TabelaDoVendedor(tabela->base, vendedor);
     const QStringList campos =
         houveLeitura ? lidas.value(tabela->base) : ZConnection1.columnNames(nome);
     QList<ColunaLista> faltam;
@@ -585,15 +585,15 @@ void TMD_LEntr::CriarCamposTabelas() {
   }
 }
 
-bool TMD_LEntr::DeletarTabelas() {
+bool TMD_LEntr::DeletarTabelas(qint64 vendedor) {
   db::Query consulta(ZConnection1);
   esquemaLido_.reset();
   Reconectar();
   bool todasRemovidas = true;
   const QStringList tabelas = ZConnection1.tableNames();
   for (const TabelaVendedor& definicao : tabelasVendedor()) {
-    if (!existeTabela(tabelas, definicao)) continue;
-    const QString indice = TabelaDoVendedor(definicao.prefixoIndice);
+    if (!existeTabela(tabelas, definicao, vendedor)) continue;
+    const QString indice = TabelaDoVendedor(definicao.prefixoIndice, vendedor);
     try {
       repetirNoConflito("remoção do índice " + indice, [&] {
         if (existe(consulta, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :Par0",
@@ -606,7 +606,7 @@ bool TMD_LEntr::DeletarTabelas() {
       if (interrompeAAcao(erro)) throw;
       platform::logSwallowed("remoção do índice " + indice, erro);
     }
-    const QString tabela = TabelaDoVendedor(definicao.base);
+    const QString tabela = TabelaDoVendedor(definicao.base, vendedor);
     try {
       repetirNoConflito("remoção da tabela " + tabela, [&] {
         if (existe(consulta, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :Par0",
@@ -698,13 +698,13 @@ void TMD_LEntr::LiberarComandosDoVendedor(qint64 codigo, bool enviarJa) {
   ZConnection1.freeStatementsNaming(tabelas, enviarJa);
 }
 
-void TMD_LEntr::LimparTabelas() {
+void TMD_LEntr::LimparTabelas(qint64 vendedor) {
   db::Query consulta(ZConnection1);
   esquemaLido_.reset();
   const QStringList tabelas = ZConnection1.tableNames();
   for (const TabelaVendedor& tabela : tabelasVendedor()) {
-    if (!tabela.esvaziadaNaLimpeza || !existeTabela(tabelas, tabela)) continue;
-    const QString nome = TabelaDoVendedor(tabela.base);
+    if (!tabela.esvaziadaNaLimpeza || !existeTabela(tabelas, tabela, vendedor)) continue;
+    const QString nome = TabelaDoVendedor(tabela.base, vendedor);
     try {
       consulta.setSql({"DELETE FROM " + nome});
       consulta.execute();

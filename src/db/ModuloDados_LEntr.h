@@ -33,7 +33,7 @@ class TMD_LEntr {
   // "Erro de conexão com o banco de dados! ListaEntregas.FDB - <message>".
   void DataModuleCreate();
 
-  // The first request of a selection of the current salesperson: deletes the
+  // The first request of a selection of salesperson `vendedor`: deletes the
   // salesperson's status rows of `dataSaida`, and reads in the same request
   // everything the schema checks below ask (the five tables, their
   // generators and triggers, the open-invoices table's columns, whether the
@@ -42,26 +42,27 @@ class TMD_LEntr {
   // the salesperson is let go. When `abrirStatus` and nothing of the schema
   // needs work, the list's new status row is opened in it too, starting at
   // `horaInicio`: its start time as stored is returned then.
-  std::optional<QTime> AbrirVendedor(const QDateTime& dataSaida, const QTime& horaInicio,
-                                     bool abrirStatus);
-  // True when the current salesperson's entries hold a date other than
-  // `dataSaida`.
-  bool HaListaDeOutraData(const QDateTime& dataSaida);
+  std::optional<QTime> AbrirVendedor(qint64 vendedor, const QDateTime& dataSaida,
+                                     const QTime& horaInicio, bool abrirStatus);
+  // True when the salesperson's entries hold a date other than `dataSaida`.
+  bool HaListaDeOutraData(qint64 vendedor, const QDateTime& dataSaida);
 
-  // Makes what is missing of the current salesperson's tables: a table with
+  // Makes what is missing of the salesperson's tables: a table with
   // its index, generator and trigger, or the generator or trigger of a table
   // that lost it. Waits out another desk's concurrent schema work; raises
   // when it still refuses after a few tries.
-  void CriarTabelas();
-  // True when any of the current salesperson's five tables, or a table's
+  void CriarTabelas(qint64 vendedor);
+  // True when any of the salesperson's five tables, or a table's
   // generator or trigger, is missing.
-  bool FaltaTabelaDoVendedor();
-  void CriarCamposTabelas();
+  bool FaltaTabelaDoVendedor(qint64 vendedor);
+  // Adds to the salesperson's tables the columns they lack among those added
+  // later (db/TabelasVendedor.h).
+  void CriarCamposTabelas(qint64 vendedor);
   // True when none of the salesperson's tables is left (every drop went
   // through, or there was nothing to drop).
-  bool DeletarTabelas();
+  bool DeletarTabelas(qint64 vendedor);
   void LimparObjetosOrfaos();
-  void LimparTabelas();
+  void LimparTabelas(qint64 vendedor);
   // Frees this desk's prepared statements on the salesperson's tables, so
   // that another desk may drop them; at the release of the salesperson's
   // lock. Never fails. Without `enviarJa` the release travels with
@@ -100,19 +101,17 @@ class TMD_LEntr {
     QHash<QString, QStringList> colunas;      // of the tables with added columns, by base
     std::optional<bool> outraData;            // unknown when the entries' table was not found
   };
-  const EsquemaLido* esquemaDoVendedor() const;
+  const EsquemaLido* esquemaDoVendedor(qint64 vendedor) const;
 
   std::optional<EsquemaLido> esquemaLido_;
   void Reconectar();
-  void CompletarTabela(const QString& base);
+  void CompletarTabela(const QString& base, qint64 vendedor);
   void RemoverObjetosOrfaos();
 };
 
-inline TMD_LEntr* MD_LEntr = nullptr;
-
-// The current salesperson's table of `base`: the base followed by
-// CodVendedorAtual in decimal, e.g. "ListaLancamentos7".
-QString TabelaDoVendedor(const QString& base);
+// Salesperson `vendedor`'s table of `base`: the base followed by the code in
+// decimal, e.g. "ListaLancamentos7".
+QString TabelaDoVendedor(const QString& base, qint64 vendedor);
 
 // Refuses, with a message for the operator, a salesperson code that cannot
 // name the salesperson's tables: a negative one, or one that would make a

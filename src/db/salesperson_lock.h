@@ -83,7 +83,7 @@ class SalespersonLock {
   // Other database failures propagate as db::Error, among them an attachment
   // lost earlier that could not be ended, and a database without the commit
   // check (a version before it, not yet upgraded by its script).
-  explicit SalespersonLock(int codVendedor, TMD_LEntr& modulo = *MD_LEntr);
+  SalespersonLock(int codVendedor, TMD_LEntr& modulo);
   ~SalespersonLock();  // releases, if release() was not reached
   SalespersonLock(const SalespersonLock&) = delete;
   SalespersonLock& operator=(const SalespersonLock&) = delete;

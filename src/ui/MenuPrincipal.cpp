@@ -30,10 +30,12 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPalette>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 using ui::Align;
@@ -176,7 +178,8 @@ quint16 codigoVirtual(const QKeyEvent* evento) {
 
 }  // namespace
 
-TMenuPrincipalForm1::TMenuPrincipalForm1() : QWidget(nullptr) {
+TMenuPrincipalForm1::TMenuPrincipalForm1(const ModulosDoPrograma& modulos)
+    : QWidget(nullptr), modulos_(modulos) {
   MenuPrincipalForm1 = this;
   setObjectName(QStringLiteral("MenuPrincipalForm1"));
   setWindowTitle(QStringLiteral("Form1"));
@@ -195,7 +198,7 @@ TMenuPrincipalForm1::TMenuPrincipalForm1() : QWidget(nullptr) {
 TMenuPrincipalForm1::~TMenuPrincipalForm1() {
   if (MenuPrincipalForm1 == this) {
     MenuPrincipalForm1 = nullptr;
-    AoMudarDataSaida = nullptr;
+    AoConfirmarDataSaida = nullptr;
   }
 }
 
@@ -234,7 +237,10 @@ void TMenuPrincipalForm1::CriarCabecalho() {
   auto* aCadaMinuto = new QTimer(this);
   connect(aCadaMinuto, &QTimer::timeout, this, [this] { MostrarDataSaida(); });
   aCadaMinuto->start(60 * 1000);
-  AoMudarDataSaida = [this] { MostrarDataSaida(); };
+  AoConfirmarDataSaida = [this](const QDate& data) {
+    MudarDataSaida(estado_, data);
+    MostrarDataSaida();
+  };
 }
 
 void TMenuPrincipalForm1::CriarCorpo() {
@@ -514,7 +520,7 @@ void TMenuPrincipalForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TMenuPrincipalForm1::FormCreate(QObject*) {
-  DataSaidaAtual = platform::services().clock->today();
+  estado_.dataSaida = platform::services().clock->today();
 
   const platform::Screen& tela = *platform::services().screen;
   setGeometry(areaSemBarraDeTarefas(tela.primarySize(), tela.taskbarRect()));
@@ -532,7 +538,7 @@ void TMenuPrincipalForm1::FormCreate(QObject*) {
 
 void TMenuPrincipalForm1::MostrarDataSaida() {
   const QLocale regional;
-  const QDate data = DataSaidaAtual;
+  const QDate data = estado_.dataSaida;
   // Named as the dispatch date, so that it is not read as the clock's.
   auto comDia = [&](QLocale::FormatType dia) {
     return QStringLiteral("Saída: ") + TextoDataSaida(data, regional, dia);
@@ -618,7 +624,7 @@ void TMenuPrincipalForm1::AjustarAoTamanho() {
 }
 
 void TMenuPrincipalForm1::FormShow(QObject*) {
-  const QList<ItemVendedor> vendedores = VendedoresDaExpedicao();
+  const QList<ItemVendedor> vendedores = VendedoresDaExpedicao(*modulos_.vendas);
 
   struct RedesenhoSuspenso {
     QList<QWidget*> listas;
@@ -671,13 +677,26 @@ void TMenuPrincipalForm1::ListViewVendedoresItemClickEx(QObject*, int) {
   if (selecionado < 0) return;
   const ui::ListViewItem vendedor = ListViewVendedores->entry(selecionado);
 
+  // The worker records the salesperson in its copy of the state; the screen
+  // takes it at the hand-over, whichever way the action ended.
+  auto estado = std::make_shared<EstadoTrabalho>(estado_);
+  const auto tomarVendedor = [this, estado] {
+    estado_.codVendedor = estado->codVendedor;
+    estado_.vendedorBras = estado->vendedorBras;
+  };
   const bool iniciada = BackgroundAction::start<ListaPreparada>(
       this,
-      [codigo = vendedor.tag, bras = vendedor.tagString] {
-        return PrepararListaVendedor(codigo, bras);
+      [&modulos = modulos_, estado, codigo = vendedor.tag, bras = vendedor.tagString] {
+        return PrepararListaVendedor(modulos.bancos(), *estado, codigo, bras);
       },
-      [this](const ListaPreparada& lista) { ListagemConcluida(lista); },
-      [this](const QString& mensagem) { ListagemFalhou(mensagem); },
+      [this, tomarVendedor](const ListaPreparada& lista) {
+        tomarVendedor();
+        ListagemConcluida(lista);
+      },
+      [this, tomarVendedor](const QString& mensagem) {
+        tomarVendedor();
+        ListagemFalhou(mensagem);
+      },
       QStringLiteral("Montagem da lista"));
   if (!iniciada) return;
 
@@ -758,10 +777,21 @@ void TMenuPrincipalForm1::ListViewClientesItemClickEx(QObject*, int) {
   if (selecionado < 0) return;
   const qint64 numeroVenda = ListViewClientes->entry(selecionado).tag;
 
+  auto estado = std::make_shared<EstadoTrabalho>(estado_);
+  const auto tomarVenda = [this, estado] { estado_.numeroVenda = estado->numeroVenda; };
   const bool iniciada = BackgroundAction::start<QList<ItemProduto>>(
-      this, [numeroVenda] { return LerProdutosVenda(numeroVenda); },
-      [this](const QList<ItemProduto>& produtos) { ProdutosLidos(produtos); },
-      [this](const QString& mensagem) { LeituraProdutosFalhou(mensagem); },
+      this,
+      [&modulos = modulos_, estado, numeroVenda] {
+        return LerProdutosVenda(modulos.bancos(), *estado, numeroVenda);
+      },
+      [this, tomarVenda](const QList<ItemProduto>& produtos) {
+        tomarVenda();
+        ProdutosLidos(produtos);
+      },
+      [this, tomarVenda](const QString& mensagem) {
+        tomarVenda();
+        LeituraProdutosFalhou(mensagem);
+      },
       QStringLiteral("Produtos da venda %1").arg(numeroVenda));
   if (!iniciada) return;
 
@@ -795,7 +825,9 @@ void TMenuPrincipalForm1::LeituraProdutosFalhou(const QString& mensagem) {
 
 void TMenuPrincipalForm1::SpeedButton2Click(QObject*) {
   const bool iniciada = BackgroundAction::start(
-      this, [] { CompletarCarregamento(); }, [this] { CarregamentoConcluido(); },
+      this,
+      [&modulos = modulos_, estado = estado_] { CompletarCarregamento(modulos.bancos(), estado); },
+      [this] { CarregamentoConcluido(); },
       [this](const QString& mensagem) { CarregamentoFalhou(mensagem); },
       QStringLiteral("Carregamento completo"));
   if (!iniciada) return;
@@ -823,13 +855,13 @@ void TMenuPrincipalForm1::FimDoCarregamento() {
 }
 
 // The salesperson whose list was built: the item of the salesperson list
-// whose code is CodVendedorAtual.
+// whose code is the working state's.
 QString TMenuPrincipalForm1::NomeDoVendedorAtual() const {
   for (int i = 0; i < ListViewVendedores->count(); ++i) {
     const ui::ListViewItem vendedor = ListViewVendedores->entry(i);
-    if (vendedor.tag == CodVendedorAtual) return vendedor.text1;
+    if (vendedor.tag == estado_.codVendedor) return vendedor.text1;
   }
-  return QString::number(CodVendedorAtual);
+  return QString::number(estado_.codVendedor);
 }
 
 void TMenuPrincipalForm1::AvisarListaLiberada(const QString& vendedor, int vendas) {
@@ -878,8 +910,10 @@ void TMenuPrincipalForm1::ListViewTrocaVendedorItemClickEx(QObject*, int) {
   if (selecionado < 0) return;
   // A list may be being built for a salesperson chosen meanwhile: the working
   // state changes once the gate opens, before the swap can run.
-  BackgroundAction::whenIdle(
-      [nome = ListViewTrocaVendedor->entry(selecionado).text1] { VendedorTroca = nome; });
+  BackgroundAction::whenIdle([tela = QPointer<TMenuPrincipalForm1>(this),
+                              nome = ListViewTrocaVendedor->entry(selecionado).text1] {
+    if (tela) tela->estado_.vendedorTroca = nome;
+  });
   Layout6->show();
 }
 
@@ -887,7 +921,8 @@ void TMenuPrincipalForm1::SpeedButton4Click(QObject*) {
   // A salesperson chosen while the products were open may be building its
   // list: the swap waits its turn like any other database action.
   std::optional<QList<ItemCliente>> clientes;
-  const bool feita = BackgroundAction::runInline([&] { clientes = TrocarVendedor(); });
+  const bool feita =
+      BackgroundAction::runInline([&] { clientes = TrocarVendedor(modulos_.bancos(), estado_); });
   if (!feita) return;
   if (!clientes) {
     mostrarMensagem(kFalhaTroca);
@@ -920,8 +955,8 @@ void TMenuPrincipalForm1::SpeedButtonRomaneioClick(QObject*) {
       this,
       // Drawn and saved on the worker: the sheet is kept whatever the
       // operator does with the print dialog.
-      [nome = NomeDoVendedorAtual()] {
-        RomaneioSalvo salvo{MontarRomaneio(nome), QString()};
+      [&modulos = modulos_, estado = estado_, nome = NomeDoVendedorAtual()] {
+        RomaneioSalvo salvo{MontarRomaneio(modulos.bancos(), estado, nome), QString()};
         salvo.caminho = SalvarRomaneio(salvo.romaneio);
         return salvo;
       },

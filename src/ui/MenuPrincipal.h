@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/EstadoTrabalho.h"
+#include "db/Bancos.h"
 #include "ui/Line.h"
 #include "ui/ListView.h"
 #include "ui/Rectangle.h"
@@ -25,8 +27,9 @@ class TMenuPrincipalForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds the controls and runs FormCreate.
-  TMenuPrincipalForm1();
+  // Builds the controls and runs FormCreate. The actions reach the databases
+  // through `modulos`, made after the screen.
+  explicit TMenuPrincipalForm1(const ModulosDoPrograma& modulos);
   ~TMenuPrincipalForm1() override;
 
   // Makes the screen visible, filling the salesperson lists first (FormShow);
@@ -45,6 +48,9 @@ class TMenuPrincipalForm1 : public QWidget {
   void SpeedButton3Click(QObject* Sender);
   void ListViewTrocaVendedorItemClickEx(QObject* Sender, int ItemIndex);
   void SpeedButton4Click(QObject* Sender);
+
+  // The working state every action is started with.
+  const EstadoTrabalho& estado() const { return estado_; }
 
   QWidget* Layout1;
   QWidget* Layout2;
@@ -94,7 +100,7 @@ class TMenuPrincipalForm1 : public QWidget {
   // the back arrow and "X", marked when it is not today.
   QLabel* LabelDataSaida;
 
-  // Shows DataSaidaAtual in the header; run at creation, after each confirmed
+  // Shows the dispatch date in the header; run at creation, after each confirmed
   // date and once a minute (today changes at midnight).
   void MostrarDataSaida();
 
@@ -105,6 +111,9 @@ class TMenuPrincipalForm1 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  const ModulosDoPrograma& modulos_;
+  EstadoTrabalho estado_;
+
   // Below the designed width the panels shrink, each to its minimum at most;
   // at or above it every size is the designed one.
   void AjustarAoTamanho();

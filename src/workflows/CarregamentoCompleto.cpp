@@ -2,8 +2,7 @@
 
 #include "core/EstadoTrabalho.h"
 #include "core/action_log.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/Bancos.h"
 #include "db/salesperson_lock.h"
 #include "firebird_access/batch_writer.h"
 #include "firebird_access/transaction.h"
@@ -32,8 +31,9 @@ struct LeituraDaLista {
 // The unreleased entries' dates, read, and those entries released after the
 // reads, in one request; with `publicacao`, the clients of all the entries
 // and the pending table's sales are read first in it.
-LeituraDaLista LerELiberarLista(bool publicacao) {
-  const QString lancamentos = TabelaDoVendedor(kListaLancamentos);
+LeituraDaLista LerELiberarLista(const Bancos& bancos, const EstadoTrabalho& estado,
+                                bool publicacao) {
+  const QString lancamentos = TabelaDoVendedor(kListaLancamentos, estado.codVendedor);
   QStringList linhas = {"EXECUTE BLOCK (sim TYPE OF COLUMN " + lancamentos + ".liberado = :Par0,",
                         "nao TYPE OF COLUMN " + lancamentos + ".liberado = :Par1)",
                         "RETURNS (tipo CHAR(1), numero INTEGER, data DATE)", "AS", "BEGIN"};
@@ -42,7 +42,8 @@ LeituraDaLista LerELiberarLista(bool publicacao) {
            << "  FOR SELECT NumeroCli FROM " + lancamentos +
                   " ORDER BY NumeroVenda INTO :numero DO SUSPEND;"
            << "  tipo = 'P';"
-           << "  FOR SELECT NumeroVenda FROM " + TabelaDoVendedor(kPendenciasCli) +
+           << "  FOR SELECT NumeroVenda FROM " +
+                  TabelaDoVendedor(kPendenciasCli, estado.codVendedor) +
                   " INTO :numero DO SUSPEND;";
   }
   linhas << "  tipo = 'D';"
@@ -51,7 +52,7 @@ LeituraDaLista LerELiberarLista(bool publicacao) {
                 " WHERE liberado = :nao INTO :data DO SUSPEND;"
          << "  UPDATE " + lancamentos + " SET liberado = :sim WHERE liberado = :nao;"
          << "END";
-  db::Query q(MD_LEntr->ZConnection1);
+  db::Query q(bancos.lista.ZConnection1);
   prepareStatement(q, linhas, {QStringLiteral("S"), QStringLiteral("N")});
   q.open();
   LeituraDaLista lida;
@@ -97,7 +98,7 @@ struct TituloNovo {
 // Every client's open invoices in the procedure's order, client after
 // client, each with the quantity of its sale's items: one request for the
 // whole list.
-QList<SalesRow> TitulosDosClientes(const QList<int>& clientes) {
+QList<SalesRow> TitulosDosClientes(const Bancos& bancos, const QList<int>& clientes) {
   const PerNumberRead titulos{
       {{QString(), "NumeroVenda", "INTEGER"},
        {QString(), "NumeroCli", "INTEGER"},
@@ -111,7 +112,7 @@ QList<SalesRow> TitulosDosClientes(const QList<int>& clientes) {
       "INTO :NumeroVenda, :NumeroCli, :Emissao, :NumeroFat, :ValorFat, :ValorPagto DO BEGIN "
       "SELECT COALESCE(SUM(Quantidade),0) FROM VendasItens WHERE NumeroVenda = :NumeroVenda "
       "INTO :QtdeItens; SUSPEND; END"};
-  db::Query q(MD->ZConnection1);
+  db::Query q(bancos.vendas.ZConnection1);
   return readPerNumber(q, titulos, clientes);
 }
 
@@ -119,9 +120,10 @@ QList<SalesRow> TitulosDosClientes(const QList<int>& clientes) {
 // several invoices of one sale, the first in the procedure's order. A client
 // with several entries gives nothing new after its first, so it is asked
 // once.
-QList<TituloNovo> TitulosNovos(const QList<int>& clientes, QSet<int> registradas) {
+QList<TituloNovo> TitulosNovos(const Bancos& bancos, const QList<int>& clientes,
+                               QSet<int> registradas) {
   QList<TituloNovo> novos;
-  for (const SalesRow& titulo : TitulosDosClientes(clientes)) {
+  for (const SalesRow& titulo : TitulosDosClientes(bancos, clientes)) {
     const int numeroVenda = titulo.number("NumeroVenda");
     if (registradas.contains(numeroVenda)) continue;
     registradas.insert(numeroVenda);
@@ -141,19 +143,21 @@ QList<TituloNovo> TitulosNovos(const QList<int>& clientes, QSet<int> registradas
 // A duplicate in the queue is harmless, a sale missing from it is not: the
 // queue rows are committed before the pending rows that keep their sales
 // from being recorded again.
-void Enfileirar(const QList<TituloNovo>& novos) {
-  db::BatchWriter fila(MD->ZConnection1);
+void Enfileirar(const Bancos& bancos, const EstadoTrabalho& estado,
+                const QList<TituloNovo>& novos) {
+  db::BatchWriter fila(bancos.vendas.ZConnection1);
   for (const TituloNovo& titulo : novos) {
     fila.insert("GerarPDPend",
-                {{"NumeroVenda", titulo.numeroVenda}, {"IDVendedor", CodVendedorAtual}});
+                {{"NumeroVenda", titulo.numeroVenda}, {"IDVendedor", estado.codVendedor}});
   }
   fila.flush();
 }
 
-void GravarPendencias(const QList<TituloNovo>& novos) {
-  db::BatchWriter pendencias(MD_LEntr->ZConnection1);
+void GravarPendencias(const Bancos& bancos, const EstadoTrabalho& estado,
+                      const QList<TituloNovo>& novos) {
+  db::BatchWriter pendencias(bancos.lista.ZConnection1);
   for (const TituloNovo& titulo : novos) {
-    pendencias.insert(TabelaDoVendedor(kPendenciasCli),
+    pendencias.insert(TabelaDoVendedor(kPendenciasCli, estado.codVendedor),
                       {{"NumeroVenda", titulo.numeroVenda},
                        {"NumeroCli", titulo.numeroCli},
                        {"DataEmissao", titulo.emissao},
@@ -168,32 +172,32 @@ void GravarPendencias(const QList<TituloNovo>& novos) {
 
 }  // namespace
 
-void LiberarLista() {
+void LiberarLista(const Bancos& bancos, const EstadoTrabalho& estado) {
   action_log::step("liberação da lista");
-  action_log::dispatchDates(LerELiberarLista(false).datas);
+  action_log::dispatchDates(LerELiberarLista(bancos, estado, false).datas);
 }
 
 // The release and the pending rows are one transaction of the list: a
 // completion cut short leaves the list as it was, its button still offered,
 // and the next run publishes; one that got through is never repeated, since
 // its pending rows keep their sales from being recorded again.
-void PublicarPendencias() {
+void PublicarPendencias(const Bancos& bancos, const EstadoTrabalho& estado) {
   action_log::step("pendências novas e fila");
-  db::Transaction lista(MD_LEntr->ZConnection1);
+  db::Transaction lista(bancos.lista.ZConnection1);
   // Released in the list's transaction at the first request: it takes
   // effect with the pending rows, after the queue's commit, or not at all.
-  const LeituraDaLista lida = LerELiberarLista(true);
+  const LeituraDaLista lida = LerELiberarLista(bancos, estado, true);
   QList<TituloNovo> novos;
   {
-    db::Transaction vendas(MD->ZConnection1);
-    novos = TitulosNovos(lida.clientes, lida.registradas);
-    Enfileirar(novos);
+    db::Transaction vendas(bancos.vendas.ZConnection1);
+    novos = TitulosNovos(bancos, lida.clientes, lida.registradas);
+    Enfileirar(bancos, estado, novos);
     vendas.commit();
   }
   action_log::step("liberação da lista");
   action_log::dispatchDates(lida.datas);
   action_log::step("gravação das pendências");
-  GravarPendencias(novos);
+  GravarPendencias(bancos, estado, novos);
   lista.commit();
 }
 
@@ -201,17 +205,19 @@ void PublicarPendencias() {
 // transactions; what it writes here is committed with that, so the drivers
 // never find the released clients' invoices gone. Their sales were queued
 // when the loading was completed.
-void RepublicarPendenciasLiberadas(const QList<int>& clientes) {
+void RepublicarPendenciasLiberadas(const Bancos& bancos, const EstadoTrabalho& estado,
+                                   const QList<int>& clientes) {
   action_log::step("pendências dos lançamentos liberados");
   // Right after the list generation has emptied the pending table: nothing
   // there to search.
-  GravarPendencias(TitulosNovos(clientes, {}));
+  GravarPendencias(bancos, estado, TitulosNovos(bancos, clientes, {}));
 }
 
 // The release is part of the publication: both take effect together, under
 // one lock.
-void CompletarCarregamento() {
-  SalespersonLock trava(CodVendedorAtual);
-  PublicarPendencias();
+void CompletarCarregamento(const Bancos& bancos, const EstadoTrabalho& estado) {
+  action_log::state(estado.codVendedor, estado.dataSaida);
+  SalespersonLock trava(estado.codVendedor, bancos.lista);
+  PublicarPendencias(bancos, estado);
   trava.release();
 }

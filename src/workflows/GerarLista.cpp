@@ -2,8 +2,7 @@
 
 #include "core/EstadoTrabalho.h"
 #include "core/action_log.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/Bancos.h"
 #include "db/salesperson_lock.h"
 #include "firebird_access/batch_writer.h"
 #include "firebird_access/error.h"
@@ -28,15 +27,15 @@
 namespace {
 
 // A time of day held as a date-time whose date part is zero.
-QDateTime horaInicio() {
-  return QDateTime(QDate(1899, 12, 30), HoraInicioLista);
+QDateTime horaDoDia(const QTime& hora) {
+  return QDateTime(QDate(1899, 12, 30), hora);
 }
 
 // The list tables whose columns receive copied texts.
-QStringList tabelasCopiadas() {
+QStringList tabelasCopiadas(const EstadoTrabalho& estado) {
   QStringList tabelas;
   for (const TabelaVendedor& tabela : tabelasVendedor()) {
-    if (tabela.recebeCopia) tabelas << TabelaDoVendedor(tabela.base);
+    if (tabela.recebeCopia) tabelas << TabelaDoVendedor(tabela.base, estado.codVendedor);
   }
   return tabelas;
 }
@@ -75,8 +74,9 @@ QList<db::ColumnValue> Ajustados(ListTextFit& ajuste, const QString& tabela,
 class Passo {
  public:
   enum Lados { SoLista, ListaEVendas };
-  explicit Passo(Lados lados = ListaEVendas) : lista_(MD_LEntr->ZConnection1) {
-    if (lados == ListaEVendas) vendas_.emplace(MD->ZConnection1);
+  explicit Passo(const Bancos& bancos, Lados lados = ListaEVendas)
+      : lista_(bancos.lista.ZConnection1) {
+    if (lados == ListaEVendas) vendas_.emplace(bancos.vendas.ZConnection1);
   }
   void concluir() {
     lista_.commit();
@@ -93,9 +93,9 @@ class Passo {
 // list already loaded are what the drivers collect: they are published again
 // in the same step, for the clients of the released entries the same request
 // returns (each once, in the entries' order).
-void RemoverNaoLiberados() {
-  const QString lancamentos = TabelaDoVendedor(kListaLancamentos);
-  db::Query q(MD_LEntr->ZConnection1);
+void RemoverNaoLiberados(const Bancos& bancos, const EstadoTrabalho& estado) {
+  const QString lancamentos = TabelaDoVendedor(kListaLancamentos, estado.codVendedor);
+  db::Query q(bancos.lista.ZConnection1);
   prepareStatement(
       q,
       {"EXECUTE BLOCK (", "data TYPE OF COLUMN " + lancamentos + ".datasaida = :Par0,",
@@ -103,14 +103,15 @@ void RemoverNaoLiberados() {
        "sim TYPE OF COLUMN " + lancamentos + ".liberado = :Par2)",
        "RETURNS (numerocli TYPE OF COLUMN " + lancamentos + ".numerocli)",
        "AS DECLARE numerovenda INTEGER; BEGIN",
-       "DELETE FROM " + TabelaDoVendedor(kPendenciasCli) + ";",
+       "DELETE FROM " + TabelaDoVendedor(kPendenciasCli, estado.codVendedor) + ";",
        "FOR SELECT numerovenda FROM " + lancamentos,
        "WHERE datasaida = :data and liberado = :liberado INTO :numerovenda DO",
-       "DELETE FROM " + TabelaDoVendedor(kListaItens) + " WHERE numerovenda = :numerovenda;",
+       "DELETE FROM " + TabelaDoVendedor(kListaItens, estado.codVendedor) +
+           " WHERE numerovenda = :numerovenda;",
        "DELETE FROM " + lancamentos + " WHERE datasaida = :data and liberado = :liberado;",
        "FOR SELECT numerocli FROM " + lancamentos + " WHERE liberado = :sim",
        "ORDER BY numerovenda INTO :numerocli DO SUSPEND;", "END"},
-      {dispatchDateParameter(), QStringLiteral("N"), QStringLiteral("S")});
+      {dispatchDateParameter(estado.dataSaida), QStringLiteral("N"), QStringLiteral("S")});
   q.open();
   QList<int> clientes;
   QSet<int> vistos;
@@ -121,14 +122,15 @@ void RemoverNaoLiberados() {
     vistos.insert(numeroCli);
   }
   q.close();
-  RepublicarPendenciasLiberadas(clientes);
+  RepublicarPendenciasLiberadas(bancos, estado, clientes);
 }
 
 // An entry the table holds already is never refreshed: the server skips it.
-void IncluirLancamento(ListTextFit& ajuste, db::BatchWriter& gravacao, const SalesRow& venda) {
+void IncluirLancamento(const EstadoTrabalho& estado, ListTextFit& ajuste, db::BatchWriter& gravacao,
+                       const SalesRow& venda) {
   QList<db::ColumnValue> valores = Copiados(kListaLancamentos, "Vendas", venda);
   valores.append(db::ColumnValue{"liberado", "N"});
-  const QString tabela = TabelaDoVendedor(kListaLancamentos);
+  const QString tabela = TabelaDoVendedor(kListaLancamentos, estado.codVendedor);
   gravacao.insertNew(tabela,
                      Ajustados(ajuste, tabela, valores, "venda " + venda.text("NumeroVenda")),
                      {"numerovenda"});
@@ -136,15 +138,16 @@ void IncluirLancamento(ListTextFit& ajuste, db::BatchWriter& gravacao, const Sal
 
 // Step 2: one entry per sale of the date whose salesperson row carries the
 // salesperson's name.
-void IncluirVendasDoVendedor(ListTextFit& ajuste) {
-  db::BatchWriter gravacao(MD_LEntr->ZConnection1);
+void IncluirVendasDoVendedor(const Bancos& bancos, const EstadoTrabalho& estado,
+                             ListTextFit& ajuste) {
+  db::BatchWriter gravacao(bancos.lista.ZConnection1);
   QSet<int> incluidas;
   for (const SalesRow& venda :
-       VendasDoVendedor(MD->ZConnection1, DataSaidaAtual, CodVendedorAtual)) {
+       VendasDoVendedor(bancos.vendas.ZConnection1, estado.dataSaida, estado.codVendedor)) {
     const int numeroVenda = venda.number("NumeroVenda");
     if (incluidas.contains(numeroVenda)) continue;
     incluidas.insert(numeroVenda);
-    IncluirLancamento(ajuste, gravacao, venda);
+    IncluirLancamento(estado, ajuste, gravacao, venda);
   }
   gravacao.flush();
 }
@@ -158,9 +161,10 @@ struct Lancamento {
 
 // The entries without a date go, and the entries are read in the table's
 // sale order, in one request.
-QList<Lancamento> RemoverSemDataELerLancamentos() {
-  const QString tabela = TabelaDoVendedor(kListaLancamentos);
-  db::Query q(MD_LEntr->ZConnection1);
+QList<Lancamento> RemoverSemDataELerLancamentos(const Bancos& bancos,
+                                                const EstadoTrabalho& estado) {
+  const QString tabela = TabelaDoVendedor(kListaLancamentos, estado.codVendedor);
+  db::Query q(bancos.lista.ZConnection1);
   prepareStatement(
       q, {"EXECUTE BLOCK RETURNS (id TYPE OF COLUMN " + tabela + ".id, numerocli TYPE OF COLUMN " +
               tabela + ".numerocli, numerovenda TYPE OF COLUMN " + tabela + ".numerovenda)",
@@ -198,12 +202,13 @@ QList<int> VendasDosLancamentos(const QList<Lancamento>& lancamentos) {
 
 // Step 3: contact, notes and payment method from the client details of the
 // list's clients, read in one request and searched per entry.
-QList<Lancamento> CopiarDetalhesClientes(ListTextFit& ajuste) {
-  const QList<Lancamento> lancamentos = RemoverSemDataELerLancamentos();
+QList<Lancamento> CopiarDetalhesClientes(const Bancos& bancos, const EstadoTrabalho& estado,
+                                         ListTextFit& ajuste) {
+  const QList<Lancamento> lancamentos = RemoverSemDataELerLancamentos(bancos, estado);
   const QHash<int, SalesRow> detalhes =
-      DetalhesDosClientes(MD->ZConnection1, ClientesDosLancamentos(lancamentos));
+      DetalhesDosClientes(bancos.vendas.ZConnection1, ClientesDosLancamentos(lancamentos));
 
-  db::BatchWriter gravacao(MD_LEntr->ZConnection1);
+  db::BatchWriter gravacao(bancos.lista.ZConnection1);
   for (const Lancamento& lancamento : lancamentos) {
     const auto detalhe = detalhes.constFind(lancamento.numeroCli);
     if (detalhe == detalhes.constEnd()) continue;
@@ -212,7 +217,7 @@ QList<Lancamento> CopiarDetalhesClientes(ListTextFit& ajuste) {
     if (std::all_of(valores.begin(), valores.end(),
                     [](const db::ColumnValue& v) { return v.value.toString().isEmpty(); }))
       continue;
-    const QString tabela = TabelaDoVendedor(kListaLancamentos);
+    const QString tabela = TabelaDoVendedor(kListaLancamentos, estado.codVendedor);
     const QString onde = QStringLiteral("cliente %1 (venda %2)")
                              .arg(lancamento.numeroCli)
                              .arg(lancamento.numeroVenda);
@@ -229,9 +234,10 @@ bool ItemExibido(const SalesRow& item) {
 
 // A line already on the list is left as it is: the server skips it, in the
 // statement that would write it again.
-void IncluirItem(ListTextFit& ajuste, db::BatchWriter& gravacao, const SalesRow& item) {
+void IncluirItem(const EstadoTrabalho& estado, ListTextFit& ajuste, db::BatchWriter& gravacao,
+                 const SalesRow& item) {
   const QList<db::ColumnValue> valores = Copiados(kListaItens, "VendasItens", item);
-  const QString tabela = TabelaDoVendedor(kListaItens);
+  const QString tabela = TabelaDoVendedor(kListaItens, estado.codVendedor);
   gravacao.insertNew(
       tabela,
       Ajustados(ajuste, tabela, valores,
@@ -243,15 +249,17 @@ using ParDeItem = QPair<int, int>;
 
 // Step 4: the item lines of every entry, released or not. The entries are
 // those step 3 read: nothing changed them since but their details.
-void IncluirItens(ListTextFit& ajuste, const QList<Lancamento>& lancamentos) {
-  db::BatchWriter gravacao(MD_LEntr->ZConnection1);
+void IncluirItens(const Bancos& bancos, const EstadoTrabalho& estado, ListTextFit& ajuste,
+                  const QList<Lancamento>& lancamentos) {
+  db::BatchWriter gravacao(bancos.lista.ZConnection1);
   QSet<ParDeItem> incluidos;
-  for (const SalesRow& item : ItensDasVendas(MD->ZConnection1, VendasDosLancamentos(lancamentos))) {
+  for (const SalesRow& item :
+       ItensDasVendas(bancos.vendas.ZConnection1, VendasDosLancamentos(lancamentos))) {
     if (!ItemExibido(item)) continue;
     const ParDeItem par{item.number("NumeroVenda"), item.number("NumeroLanc")};
     if (incluidos.contains(par)) continue;
     incluidos.insert(par);
-    IncluirItem(ajuste, gravacao, item);
+    IncluirItem(estado, ajuste, gravacao, item);
   }
   gravacao.flush();
 }
@@ -262,8 +270,8 @@ void IncluirItens(ListTextFit& ajuste, const QList<Lancamento>& lancamentos) {
 // the new values, as editing it anew would.
 class CopiaClientes {
  public:
-  explicit CopiaClientes(ListTextFit& ajuste)
-      : ajuste_(ajuste), gravacao_(MD_LEntr->ZConnection1) {}
+  CopiaClientes(const Bancos& bancos, const EstadoTrabalho& estado, ListTextFit& ajuste)
+      : bancos_(bancos), estado_(estado), ajuste_(ajuste), gravacao_(bancos.lista.ZConnection1) {}
 
   void copiarCliente(const SalesRow& cadastro, const QList<SalesRow>& comodatos) {
     gravarCliente(cadastro);
@@ -301,17 +309,18 @@ class CopiaClientes {
     if (clientes) {
       linhas << "  tipo = 'C';"
              << "  numlancamento = NULL;"
-             << "  FOR SELECT id, numerocli FROM " + TabelaDoVendedor(kCadClientesEnt) +
+             << "  FOR SELECT id, numerocli FROM " +
+                    TabelaDoVendedor(kCadClientesEnt, estado_.codVendedor) +
                     " INTO :id, :numerocli DO SUSPEND;";
     }
     if (comodatos) {
       linhas << "  tipo = 'K';"
              << "  FOR SELECT id, numerocli, numlancamento FROM " +
-                    TabelaDoVendedor(kCadClientesComod) +
+                    TabelaDoVendedor(kCadClientesComod, estado_.codVendedor) +
                     " INTO :id, :numerocli, :numlancamento DO SUSPEND;";
     }
     linhas << "END";
-    db::Query q(MD_LEntr->ZConnection1);
+    db::Query q(bancos_.lista.ZConnection1);
     prepareStatement(q, linhas);
     q.open();
     for (; !q.eof(); q.next()) {
@@ -357,7 +366,7 @@ class CopiaClientes {
       if (valor.column == "nome" && !fantasia.trimmed().isEmpty()) valor.value = fantasia;
     }
     valores.append(Copiados(kCadClientesEnt, "CadClientesEnt", cadastro, "numerocli"));
-    const QString tabela = TabelaDoVendedor(kCadClientesEnt);
+    const QString tabela = TabelaDoVendedor(kCadClientesEnt, estado_.codVendedor);
     gravar(idsClientes_, clientes_, tabela, QString::number(codCliente), {"numerocli", codCliente},
            Ajustados(ajuste_, tabela, valores, "cliente " + QString::number(codCliente)));
   }
@@ -368,7 +377,7 @@ class CopiaClientes {
   void gravarComodato(const SalesRow& comodato) {
     const int codCliente = comodato.number("CodCliente");
     const int lancamento = comodato.number("NumLancamento");
-    const QString tabela = TabelaDoVendedor(kCadClientesComod);
+    const QString tabela = TabelaDoVendedor(kCadClientesComod, estado_.codVendedor);
     gravar(
         idsComodatos_, comodatos_, tabela, QStringLiteral("%1;%2").arg(codCliente).arg(lancamento),
         {"numerocli", codCliente},
@@ -377,6 +386,8 @@ class CopiaClientes {
                   QStringLiteral("cliente %1, comodato %2").arg(codCliente).arg(lancamento)));
   }
 
+  const Bancos& bancos_;
+  const EstadoTrabalho& estado_;
   ListTextFit& ajuste_;
   db::BatchWriter gravacao_;
   // Rows written in this step, by client (and loan): their place among the
@@ -407,14 +418,17 @@ void CopiarCliente(CopiaClientes& copia, int numeroCli, const SalesRow& cadastro
 
 // Step 6: name, document and address of every client on the list, and the
 // equipment the client holds on loan. Returns the clients left out.
-QStringList CopiarClientes(ListTextFit& ajuste, const QList<Lancamento>& lancamentos) {
-  Passo passo;
-  CopiaClientes copia(ajuste);
+QStringList CopiarClientes(const Bancos& bancos, const EstadoTrabalho& estado, ListTextFit& ajuste,
+                           const QList<Lancamento>& lancamentos) {
+  Passo passo(bancos);
+  CopiaClientes copia(bancos, estado, ajuste);
   QStringList recusados;
   try {
     const QList<int> clientes = ClientesDosLancamentos(lancamentos);
-    const QHash<int, SalesRow> cadastros = CadastrosDosClientes(MD->ZConnection1, clientes);
-    const QHash<int, QList<SalesRow>> comodatos = ComodatosDosClientes(MD->ZConnection1, clientes);
+    const QHash<int, SalesRow> cadastros =
+        CadastrosDosClientes(bancos.vendas.ZConnection1, clientes);
+    const QHash<int, QList<SalesRow>> comodatos =
+        ComodatosDosClientes(bancos.vendas.ZConnection1, clientes);
     for (int numeroCli : clientes) {
       const auto cadastro = cadastros.constFind(numeroCli);
       if (cadastro == cadastros.constEnd()) continue;
@@ -443,25 +457,27 @@ QStringList CopiarClientes(ListTextFit& ajuste, const QList<Lancamento>& lancame
 // list has nothing for the date; one request, inside the step's
 // transaction. With `clientes`, the same request reads the clients still to
 // be served, as ClientesAServir does.
-void FecharStatus(std::optional<QList<ItemCliente>>* clientes) {
+void FecharStatus(const Bancos& bancos, const EstadoTrabalho& estado, const QTime& horaInicio,
+                  std::optional<QList<ItemCliente>>* clientes) {
   QStringList linhas = {
       "EXECUTE BLOCK (vendedor INTEGER = :Par0, saida DATE = :Par1, inicio TIME = :Par2,",
       "fim TIME = :Par3)"};
-  if (clientes) linhas << RetornosClientesAServir();
+  if (clientes) linhas << RetornosClientesAServir(estado.codVendedor);
   linhas << "AS"
          << "BEGIN"
-         << "  IF (EXISTS (SELECT 1 FROM " + TabelaDoVendedor(kListaLancamentos) +
+         << "  IF (EXISTS (SELECT 1 FROM " +
+                TabelaDoVendedor(kListaLancamentos, estado.codVendedor) +
                 " WHERE datasaida = :saida)) THEN"
          << "    UPDATE StatusLista SET HoraFim = :fim, ListaFinalizada = 'S'"
          << "    WHERE IdVendedor = :vendedor AND DataSaida = :saida AND HoraInicio = :inicio;"
          << "  ELSE"
          << "    DELETE FROM StatusLista"
          << "    WHERE IdVendedor = :vendedor AND DataSaida = :saida AND HoraInicio = :inicio;";
-  if (clientes) linhas << LeituraClientesAServir("saida");
+  if (clientes) linhas << LeituraClientesAServir(estado.codVendedor, "saida");
   linhas << "END";
-  db::Query status(MD_LEntr->ZConnection1);
-  prepareStatement(status, linhas, {CodVendedorAtual, dispatchDateParameter()});
-  status.param(2).setDateTime(horaInicio());
+  db::Query status(bancos.lista.ZConnection1);
+  prepareStatement(status, linhas, {estado.codVendedor, dispatchDateParameter(estado.dataSaida)});
+  status.param(2).setDateTime(horaDoDia(horaInicio));
   status.param(3).setTime(platform::services().clock->timeOfDay());
   if (!clientes) {
     status.execute();
@@ -472,29 +488,31 @@ void FecharStatus(std::optional<QList<ItemCliente>>* clientes) {
 }
 
 template <class Trabalho>
-void EmUmPasso(Trabalho trabalho, Passo::Lados lados = Passo::ListaEVendas) {
-  Passo passo(lados);
+void EmUmPasso(const Bancos& bancos, Trabalho trabalho, Passo::Lados lados = Passo::ListaEVendas) {
+  Passo passo(bancos, lados);
   trabalho();
   passo.concluir();
 }
 
 }  // namespace
 
-AvisosDaLista GerarLista(std::optional<QList<ItemCliente>>* clientes) {
+AvisosDaLista GerarLista(const Bancos& bancos, const EstadoTrabalho& estado,
+                         const QTime& horaInicio, std::optional<QList<ItemCliente>>* clientes) {
   ListTextFit ajuste;
-  ajuste.readWidths(MD_LEntr->ZConnection1, tabelasCopiadas());
+  ajuste.readWidths(bancos.lista.ZConnection1, tabelasCopiadas(estado));
   action_log::step("remoção dos lançamentos não liberados");
-  EmUmPasso(RemoverNaoLiberados, Passo::SoLista);
+  EmUmPasso(
+      bancos, [&] { RemoverNaoLiberados(bancos, estado); }, Passo::SoLista);
   action_log::step("vendas do vendedor");
-  EmUmPasso([&] { IncluirVendasDoVendedor(ajuste); });
+  EmUmPasso(bancos, [&] { IncluirVendasDoVendedor(bancos, estado, ajuste); });
   QList<Lancamento> lancamentos;
   action_log::step("detalhes dos clientes");
-  EmUmPasso([&] { lancamentos = CopiarDetalhesClientes(ajuste); });
+  EmUmPasso(bancos, [&] { lancamentos = CopiarDetalhesClientes(bancos, estado, ajuste); });
   action_log::step("itens das vendas");
-  EmUmPasso([&] { IncluirItens(ajuste, lancamentos); });
+  EmUmPasso(bancos, [&] { IncluirItens(bancos, estado, ajuste, lancamentos); });
 
   AvisosDaLista avisos;
-  if (VendedorBrasAtual == "True") {
+  if (estado.vendedorBras == "True") {
     avisos.textosAjustados = ajuste.adjustments();
     return avisos;
   }
@@ -504,9 +522,10 @@ AvisosDaLista GerarLista(std::optional<QList<ItemCliente>>* clientes) {
   // clients without addresses unawares.
   try {
     action_log::step("dados dos clientes");
-    const QStringList recusados = CopiarClientes(ajuste, lancamentos);
+    const QStringList recusados = CopiarClientes(bancos, estado, ajuste, lancamentos);
     action_log::step("fechamento do status");
-    EmUmPasso([clientes] { FecharStatus(clientes); }, Passo::SoLista);
+    EmUmPasso(
+        bancos, [&] { FecharStatus(bancos, estado, horaInicio, clientes); }, Passo::SoLista);
     if (!recusados.isEmpty()) avisos.falhaDadosClientes = recusados.join(QLatin1Char('\r'));
   } catch (const std::exception& erro) {
     // A desk cut off from the list, or taken over, has no list to show.

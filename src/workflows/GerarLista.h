@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/EstadoTrabalho.h"
+#include "db/Bancos.h"
 #include "workflows/list_text_fit.h"
 
 #include <QList>
 #include <QString>
+#include <QTime>
 #include <optional>
 
 // What a list generation could not do although the list was built: told to
@@ -22,12 +25,14 @@ struct ItemCliente {
   qint64 numeroVenda;  // the entry's sale, exact
 };
 
-// Builds the delivery list of CodVendedorAtual for DataSaidaAtual: copies the
-// salesperson's sales of that date, their items, the clients' details, data
-// and loaned equipment from the sales database into the salesperson's tables,
-// then closes the status row opened at HoraInicioLista. A failure while
+// Builds the delivery list of the state's salesperson for its dispatch date:
+// copies the salesperson's sales of that date, their items, the clients'
+// details, data and loaned equipment from the sales database into the
+// salesperson's tables, then closes the status row opened at `horaInicio`. A failure while
 // copying the clients or closing the status row does not fail the list: it is
 // returned among the notices. With `clientes`, the status row's closing also
 // reads the clients still to be served into it, as ClientesAServir reads
 // them after the list; it stays empty when that step did not run.
-AvisosDaLista GerarLista(std::optional<QList<ItemCliente>>* clientes = nullptr);
+AvisosDaLista GerarLista(const Bancos& bancos, const EstadoTrabalho& estado,
+                         const QTime& horaInicio,
+                         std::optional<QList<ItemCliente>>* clientes = nullptr);

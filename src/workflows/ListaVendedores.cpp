@@ -1,6 +1,7 @@
 #include "workflows/ListaVendedores.h"
 
 #include "db/ModuloDados.h"
+#include "firebird_access/query.h"
 #include "workflows/statements.h"
 
 #include <QLocale>
@@ -22,8 +23,8 @@ qint64 NumeroDoTexto(const QString& texto) {
 
 }  // namespace
 
-QList<ItemVendedor> VendedoresDaExpedicao() {
-  db::Query vendedores(MD->ZConnection1);
+QList<ItemVendedor> VendedoresDaExpedicao(TMD& vendas) {
+  db::Query vendedores(vendas.ZConnection1);
   prepareStatement(vendedores,
                    {"SELECT *", "FROM CadVendedoresNuviTerra", "WHERE", "ExibirExpedicao = :Par0",
                     "Order By vendedor"},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ModuloDados.h"
+
 #include <QList>
 #include <QString>
 
@@ -11,5 +13,5 @@ struct ItemVendedor {
 };
 
 // The salespeople shown on the dispatch screen (ExibirExpedicao "S"), in name
-// order, read through the sales module's QyCadVendedores, which stays open.
-QList<ItemVendedor> VendedoresDaExpedicao();
+// order.
+QList<ItemVendedor> VendedoresDaExpedicao(TMD& vendas);

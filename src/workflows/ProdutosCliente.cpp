@@ -2,7 +2,7 @@
 
 #include "core/EstadoTrabalho.h"
 #include "core/action_log.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/Bancos.h"
 #include "db/salesperson_lock.h"
 #include "workflows/amounts.h"
 #include "workflows/current_sale.h"
@@ -10,10 +10,11 @@
 
 namespace {
 
-void AbrirItensDaVenda(db::Query& q) {
-  prepareStatement(
-      q, {"SELECT *", "FROM " + TabelaDoVendedor(kListaItens), "WHERE", "numerovenda = :Par0"},
-      {currentSaleNumber()});
+void AbrirItensDaVenda(const EstadoTrabalho& estado, db::Query& q) {
+  prepareStatement(q,
+                   {"SELECT *", "FROM " + TabelaDoVendedor(kListaItens, estado.codVendedor),
+                    "WHERE", "numerovenda = :Par0"},
+                   {currentSaleNumber(estado)});
   q.open();
 }
 
@@ -28,14 +29,16 @@ ItemProduto ItemDaLinha(db::Query& q) {
 
 }  // namespace
 
-QList<ItemProduto> LerProdutosVenda(qint64 numeroVenda) {
+QList<ItemProduto> LerProdutosVenda(const Bancos& bancos, EstadoTrabalho& estado,
+                                    qint64 numeroVenda) {
   // Another desk's preparation or rebuild of this salesperson's list deletes
   // and writes the items again: the read waits for it, or tells the operator.
-  SalespersonLock trava(CodVendedorAtual);
-  NumeroVendaAtual = QString::number(numeroVenda);
+  action_log::state(estado.codVendedor, estado.dataSaida);
+  SalespersonLock trava(estado.codVendedor, bancos.lista);
+  estado.numeroVenda = numeroVenda;
   action_log::step("itens da venda");
-  db::Query q(MD_LEntr->ZConnection1);
-  AbrirItensDaVenda(q);
+  db::Query q(bancos.lista.ZConnection1);
+  AbrirItensDaVenda(estado, q);
   QList<ItemProduto> itens;
   for (q.first(); !q.eof(); q.next()) itens.append(ItemDaLinha(q));
   trava.release();

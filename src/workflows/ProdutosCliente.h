@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/EstadoTrabalho.h"
+#include "db/Bancos.h"
+
 #include <QList>
 #include <QString>
 
@@ -9,7 +12,8 @@ struct ItemProduto {
   QString texto2;  // "Qtde: " quantity " x " unit price " = " total
 };
 
-// The worker of a client selection: records the sale in NumeroVendaAtual and
+// The worker of a client selection: records the sale in `estado` and
 // reads its product lines from the salesperson's items table. Runs off the UI
 // thread.
-QList<ItemProduto> LerProdutosVenda(qint64 numeroVenda);
+QList<ItemProduto> LerProdutosVenda(const Bancos& bancos, EstadoTrabalho& estado,
+                                    qint64 numeroVenda);

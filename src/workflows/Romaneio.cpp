@@ -2,7 +2,7 @@
 
 #include "core/EstadoTrabalho.h"
 #include "core/action_log.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/Bancos.h"
 #include "db/salesperson_lock.h"
 #include "firebird_access/transaction.h"
 #include "platform/services.h"
@@ -90,13 +90,13 @@ struct Lancamento {
 
 // The entries the clients list shows, in its order: the same table read the
 // same way, the released ones left out.
-QList<Lancamento> LancamentosAServir() {
-  db::Query q(MD_LEntr->ZConnection1);
-  prepareStatement(
-      q,
-      {"SELECT l.numerocli, l.numerovenda, l.liberado",
-       "FROM " + TabelaDoVendedor(kListaLancamentos) + " l", "WHERE", "l.datasaida = :Par0"},
-      {DataSaidaAtual});
+QList<Lancamento> LancamentosAServir(const Bancos& bancos, const EstadoTrabalho& estado) {
+  db::Query q(bancos.lista.ZConnection1);
+  prepareStatement(q,
+                   {"SELECT l.numerocli, l.numerovenda, l.liberado",
+                    "FROM " + TabelaDoVendedor(kListaLancamentos, estado.codVendedor) + " l",
+                    "WHERE", "l.datasaida = :Par0"},
+                   {estado.dataSaida});
   q.open();
   QList<Lancamento> lancamentos;
   for (q.first(); !q.eof(); q.next()) {
@@ -118,10 +118,12 @@ QString Telefone(const QString& ddd, const QString& fone, const QString& ramal) 
 
 // The client's data as the clients list finds it: the first row the table
 // holds for the client.
-void LerDadosClientes(QHash<qint64, ClienteRomaneio*>& porNumero) {
-  db::Query q(MD_LEntr->ZConnection1);
-  prepareStatement(q, {"SELECT numerocli, nome, endereco, numero, complemento, bairro, cidade, uf,",
-                       "ddd1, fone1, ramal1", "FROM " + TabelaDoVendedor(kCadClientesEnt)});
+void LerDadosClientes(const Bancos& bancos, const EstadoTrabalho& estado,
+                      QHash<qint64, ClienteRomaneio*>& porNumero) {
+  db::Query q(bancos.lista.ZConnection1);
+  prepareStatement(
+      q, {"SELECT numerocli, nome, endereco, numero, complemento, bairro, cidade, uf,",
+          "ddd1, fone1, ramal1", "FROM " + TabelaDoVendedor(kCadClientesEnt, estado.codVendedor)});
   q.open();
   QSet<qint64> lidos;
   for (q.first(); !q.eof(); q.next()) {
@@ -143,11 +145,12 @@ void LerDadosClientes(QHash<qint64, ClienteRomaneio*>& porNumero) {
 }
 
 // Every item of every listed sale, as the products view lists a sale's.
-void LerItens(QHash<qint64, VendaRomaneio*>& porVenda) {
-  db::Query q(MD_LEntr->ZConnection1);
+void LerItens(const Bancos& bancos, const EstadoTrabalho& estado,
+              QHash<qint64, VendaRomaneio*>& porVenda) {
+  db::Query q(bancos.lista.ZConnection1);
   prepareStatement(q, {"SELECT numerovenda, codgrupo, codproduto, descricao, quantidade, "
                        "valorunititem, valortotalitem",
-                       "FROM " + TabelaDoVendedor(kListaItens)});
+                       "FROM " + TabelaDoVendedor(kListaItens, estado.codVendedor)});
   q.open();
   for (q.first(); !q.eof(); q.next()) {
     VendaRomaneio* venda = porVenda.value(q.field("numerovenda").asInt64());
@@ -164,10 +167,11 @@ void LerItens(QHash<qint64, VendaRomaneio*>& porVenda) {
   }
 }
 
-void LerComodatos(QHash<qint64, ClienteRomaneio*>& porNumero) {
-  db::Query q(MD_LEntr->ZConnection1);
+void LerComodatos(const Bancos& bancos, const EstadoTrabalho& estado,
+                  QHash<qint64, ClienteRomaneio*>& porNumero) {
+  db::Query q(bancos.lista.ZConnection1);
   prepareStatement(q, {"SELECT numerocli, produto, marca, quantidade",
-                       "FROM " + TabelaDoVendedor(kCadClientesComod)});
+                       "FROM " + TabelaDoVendedor(kCadClientesComod, estado.codVendedor)});
   q.open();
   for (q.first(); !q.eof(); q.next()) {
     if (q.field("numerocli").isNull()) continue;
@@ -225,11 +229,11 @@ void SomarProdutos(Romaneio& romaneio) {
                    });
 }
 
-Romaneio LerRomaneio() {
+Romaneio LerRomaneio(const Bancos& bancos, const EstadoTrabalho& estado) {
   Romaneio romaneio;
   // One snapshot of the four tables, and no transaction per statement.
-  db::Transaction leitura(MD_LEntr->ZConnection1);
-  romaneio.clientes = ClientesDosLancamentos(LancamentosAServir());
+  db::Transaction leitura(bancos.lista.ZConnection1);
+  romaneio.clientes = ClientesDosLancamentos(LancamentosAServir(bancos, estado));
 
   QHash<qint64, ClienteRomaneio*> porNumero;
   QHash<qint64, VendaRomaneio*> porVenda;
@@ -237,9 +241,9 @@ Romaneio LerRomaneio() {
     if (cliente.numero) porNumero.insert(*cliente.numero, &cliente);
     for (VendaRomaneio& venda : cliente.vendas) porVenda.insert(venda.numeroVenda, &venda);
   }
-  LerDadosClientes(porNumero);
-  LerItens(porVenda);
-  LerComodatos(porNumero);
+  LerDadosClientes(bancos, estado, porNumero);
+  LerItens(bancos, estado, porVenda);
+  LerComodatos(bancos, estado, porNumero);
   leitura.commit();
   SomarProdutos(romaneio);
   return romaneio;
@@ -247,17 +251,19 @@ Romaneio LerRomaneio() {
 
 }  // namespace
 
-Romaneio MontarRomaneio(const QString& nomeVendedor) {
+Romaneio MontarRomaneio(const Bancos& bancos, const EstadoTrabalho& estado,
+                        const QString& nomeVendedor) {
   // Another desk's preparation or rebuild of this salesperson's list deletes
   // and writes its rows again: the sheet waits for it, or tells the operator.
+  action_log::state(estado.codVendedor, estado.dataSaida);
   action_log::step("trava do vendedor");
-  SalespersonLock trava(CodVendedorAtual);
+  SalespersonLock trava(estado.codVendedor, bancos.lista);
   action_log::step("leitura da lista");
-  Romaneio romaneio = LerRomaneio();
+  Romaneio romaneio = LerRomaneio(bancos, estado);
   trava.release();
-  romaneio.codVendedor = CodVendedorAtual;
+  romaneio.codVendedor = estado.codVendedor;
   romaneio.nomeVendedor = nomeVendedor;
-  romaneio.dataSaida = DataSaidaAtual;
+  romaneio.dataSaida = estado.dataSaida;
   const platform::Clock& relogio = *platform::services().clock;
   romaneio.emitidoEm = QDateTime(relogio.today(), relogio.timeOfDay());
   return romaneio;

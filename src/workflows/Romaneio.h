@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/EstadoTrabalho.h"
+#include "db/Bancos.h"
 #include "workflows/amounts.h"
 
 #include <QDate>
@@ -90,6 +92,8 @@ struct Romaneio {
 };
 
 // The worker of the loading sheet: holding the salesperson's lock, reads the
-// list of CodVendedorAtual for DataSaidaAtual from the salesperson's tables.
+// list of the state's salesperson for its dispatch date from the salesperson's
+// tables.
 // Writes no list data. Runs off the UI thread.
-Romaneio MontarRomaneio(const QString& nomeVendedor);
+Romaneio MontarRomaneio(const Bancos& bancos, const EstadoTrabalho& estado,
+                        const QString& nomeVendedor);

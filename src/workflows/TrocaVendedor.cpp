@@ -2,8 +2,7 @@
 
 #include "core/EstadoTrabalho.h"
 #include "core/action_log.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/Bancos.h"
 #include "db/salesperson_lock.h"
 #include "firebird_access/error.h"
 #include "workflows/current_sale.h"
@@ -11,16 +10,16 @@
 
 namespace {
 
-void AbrirVendedorDaVenda(db::Query& q) {
+void AbrirVendedorDaVenda(const EstadoTrabalho& estado, db::Query& q) {
   prepareStatement(q, {"SELECT * FROM vendasvendedor", "WHERE", "numerovenda = :Par0"},
-                   {currentSaleNumber()});
+                   {currentSaleNumber(estado)});
   q.open();
 }
 
-void GravarVendedorTroca(db::Query& q) {
+void GravarVendedorTroca(const EstadoTrabalho& estado, db::Query& q) {
   q.first();
   q.edit();
-  q.field("VENDEDOR").setText(VendedorTroca);
+  q.field("VENDEDOR").setText(estado.vendedorTroca);
   q.post();
 }
 
@@ -29,10 +28,12 @@ const QStringList& tabelasDaVenda() {
   return bases;
 }
 
-void ApagarDaVenda(const QString& base) {
-  db::Query q(MD_LEntr->ZConnection1);
-  prepareStatement(q, {"DELETE", "FROM " + TabelaDoVendedor(base), "WHERE", "numerovenda = :Par0"},
-                   {currentSaleNumber()});
+void ApagarDaVenda(const Bancos& bancos, const EstadoTrabalho& estado, const QString& base) {
+  db::Query q(bancos.lista.ZConnection1);
+  prepareStatement(q,
+                   {"DELETE", "FROM " + TabelaDoVendedor(base, estado.codVendedor), "WHERE",
+                    "numerovenda = :Par0"},
+                   {currentSaleNumber(estado)});
   q.execute();
 }
 
@@ -41,46 +42,50 @@ void ApagarDaVenda(const QString& base) {
 // it took effect, and the deletes run one by one as they always did: those
 // before the one refused stay done, and that one fails with the server's
 // message.
-void TirarVendaDaLista() {
-  db::Query q(MD_LEntr->ZConnection1);
+void TirarVendaDaLista(const Bancos& bancos, const EstadoTrabalho& estado) {
+  db::Query q(bancos.lista.ZConnection1);
   QStringList linhas = {"EXECUTE BLOCK (venda INTEGER = :Par0)", "AS", "BEGIN"};
   for (const QString& base : tabelasDaVenda())
-    linhas << "  DELETE FROM " + TabelaDoVendedor(base) + " WHERE numerovenda = :venda;";
+    linhas << "  DELETE FROM " + TabelaDoVendedor(base, estado.codVendedor) +
+                  " WHERE numerovenda = :venda;";
   linhas << "END";
-  prepareStatement(q, linhas, {currentSaleNumber()});
+  prepareStatement(q, linhas, {currentSaleNumber(estado)});
   try {
     q.execute();
   } catch (const db::Error& e) {
     if (interrompeAAcao(e)) throw;
-    for (const QString& base : tabelasDaVenda()) ApagarDaVenda(base);
+    for (const QString& base : tabelasDaVenda()) ApagarDaVenda(bancos, estado, base);
   }
 }
 
 }  // namespace
 
-bool TrocarVendedorDaVenda() {
+bool TrocarVendedorDaVenda(const Bancos& bancos, const EstadoTrabalho& estado) {
   bool trocada = false;
   // Runs on the UI thread, so it is logged here rather than by the
   // background-action helper.
-  action_log::run(
-      QStringLiteral("Troca de vendedor da venda %1 para %2").arg(NumeroVendaAtual, VendedorTroca),
-      [&trocada] {
-        action_log::step("vendedor da venda");
-        db::Query q(MD->ZConnection1);
-        AbrirVendedorDaVenda(q);
-        if (q.eof()) return;
-        GravarVendedorTroca(q);
-        action_log::step("venda fora da lista");
-        TirarVendaDaLista();
-        trocada = true;
-      });
+  action_log::run(QStringLiteral("Troca de vendedor da venda %1 para %2")
+                      .arg(estado.numeroVenda ? QString::number(*estado.numeroVenda) : QString(),
+                           estado.vendedorTroca),
+                  [&] {
+                    action_log::state(estado.codVendedor, estado.dataSaida);
+                    action_log::step("vendedor da venda");
+                    db::Query q(bancos.vendas.ZConnection1);
+                    AbrirVendedorDaVenda(estado, q);
+                    if (q.eof()) return;
+                    GravarVendedorTroca(estado, q);
+                    action_log::step("venda fora da lista");
+                    TirarVendaDaLista(bancos, estado);
+                    trocada = true;
+                  });
   return trocada;
 }
 
-std::optional<QList<ItemCliente>> TrocarVendedor() {
-  SalespersonLock trava(CodVendedorAtual);
+std::optional<QList<ItemCliente>> TrocarVendedor(const Bancos& bancos,
+                                                 const EstadoTrabalho& estado) {
+  SalespersonLock trava(estado.codVendedor, bancos.lista);
   std::optional<QList<ItemCliente>> clientes;
-  if (TrocarVendedorDaVenda()) clientes = ClientesAServir();
+  if (TrocarVendedorDaVenda(bancos, estado)) clientes = ClientesAServir(bancos, estado);
   trava.release();
   return clientes;
 }

@@ -6,25 +6,25 @@
 #include <QHash>
 #include <optional>
 
-QStringList RetornosClientesAServir() {
-  const QString lancamentos = TabelaDoVendedor(kListaLancamentos);
-  const QString cadastros = TabelaDoVendedor(kCadClientesEnt);
+QStringList RetornosClientesAServir(qint64 vendedor) {
+  const QString lancamentos = TabelaDoVendedor(kListaLancamentos, vendedor);
+  const QString cadastros = TabelaDoVendedor(kCadClientesEnt, vendedor);
   return {"RETURNS (tipo CHAR(1),", "numerovenda TYPE OF COLUMN " + lancamentos + ".numerovenda,",
           "liberado TYPE OF COLUMN " + lancamentos + ".liberado,",
           "numerocli TYPE OF COLUMN " + cadastros + ".numerocli,",
           "nome TYPE OF COLUMN " + cadastros + ".nome)"};
 }
 
-QStringList LeituraClientesAServir(const QString& saida) {
+QStringList LeituraClientesAServir(qint64 vendedor, const QString& saida) {
   return {"  FOR SELECT numerovenda, liberado, numerocli FROM " +
-              TabelaDoVendedor(kListaLancamentos) + " WHERE datasaida = :" + saida,
+              TabelaDoVendedor(kListaLancamentos, vendedor) + " WHERE datasaida = :" + saida,
           "  INTO :numerovenda, :liberado, :numerocli DO",
           "  BEGIN",
           "    tipo = 'L';",
           "    nome = NULL;",
           "    SUSPEND;",
           "  END",
-          "  FOR SELECT numerocli, nome FROM " + TabelaDoVendedor(kCadClientesEnt),
+          "  FOR SELECT numerocli, nome FROM " + TabelaDoVendedor(kCadClientesEnt, vendedor),
           "  INTO :numerocli, :nome DO",
           "  BEGIN",
           "    tipo = 'C';",

@@ -16,11 +16,11 @@ class Query;
 // a lookup per entry (or a subquery per entry) scans it once per entry,
 // which grows with the square of the list.
 
-// The block's RETURNS clause.
-QStringList RetornosClientesAServir();
+// The block's RETURNS clause, for salesperson `vendedor`'s tables.
+QStringList RetornosClientesAServir(qint64 vendedor);
 // The block's statements that return the rows; `saida` is the block's
 // variable holding the dispatch date.
-QStringList LeituraClientesAServir(const QString& saida);
+QStringList LeituraClientesAServir(qint64 vendedor, const QString& saida);
 // Reads the open block's rows to the end: the unreleased entries with their
 // clients, in the order the server returned the entries.
 QList<ItemCliente> ItensClientesAServir(db::Query& bloco);

@@ -9,8 +9,8 @@
 #include <QVariantList>
 
 // The dispatch date as the date-time the statements' parameters take.
-inline QDateTime dispatchDateParameter() {
-  return QDateTime(DataSaidaAtual, QTime(0, 0));
+inline QDateTime dispatchDateParameter(const QDate& dataSaida) {
+  return QDateTime(dataSaida, QTime(0, 0));
 }
 
 // Every statement of the workflows is set up the same way: the query object

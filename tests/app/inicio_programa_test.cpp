@@ -29,7 +29,6 @@ namespace {
 class InicioProgramaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ReiniciarEstadoTrabalho();
     ASSERT_TRUE(raiz.isValid());
     platform::services().root = raiz.path();
     const testsupport::ServerCredentials& servidor = testsupport::server();
@@ -44,7 +43,6 @@ class InicioProgramaTest : public ::testing::Test {
     QFile::link("/usr/lib/x86_64-linux-gnu/libfbclient.so.2",
                 raiz.filePath("Firebird/WOW64/libfbclient.so"));
   }
-  void TearDown() override { ReiniciarEstadoTrabalho(); }
 
   void escrever(const QString& nome, const QString& conteudo) {
     QFile arquivo(raiz.filePath(nome));
@@ -68,11 +66,12 @@ class InicioProgramaTest : public ::testing::Test {
       QCoreApplication::quit();
     });
     laco.start(0);
-    return runProgram();
+    return runProgram(programObjects(modulos));
   }
 
   ServicosDeTeste servicos;
   QTemporaryDir raiz;
+  const std::shared_ptr<ModulosDoPrograma> modulos = std::make_shared<ModulosDoPrograma>();
   bool entrouNoLaco = false;
 };
 
@@ -93,8 +92,8 @@ TEST_F(InicioProgramaTest, UnreachableSalesDatabaseEndsWithExitCode1AfterTheMess
   EXPECT_FALSE(mensagens[2].startsWith("Erro de conexão")) << mensagens[2].toStdString();
   EXPECT_TRUE(mensagens[2].contains("nao-existe.fdb")) << mensagens[2].toStdString();
   EXPECT_EQ(MenuPrincipalForm1, nullptr);
-  EXPECT_EQ(MD, nullptr);
-  EXPECT_EQ(MD_LEntr, nullptr);
+  EXPECT_EQ(modulos->vendas, nullptr);
+  EXPECT_EQ(modulos->lista, nullptr);
 }
 
 TEST_F(InicioProgramaTest, UnreachableDeliveryListDatabaseStillShowsTheSalespeople) {

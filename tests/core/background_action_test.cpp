@@ -137,7 +137,10 @@ TEST(BackgroundAction, RefusesASecondStartWhileTheUiKeepsRunning) {
 
 TEST(ConfirmarDataSaida, WaitsForTheRunningActionAndTheLastDateWins) {
   const QDate inicio(2024, 1, 3), outra(2024, 1, 10), ultima(2024, 1, 17);
-  DataSaidaAtual = inicio;
+  // The main screen's part: a confirmed date goes into its working state.
+  EstadoTrabalho estado;
+  estado.dataSaida = inicio;
+  AoConfirmarDataSaida = [&estado](const QDate& data) { MudarDataSaida(estado, data); };
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   QDate antes, depois, naConclusao, proximoEvento;
@@ -145,21 +148,21 @@ TEST(ConfirmarDataSaida, WaitsForTheRunningActionAndTheLastDateWins) {
   ASSERT_TRUE(BackgroundAction::start(
       &form,
       [&, released] {
-        antes = DataSaidaAtual;
+        antes = estado.dataSaida;
         released.wait();
-        depois = DataSaidaAtual;
+        depois = estado.dataSaida;
       },
       [&] {
-        naConclusao = DataSaidaAtual;
+        naConclusao = estado.dataSaida;
         // The next event after the run, e.g. the operator's next click,
         // already sees the confirmed date.
-        QTimer::singleShot(0, [&] { proximoEvento = DataSaidaAtual; });
+        QTimer::singleShot(0, [&] { proximoEvento = estado.dataSaida; });
       },
       [](const QString&) {}));
 
   ConfirmarDataSaida(outra);
   ConfirmarDataSaida(ultima);
-  EXPECT_EQ(DataSaidaAtual, inicio);
+  EXPECT_EQ(estado.dataSaida, inicio);
   release.set_value();
   BackgroundAction::waitUntilIdle();
 
@@ -167,10 +170,11 @@ TEST(ConfirmarDataSaida, WaitsForTheRunningActionAndTheLastDateWins) {
   EXPECT_EQ(depois, inicio);
   EXPECT_EQ(naConclusao, inicio);
   EXPECT_EQ(proximoEvento, ultima);
-  EXPECT_EQ(DataSaidaAtual, ultima);
+  EXPECT_EQ(estado.dataSaida, ultima);
 
   ConfirmarDataSaida(outra);  // no action running: at once
-  EXPECT_EQ(DataSaidaAtual, outra);
+  EXPECT_EQ(estado.dataSaida, outra);
+  AoConfirmarDataSaida = nullptr;
 }
 
 // A form closed while its action runs: the worker still ends, the procedure

@@ -2,33 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <tuple>
-
 namespace {
 
-// Taken before any test can write the working state.
-const auto kInicial = std::tuple(DataSaidaAtual, CodVendedorAtual, VendedorBrasAtual,
-                                 NumeroVendaAtual, VendedorTroca, HoraInicioLista);
+TEST(EstadoTrabalho, StartsEmptyAndTakesAConfirmedDate) {
+  EstadoTrabalho estado;
+  EXPECT_FALSE(estado.dataSaida.isValid());  // today only once the main screen is created
+  EXPECT_EQ(estado.codVendedor, 0);
+  EXPECT_TRUE(estado.vendedorBras.isEmpty());
+  EXPECT_FALSE(estado.numeroVenda);
+  EXPECT_TRUE(estado.vendedorTroca.isEmpty());
 
-TEST(EstadoTrabalho, StartsEmptyAndResetsToTheSameValues) {
-  const auto [data, codigo, bras, venda, troca, hora] = kInicial;
-  EXPECT_FALSE(data.isValid());  // today only once the main screen is created
-  EXPECT_EQ(codigo, 0);
-  EXPECT_TRUE(bras.isEmpty());
-  EXPECT_TRUE(venda.isEmpty());
-  EXPECT_TRUE(troca.isEmpty());
-  EXPECT_EQ(hora, QTime(0, 0));
-
-  DataSaidaAtual = QDate(2024, 1, 3);
-  CodVendedorAtual = 17;
-  VendedorBrasAtual = "True";
-  NumeroVendaAtual = "16777217";
-  VendedorTroca = "JOSE";
-  HoraInicioLista = QTime(10, 30, 15, 250);
-  ReiniciarEstadoTrabalho();
-  EXPECT_EQ(std::tuple(DataSaidaAtual, CodVendedorAtual, VendedorBrasAtual, NumeroVendaAtual,
-                       VendedorTroca, HoraInicioLista),
-            kInicial);
+  estado.codVendedor = 17;
+  MudarDataSaida(estado, QDate(2024, 1, 3));
+  EXPECT_EQ(estado.dataSaida, QDate(2024, 1, 3));
+  EXPECT_EQ(estado.codVendedor, 17);
 }
 
 TEST(DiaDaSemana, NamesEveryWeekdayWhateverTheTimeOfDay) {

@@ -32,10 +32,7 @@ class ArquivoLocalTest : public ::testing::Test {
     ajustes.close();
     ASSERT_TRUE(ajustes.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
   }
-  void TearDown() override {
-    platform::resetServices();
-    ReiniciarEstadoTrabalho();
-  }
+  void TearDown() override { platform::resetServices(); }
 
   QString arquivo() const { return QDir(pasta.path()).absoluteFilePath("ListaEntregas.FDB"); }
 

@@ -122,7 +122,6 @@ class ListaEntregasAtualizacaoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pasta.isValid());
-    ReiniciarEstadoTrabalho();
     const testsupport::ServerCredentials& s = testsupport::server();
     {
       db::Connection dono(banco.settings());
@@ -137,10 +136,7 @@ class ListaEntregasAtualizacaoTest : public ::testing::Test {
     antiga.executeScript(QString::fromUtf8(kStatusAntigo) + tabelasAntigas(3) + tabelasAntigas(8));
     antes = linhasDeTudo(banco.settings());
   }
-  void TearDown() override {
-    md.ZConnection1.disconnect();
-    ReiniciarEstadoTrabalho();
-  }
+  void TearDown() override { md.ZConnection1.disconnect(); }
 
   testsupport::IsqlRun atualizar() { return atualizarNa(pasta, banco.path()); }
 
@@ -186,13 +182,14 @@ class ListaEntregasAtualizacaoTest : public ::testing::Test {
   void comoMesa(int vendedor) {
     md.ZConnection1.disconnect();
     md.ZConnection1.settings() = banco.deskSettings();
-    CodVendedorAtual = vendedor;
+    estado.codVendedor = vendedor;
   }
 
   QTemporaryDir pasta;
   testsupport::ScratchDatabase banco;
   QHash<QString, Linhas> antes;
   TMD_LEntr md;
+  EstadoTrabalho estado;  // the salesperson the module works on
 };
 
 TEST_F(ListaEntregasAtualizacaoTest, EveryRowIsKeptAndTheDeskWorksOnTheOldTables) {
@@ -220,11 +217,11 @@ TEST_F(ListaEntregasAtualizacaoTest, EveryRowIsKeptAndTheDeskWorksOnTheOldTables
 
   // A day's list on the old tables: nothing missing, the new columns added,
   // the list emptied, and new rows numbered past the old ones.
-  EXPECT_FALSE(md.FaltaTabelaDoVendedor());
-  md.CriarCamposTabelas();
+  EXPECT_FALSE(md.FaltaTabelaDoVendedor(estado.codVendedor));
+  md.CriarCamposTabelas(estado.codVendedor);
   EXPECT_TRUE(md.ZConnection1.columnNames("PendenciasCli3").contains("NUMEROFAT"));
   EXPECT_TRUE(md.ZConnection1.columnNames("PendenciasCli3").contains("FOTO"));
-  md.LimparTabelas();
+  md.LimparTabelas(estado.codVendedor);
   md.ZConnection1.disconnect();
   {
     db::Connection mesa(banco.deskSettings());
@@ -242,9 +239,9 @@ TEST_F(ListaEntregasAtualizacaoTest, EveryRowIsKeptAndTheDeskWorksOnTheOldTables
     testsupport::execute(dono, "DROP TRIGGER ListaItens8_BI");
   }
   comoMesa(8);
-  ASSERT_TRUE(md.FaltaTabelaDoVendedor());
-  md.CriarTabelas();
-  EXPECT_FALSE(md.FaltaTabelaDoVendedor());
+  ASSERT_TRUE(md.FaltaTabelaDoVendedor(estado.codVendedor));
+  md.CriarTabelas(estado.codVendedor);
+  EXPECT_FALSE(md.FaltaTabelaDoVendedor(estado.codVendedor));
   {
     db::Connection mesa(banco.deskSettings());
     testsupport::execute(mesa, "INSERT INTO ListaItens8 (ID) VALUES (NULL)");
@@ -259,11 +256,11 @@ TEST_F(ListaEntregasAtualizacaoTest, TheWednesdayRebuildReplacesTheOldTablesWith
   const QString outra = testsupport::server().otherUser;
 
   comoMesa(3);
-  EXPECT_TRUE(md.DeletarTabelas());
+  EXPECT_TRUE(md.DeletarTabelas(estado.codVendedor));
   md.LimparObjetosOrfaos();
-  md.CriarTabelas();
-  md.CriarCamposTabelas();
-  EXPECT_FALSE(md.FaltaTabelaDoVendedor());
+  md.CriarTabelas(estado.codVendedor);
+  md.CriarCamposTabelas(estado.codVendedor);
+  EXPECT_FALSE(md.FaltaTabelaDoVendedor(estado.codVendedor));
   EXPECT_EQ(donos(3), QStringList(kBases.size(), mesa));
   // The other salesperson's old tables and rows stay, and the generator of
   // tables long gone went with the clean-up.
@@ -285,16 +282,16 @@ TEST_F(ListaEntregasAtualizacaoTest, TheWednesdayRebuildReplacesTheOldTablesWith
   // rights over others' objects, and the desk goes on with its own.
   ASSERT_FALSE(direitosSobreOAlheio().isEmpty());
   comoMesa(8);
-  EXPECT_TRUE(md.DeletarTabelas());
+  EXPECT_TRUE(md.DeletarTabelas(estado.codVendedor));
   md.LimparObjetosOrfaos();
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
   const testsupport::IsqlRun outraVez = atualizar();
   ASSERT_EQ(outraVez.exitCode, 0) << outraVez.output.toStdString();
   EXPECT_EQ(direitosSobreOAlheio(), Linhas());
-  EXPECT_TRUE(md.DeletarTabelas());
+  EXPECT_TRUE(md.DeletarTabelas(estado.codVendedor));
   md.LimparObjetosOrfaos();
-  md.CriarTabelas();
-  md.CriarCamposTabelas();
+  md.CriarTabelas(estado.codVendedor);
+  md.CriarCamposTabelas(estado.codVendedor);
   EXPECT_EQ(donos(8), QStringList(kBases.size(), mesa));
 }
 

@@ -134,23 +134,23 @@ bool temAlgumDe(const QStringList& onde, const QString& parte) {
   return false;
 }
 
+EstadoTrabalho comVendedor(qint32 codigo) {
+  EstadoTrabalho estado;
+  estado.codVendedor = codigo;
+  return estado;
+}
+
 class ModuloLEntrTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ReiniciarEstadoTrabalho();
-    CodVendedorAtual = 17;
-    md.ZConnection1.settings() = banco.settings();
-  }
-  void TearDown() override {
-    md.ZConnection1.disconnect();
-    ReiniciarEstadoTrabalho();
-  }
+  void SetUp() override { md.ZConnection1.settings() = banco.settings(); }
+  void TearDown() override { md.ZConnection1.disconnect(); }
 
-  void comoVendedor(int codigo) { CodVendedorAtual = codigo; }
+  void comoVendedor(int codigo) { estado.codVendedor = codigo; }
 
   testsupport::ScratchDatabase banco{{"lista_entregas.sql"}};
   Olho olho{banco.settings()};
   TMD_LEntr md;
+  EstadoTrabalho estado = comVendedor(17);  // the salesperson the module works on
 };
 
 // ---------------------------------------------------------------- SemPontuacao
@@ -274,7 +274,7 @@ TEST_F(CriacaoModuloTest, FailuresReadAsConnectionErrorsOfTheDeliveryListDatabas
 // ---------------------------------------------------------------- CriarTabelas
 
 TEST_F(ModuloLEntrTest, CriarTabelasCreatesTheFiveTablesWithTheirObjects) {
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
 
   EXPECT_EQ(lista(olho.tabelas()), lista(ordenado(tabelasDe("17") << "STATUSLISTA"
                                                                   << "TRAVAVENDEDOR")));
@@ -305,7 +305,7 @@ TEST_F(ModuloLEntrTest, CriarTabelasCreatesTheFiveTablesWithTheirObjects) {
 }
 
 TEST_F(ModuloLEntrTest, InsertsWithoutIdTakeTheTablesGeneratorAndGivenIdsStay) {
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
   for (const QString& tabela : tabelasDe("17")) {
     olho.executar({"SET GENERATOR GEN_" + tabela + "_ID TO 40",
                    "INSERT INTO " + tabela + " (ID) VALUES (NULL)",
@@ -316,7 +316,7 @@ TEST_F(ModuloLEntrTest, InsertsWithoutIdTakeTheTablesGeneratorAndGivenIdsStay) {
   }
 
   // Everything present: nothing is touched, the rows stay.
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
   for (const QString& tabela : tabelasDe("17")) EXPECT_EQ(olho.linhas(tabela), 3) << str(tabela);
   EXPECT_TRUE(md.ZConnection1.connected());
 }
@@ -325,7 +325,7 @@ TEST_F(ModuloLEntrTest, CriarTabelasLeavesATablePresentInAnyLetterCaseAsItIs) {
   olho.executar(
       {"CREATE TABLE \"ListaItens17\" (X INTEGER)", "CREATE TABLE listalancamentos17 (x integer)"});
 
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
 
   const QStringList tabelas = olho.tabelas();
   EXPECT_TRUE(tabelas.contains("ListaItens17"));
@@ -345,7 +345,7 @@ TEST_F(ModuloLEntrTest, AFailingStatementEndsOnlyItsOwnTablesBlock) {
   olho.executar({"CREATE INDEX ListaLancamentos_IDX1_17 ON StatusLista (HORAINICIO)",
                  "CREATE GENERATOR gen_ListaItens17_id"});
 
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
 
   // Taken index name: nothing of the table's block is left.
   EXPECT_FALSE(olho.tabelas().contains("LISTALANCAMENTOS17"));
@@ -379,7 +379,7 @@ TEST_F(ModuloLEntrTest, ASwallowedCreateTableFailureLeavesItsLogLine) {
           registradas->append(mensagem);
       });
 
-  EXPECT_NO_THROW(md.CriarTabelas());
+  EXPECT_NO_THROW(md.CriarTabelas(estado.codVendedor));
   qInstallMessageHandler(anterior);
   registradas = nullptr;
 
@@ -394,18 +394,18 @@ TEST_F(ModuloLEntrTest, ASwallowedCreateTableFailureLeavesItsLogLine) {
 // ---------------------------------------------------------- CriarCamposTabelas
 
 TEST_F(ModuloLEntrTest, CriarCamposTabelasAddsFotoAndNumeroFatWhereMissing) {
-  md.CriarTabelas();
-  md.CriarCamposTabelas();
+  md.CriarTabelas(estado.codVendedor);
+  md.CriarCamposTabelas(estado.codVendedor);
   EXPECT_THAT(v(olho.colunas("PENDENCIASCLI17")),
               ElementsAre("ID", "NUMEROVENDA", "NUMEROCLI", "DATAEMISSAO", "QTDEITENS", "VALORFAT",
                           "VALORPAGTO", "SALDO", "FOTO", "NUMEROFAT"));
-  md.CriarCamposTabelas();
+  md.CriarCamposTabelas(estado.codVendedor);
   EXPECT_EQ(olho.colunas("PENDENCIASCLI17").size(), 10);
   EXPECT_TRUE(md.ZConnection1.connected());
 
   comoVendedor(18);
   olho.executar({"CREATE TABLE PendenciasCli18 (ID INTEGER)"});
-  md.CriarCamposTabelas();
+  md.CriarCamposTabelas(estado.codVendedor);
   // Name, type (8 INTEGER, 261 BLOB, 14 CHAR), sub-type (0 binary) and length.
   EXPECT_EQ(lista(olho.coluna(
                 "SELECT TRIM(R.RDB$FIELD_NAME) || ' ' || F.RDB$FIELD_TYPE || ' ' || "
@@ -419,7 +419,7 @@ TEST_F(ModuloLEntrTest, CriarCamposTabelasAddsFotoAndNumeroFatWhereMissing) {
 TEST_F(ModuloLEntrTest, CriarCamposTabelasWithoutTheTableFailsToTheCaller) {
   comoVendedor(99);
   try {
-    md.CriarCamposTabelas();
+    md.CriarCamposTabelas(estado.codVendedor);
     ADD_FAILURE() << "no error without the table";
   } catch (const db::Error& e) {
     EXPECT_THAT(e.what(), HasSubstr("PENDENCIASCLI99"));
@@ -431,11 +431,11 @@ TEST_F(ModuloLEntrTest, CriarCamposTabelasWithoutTheTableFailsToTheCaller) {
 
 TEST_F(ModuloLEntrTest, DeletarTabelasDropsOnlyThisSalespersonsTables) {
   comoVendedor(18);
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
   comoVendedor(17);
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
 
-  md.DeletarTabelas();
+  md.DeletarTabelas(estado.codVendedor);
 
   EXPECT_EQ(lista(olho.tabelas()), lista(ordenado(tabelasDe("18") << "STATUSLISTA"
                                                                   << "TRAVAVENDEDOR")));
@@ -448,18 +448,18 @@ TEST_F(ModuloLEntrTest, DeletarTabelasDropsOnlyThisSalespersonsTables) {
   // Nothing of salesperson 99 exists: nothing changes.
   const QStringList geradores = olho.geradores();
   comoVendedor(99);
-  md.DeletarTabelas();
+  md.DeletarTabelas(estado.codVendedor);
   EXPECT_EQ(lista(olho.tabelas()), lista(ordenado(tabelasDe("18") << "STATUSLISTA"
                                                                   << "TRAVAVENDEDOR")));
   EXPECT_EQ(olho.geradores(), geradores);
 }
 
 TEST_F(ModuloLEntrTest, DeletarTabelasGoesOnPastATableThatCannotBeDropped) {
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
   // A view on the items refuses their DROP TABLE at once.
   olho.executar({"CREATE VIEW VItens17 AS SELECT * FROM ListaItens17"});
 
-  md.DeletarTabelas();
+  md.DeletarTabelas(estado.codVendedor);
 
   EXPECT_EQ(lista(olho.tabelas()), "LISTAITENS17|STATUSLISTA|TRAVAVENDEDOR");
   EXPECT_EQ(lista(olho.indices()), "STATUSLISTA_IDX1");
@@ -470,7 +470,7 @@ TEST_F(ModuloLEntrTest, DeletarTabelasGoesOnPastATableThatCannotBeDropped) {
 // Database-level triggers (on connect, transaction, DDL) belong to no table
 // and are other programs': they stay, and so do the generators they name.
 TEST_F(ModuloLEntrTest, LimparObjetosOrfaosDropsWhatNoTableOrTriggerHolds) {
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
   olho.executar({
       "CREATE GENERATOR gen_solto",
       "CREATE GENERATOR gen_da_conexao",
@@ -484,9 +484,9 @@ TEST_F(ModuloLEntrTest, LimparObjetosOrfaosDropsWhatNoTableOrTriggerHolds) {
       "BEGIN X = gen_id(gen_usado, 0); END",
   });
   ASSERT_TRUE(olho.geradores().contains("gen com \"aspas\""));
-  md.DeletarTabelas();
+  md.DeletarTabelas(estado.codVendedor);
   comoVendedor(18);
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
 
   md.LimparObjetosOrfaos();
 
@@ -530,33 +530,33 @@ TEST_F(ModuloLEntrTest, LimparObjetosOrfaosKeepsEverythingWhenAListingFails) {
 // the commit: one such generator must not keep the generators of the dropped
 // tables, which would leave the recreated tables without their triggers.
 TEST_F(ModuloLEntrTest, AGeneratorAProcedureUsesStaysWithoutHoldingBackTheOthers) {
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
   olho.executar({"CREATE GENERATOR gen_do_procedimento", "CREATE GENERATOR gen_solto",
                  "CREATE PROCEDURE P_NUMERO RETURNS (X BIGINT) AS BEGIN "
                  "X = GEN_ID(gen_do_procedimento, 1); SUSPEND; END"});
 
-  md.DeletarTabelas();
+  md.DeletarTabelas(estado.codVendedor);
   md.LimparObjetosOrfaos();
 
   EXPECT_EQ(lista(olho.geradores()), "GEN_DO_PROCEDIMENTO|GEN_STATUSLISTA_ID");
   EXPECT_EQ(lista(olho.gatilhos()), "STATUSLISTA_BI|TRAVAVENDEDOR_COMMIT");
   EXPECT_FALSE(md.ZConnection1.inTransaction());
 
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
   EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("17") << "STATUSLISTA_BI"
                                                                     << "TRAVAVENDEDOR_COMMIT")));
 }
 
 TEST_F(ModuloLEntrTest, WeeklyRebuildStartsTheTablesAfresh) {
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
   for (const QString& tabela : tabelasDe("17"))
     olho.executar({"INSERT INTO " + tabela + " (ID) VALUES (NULL)",
                    "INSERT INTO " + tabela + " (ID) VALUES (NULL)"});
 
-  md.DeletarTabelas();
+  md.DeletarTabelas(estado.codVendedor);
   md.LimparObjetosOrfaos();
   EXPECT_EQ(lista(olho.geradores()), "GEN_STATUSLISTA_ID");
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
 
   EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("17") << "STATUSLISTA_BI"
                                                                     << "TRAVAVENDEDOR_COMMIT")));
@@ -585,19 +585,19 @@ TEST_F(ModuloLEntrTest, TheEveryDayCheckMakesWhatATableLost) {
     SCOPED_TRACE(caso.caso);
     comoVendedor(++codigo);
     const QString n = QString::number(codigo);
-    md.CriarTabelas();
-    EXPECT_FALSE(md.FaltaTabelaDoVendedor());
+    md.CriarTabelas(estado.codVendedor);
+    EXPECT_FALSE(md.FaltaTabelaDoVendedor(estado.codVendedor));
     const QString itens = "ListaItens" + n;
     olho.executar({"INSERT INTO " + itens + " (numerovenda) VALUES (1)",
                    "INSERT INTO " + itens + " (numerovenda) VALUES (2)"});
     for (const QString& remocao : caso.remocoes) olho.executar({remocao.arg(n)});
-    EXPECT_TRUE(md.FaltaTabelaDoVendedor());
+    EXPECT_TRUE(md.FaltaTabelaDoVendedor(estado.codVendedor));
 
     md.LimparObjetosOrfaos();
     EXPECT_EQ(olho.geradores().contains("GEN_LISTAITENS" + n + "_ID"), caso.remocoes.size() == 1);
-    md.CriarTabelas();
+    md.CriarTabelas(estado.codVendedor);
 
-    EXPECT_FALSE(md.FaltaTabelaDoVendedor());
+    EXPECT_FALSE(md.FaltaTabelaDoVendedor(estado.codVendedor));
     EXPECT_TRUE(olho.gatilhos().contains("LISTAITENS" + n + "_BI"));
     olho.executar({"INSERT INTO " + itens + " (numerovenda) VALUES (3)"});
     EXPECT_EQ(lista(olho.coluna("SELECT ID FROM " + itens + " ORDER BY ID")), "1|2|3");
@@ -619,10 +619,10 @@ TEST_F(ModuloLEntrTest, ATableBlockMeetingAnotherDesksSchemaWorkIsMadeAgain) {
     outraMesa.commit();
   });
 
-  EXPECT_NO_THROW(md.CriarTabelas());
+  EXPECT_NO_THROW(md.CriarTabelas(estado.codVendedor));
   confirmar.join();
 
-  EXPECT_FALSE(md.FaltaTabelaDoVendedor());
+  EXPECT_FALSE(md.FaltaTabelaDoVendedor(estado.codVendedor));
   EXPECT_THAT(v(olho.tabelas()), IsSupersetOf(v(tabelasDe("17"))));
 }
 
@@ -635,35 +635,33 @@ TEST_F(ModuloLEntrTest, TwoDesksRebuildingTwoSalespeopleLeaveTenUsableTables) {
   TMD_LEntr outra;
   outra.ZConnection1.settings() = banco.settings();
   comoVendedor(18);
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
   comoVendedor(17);
-  md.CriarTabelas();
-  md.DeletarTabelas();
+  md.CriarTabelas(estado.codVendedor);
+  md.DeletarTabelas(estado.codVendedor);
   md.LimparObjetosOrfaos();
 
   bool outraRecriou = false;
   QStringList etapas;
   md.schemaStepHook = [&](const QString& etapa) {
     etapas << etapa;
-    CodVendedorAtual = 18;
     if (!outraRecriou && etapa.startsWith("criação do gatilho")) {
       outraRecriou = true;
-      outra.DeletarTabelas();
+      outra.DeletarTabelas(18);
       outra.LimparObjetosOrfaos();
-      outra.CriarTabelas();
+      outra.CriarTabelas(18);
     } else {
       outra.LimparObjetosOrfaos();
     }
-    CodVendedorAtual = 17;
   };
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
   md.schemaStepHook = nullptr;
 
   EXPECT_TRUE(outraRecriou);
   EXPECT_GE(etapas.size(), 20) << lista(etapas);
-  EXPECT_FALSE(md.FaltaTabelaDoVendedor());
+  EXPECT_FALSE(md.FaltaTabelaDoVendedor(estado.codVendedor));
   comoVendedor(18);
-  EXPECT_FALSE(md.FaltaTabelaDoVendedor());
+  EXPECT_FALSE(md.FaltaTabelaDoVendedor(estado.codVendedor));
   for (const QString& tabela : tabelasDe("17") + tabelasDe("18")) {
     EXPECT_NO_THROW(olho.executar({"INSERT INTO " + tabela + " (ID) VALUES (NULL)"}))
         << str(tabela);
@@ -675,13 +673,13 @@ TEST_F(ModuloLEntrTest, TwoDesksRebuildingTwoSalespeopleLeaveTenUsableTables) {
 
 TEST_F(ModuloLEntrTest, LimparTabelasEmptiesEntriesItemsAndOpenInvoicesOnly) {
   comoVendedor(18);
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
   comoVendedor(17);
-  md.CriarTabelas();
+  md.CriarTabelas(estado.codVendedor);
   for (const QString& tabela : tabelasDe("17") + tabelasDe("18"))
     olho.executar({"INSERT INTO " + tabela + " (ID) VALUES (NULL)"});
 
-  md.LimparTabelas();
+  md.LimparTabelas(estado.codVendedor);
 
   for (const char* tabela : {"LISTALANCAMENTOS17", "LISTAITENS17", "PENDENCIASCLI17"})
     EXPECT_EQ(olho.linhas(tabela), 0) << tabela;
@@ -693,7 +691,7 @@ TEST_F(ModuloLEntrTest, LimparTabelasEmptiesEntriesItemsAndOpenInvoicesOnly) {
   comoVendedor(19);
   olho.executar(
       {"CREATE TABLE PendenciasCli19 (ID INTEGER)", "INSERT INTO PendenciasCli19 (ID) VALUES (1)"});
-  md.LimparTabelas();
+  md.LimparTabelas(estado.codVendedor);
   EXPECT_EQ(olho.linhas("PENDENCIASCLI19"), 0);
 }
 
@@ -703,8 +701,8 @@ TEST_F(ModuloLEntrTest, LimparTabelasEmptiesEntriesItemsAndOpenInvoicesOnly) {
 // what the copies, the readers of the list and the other programs rely on.
 TEST_F(ModuloLEntrTest, TablesHoldTheirColumnsWithTheirTypesAndWidths) {
   comoVendedor(256);
-  md.CriarTabelas();
-  md.CriarCamposTabelas();
+  md.CriarTabelas(estado.codVendedor);
+  md.CriarCamposTabelas(estado.codVendedor);
 
   const auto tipos = [this](const QString& tabela) {
     return lista(olho.coluna(

@@ -16,16 +16,12 @@ namespace {
 class AlterarDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ReiniciarEstadoTrabalho();
-    tela = std::make_unique<TMenuPrincipalForm1>();
+    tela = std::make_unique<TMenuPrincipalForm1>(modulos);
     tela->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
     servicos.teclado.shift = servicos.teclado.ctrl = true;
   }
-  void TearDown() override {
-    tela.reset();
-    ReiniciarEstadoTrabalho();
-  }
+  void TearDown() override { tela.reset(); }
 
   TAlterarDataForm1* abrir() {
     QTest::keyClick(tela.get(), Qt::Key_F12);
@@ -35,6 +31,7 @@ class AlterarDataTest : public ::testing::Test {
   void ok(TAlterarDataForm1* dialogo) { QTest::mouseClick(dialogo->RoundRect1, Qt::LeftButton); }
 
   ServicosDeTeste servicos;
+  ModulosDoPrograma modulos;
   std::unique_ptr<TMenuPrincipalForm1> tela;
 };
 
@@ -57,12 +54,12 @@ TEST_F(AlterarDataTest, OkWritesTheCalendarDateAndHidesTheDialog) {
   TAlterarDataForm1* dialogo = abrir();
   dialogo->Calendar1->setSelectedDate(QDate(2024, 1, 10));
   ok(dialogo);
-  EXPECT_EQ(DataSaidaAtual, QDate(2024, 1, 10));
+  EXPECT_EQ(tela->estado().dataSaida, QDate(2024, 1, 10));
   EXPECT_TRUE(dialogo->isHidden());
 
   // A new dialog opens on today, not on the date in force.
   ok(abrir());
-  EXPECT_EQ(DataSaidaAtual, servicos.relogio.hoje);
+  EXPECT_EQ(tela->estado().dataSaida, servicos.relogio.hoje);
   EXPECT_EQ(tela->findChildren<TAlterarDataForm1*>().size(), 2);  // closed ones stay
 }
 
@@ -73,14 +70,14 @@ TEST_F(AlterarDataTest, ClosingLeavesTheDateAndTheLastOkHolds) {
   segundo->Calendar1->setSelectedDate(QDate(2024, 2, 2));
 
   segundo->close();
-  EXPECT_EQ(DataSaidaAtual, servicos.relogio.hoje);
+  EXPECT_EQ(tela->estado().dataSaida, servicos.relogio.hoje);
   EXPECT_TRUE(segundo->isHidden());
 
   ok(primeiro);
-  EXPECT_EQ(DataSaidaAtual, QDate(2024, 2, 1));
+  EXPECT_EQ(tela->estado().dataSaida, QDate(2024, 2, 1));
   segundo->show();
   ok(segundo);
-  EXPECT_EQ(DataSaidaAtual, QDate(2024, 2, 2));
+  EXPECT_EQ(tela->estado().dataSaida, QDate(2024, 2, 2));
 }
 
 // The header's date as the operator reads it: weekday and date in the

@@ -41,10 +41,9 @@ class CarregamentoCompletoUiTest : public FixtureListas {
              "VALUES (100, 1, '100/1', '2024-01-03', '2024-02-03', 80, 0)");
 
     // The weekly rebuild made the salesperson's tables.
-    CodVendedorAtual = 7;
-    MD_LEntr->CriarTabelas();
+    modulos.lista->CriarTabelas(7);
 
-    tela = std::make_unique<TMenuPrincipalForm1>();
+    tela = std::make_unique<TMenuPrincipalForm1>(modulos);
     tela->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
     ASSERT_TRUE(tela->ListViewVendedores->clickItem(0));
@@ -107,7 +106,7 @@ TEST_F(CarregamentoCompletoUiTest, SuccessReturnsToTheBareSalespersonList) {
 // How the completion is made to fail after the list was prepared.
 struct Quebra {
   const char* nome;
-  void (*quebrar)(db::Connection& vendas);
+  void (*quebrar)(db::Connection& vendas, TMD& moduloVendas);
   const char* trecho;  // part of the database's message
 };
 
@@ -115,7 +114,7 @@ class FalhaCarregamentoUiTest : public CarregamentoCompletoUiTest,
                                 public ::testing::WithParamInterface<Quebra> {};
 
 TEST_P(FalhaCarregamentoUiTest, ShowsTheMessageAndKeepsTheClientsList) {
-  GetParam().quebrar(vendas);
+  GetParam().quebrar(vendas, *modulos.vendas);
 
   ClicarCarregamentoCompleto();
   EsperarProcessando();
@@ -137,7 +136,7 @@ TEST_P(FalhaCarregamentoUiTest, ShowsTheMessageAndKeepsTheClientsList) {
 INSTANTIATE_TEST_SUITE_P(
     Casos, FalhaCarregamentoUiTest,
     ::testing::Values(Quebra{"MissingProcedure",
-                             [](db::Connection& vendas) {
+                             [](db::Connection& vendas, TMD&) {
                                db::Query q(vendas);
                                q.addSql("DROP PROCEDURE SP_TITULOS_PENDENTES_CLIENTE");
                                q.execute();
@@ -145,9 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
                              "SP_TITULOS_PENDENTES_CLIENTE"},
                       // The sales server stops answering after the list was prepared.
                       Quebra{"UnreachableSalesServer",
-                             [](db::Connection&) {
-                               MD->ZConnection1.disconnect();
-                               MD->ZConnection1.settings().port = 1;
+                             [](db::Connection&, TMD& moduloVendas) {
+                               moduloVendas.ZConnection1.disconnect();
+                               moduloVendas.ZConnection1.settings().port = 1;
                              },
                              "127.0.0.1"}),
     testsupport::NameFrom<&Quebra::nome>());

@@ -41,8 +41,8 @@ TEST_F(FalhaExplicadaUiTest, ARevokedRightIsExplainedAsNoPermission) {
   Executar(lista, "REVOKE DELETE ON StatusLista FROM USER " + servidor.otherUser);
   // The module made the salesperson's tables as their owner: it connects
   // again, as the other user.
-  MD_LEntr->ZConnection1.disconnect();
-  db::ConnectionSettings& conexao = MD_LEntr->ZConnection1.settings();
+  modulos.lista->ZConnection1.disconnect();
+  db::ConnectionSettings& conexao = modulos.lista->ZConnection1.settings();
   conexao.user = servidor.otherUser;
   conexao.password = servidor.otherPassword;
   AbrirTela();
@@ -58,8 +58,8 @@ TEST_F(FalhaExplicadaUiTest, ARevokedRightIsExplainedAsNoPermission) {
 TEST_F(FalhaExplicadaUiTest, ACutConnectionIsExplainedAsLost) {
   TcpProxy proxy("127.0.0.1", testsupport::server().port);
   // Settings take effect at the next connect.
-  MD_LEntr->ZConnection1.disconnect();
-  MD_LEntr->ZConnection1.settings().port = proxy.port();
+  modulos.lista->ZConnection1.disconnect();
+  modulos.lista->ZConnection1.settings().port = proxy.port();
   AbrirTela();
   Selecionar("JOAO");
   ASSERT_EQ(tela->ListViewClientes->count(), 2) << mensagens.textos.join('|').toStdString();

@@ -42,7 +42,7 @@ class TelaListasTest : public FixtureListas {
   }
 
   void AbrirTela() {
-    tela = std::make_unique<TMenuPrincipalForm1>();
+    tela = std::make_unique<TMenuPrincipalForm1>(modulos);
     tela->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
   }

@@ -29,14 +29,8 @@ namespace {
 
 class MenuPrincipalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ReiniciarEstadoTrabalho();
-    tela = std::make_unique<TMenuPrincipalForm1>();
-  }
-  void TearDown() override {
-    tela.reset();
-    ReiniciarEstadoTrabalho();
-  }
+  void SetUp() override { tela = std::make_unique<TMenuPrincipalForm1>(modulos); }
+  void TearDown() override { tela.reset(); }
 
   void mostrar() {
     tela->show();
@@ -53,6 +47,7 @@ class MenuPrincipalTest : public ::testing::Test {
   int dialogos() const { return tela->findChildren<TAlterarDataForm1*>().size(); }
 
   ServicosDeTeste servicos;
+  ModulosDoPrograma modulos;
   std::unique_ptr<TMenuPrincipalForm1> tela;
 };
 
@@ -76,7 +71,7 @@ TEST_F(MenuPrincipalTest, WindowCoversTheScreenAboveTheTaskbar) {
   for (const Caso& caso : casos) {
     servicos.tela.tamanho = caso.tela;
     servicos.tela.barraDeTarefas = caso.barra;
-    TMenuPrincipalForm1 janela;
+    TMenuPrincipalForm1 janela(modulos);
     EXPECT_EQ(janela.geometry(), caso.janela) << caso.nome;
     EXPECT_EQ(janela.windowTitle(), "Form1");
     EXPECT_TRUE(janela.windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -84,7 +79,7 @@ TEST_F(MenuPrincipalTest, WindowCoversTheScreenAboveTheTaskbar) {
 }
 
 TEST_F(MenuPrincipalTest, CreationShowsTheBareSalespeopleView) {
-  EXPECT_EQ(DataSaidaAtual, servicos.relogio.hoje);
+  EXPECT_EQ(tela->estado().dataSaida, servicos.relogio.hoje);
   EXPECT_EQ(MenuPrincipalForm1, tela.get());
   for (QWidget* oculto : {static_cast<QWidget*>(tela->RectClientes),
                           static_cast<QWidget*>(tela->RectProdutos), tela->LayoutFinaliza,
@@ -290,7 +285,7 @@ TEST_F(MenuPrincipalTest, NoControlStartsDatabaseWorkWhileAnActionRuns) {
   tela->ListViewVendedores->clickItem(0);
   tela->ListViewClientes->clickItem(0);
   clicar(tela->SpeedButton2);
-  tela->SpeedButton4->click();  // MD does not even exist: it must not be reached
+  tela->SpeedButton4->click();  // the sales module does not even exist: it must not be reached
 
   EXPECT_TRUE(tela->Label8->text().isEmpty());
   EXPECT_TRUE(tela->AniIndicator1->isHidden());
@@ -335,12 +330,12 @@ class SalespersonListsTest : public MenuPrincipalTest {
   void SetUp() override {
     MenuPrincipalTest::SetUp();
     banco = std::make_unique<testsupport::ScratchDatabase>(QStringList{"vendas.sql"});
-    MD = new TMD;
-    MD->ZConnection1.settings() = banco->settings();
+    modulos.vendas = std::make_unique<TMD>();
+    modulos.vendas->ZConnection1.settings() = banco->settings();
   }
   void TearDown() override {
-    delete MD;
-    MD = nullptr;
+    tela.reset();
+    modulos.vendas.reset();
     banco.reset();
     MenuPrincipalTest::TearDown();
   }

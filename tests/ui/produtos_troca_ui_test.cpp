@@ -68,7 +68,7 @@ class ProdutosTrocaUiTest : public TelaListasTest {
 TEST_F(ProdutosTrocaUiTest, ClientClickShowsThatSalesProducts) {
   AbrirCliente("1 - ANA");
   EsperarProdutosAbertos();
-  EXPECT_EQ(NumeroVendaAtual, "16777217");
+  EXPECT_EQ(tela->estado().numeroVenda, 16777217);
   EXPECT_EQ(TextosProdutos(), (QStringList{"ARROZ | Qtde: 2 x 1.234,50 = 2.469,00",
                                            "FEIJAO | Qtde: 1,5 x 10,00 = 15,00"}));
 
@@ -76,7 +76,7 @@ TEST_F(ProdutosTrocaUiTest, ClientClickShowsThatSalesProducts) {
   EXPECT_EQ(tela->ListViewProdutos->count(), 0);
   AbrirCliente("2 - BETO");
   EsperarProdutosAbertos();
-  EXPECT_EQ(NumeroVendaAtual, "16777216");
+  EXPECT_EQ(tela->estado().numeroVenda, 16777216);
   EXPECT_EQ(TextosProdutos(), (QStringList{"CAFE | Qtde: 1 x 20,00 = 20,00"}));
 }
 
@@ -88,8 +88,8 @@ TEST_F(ProdutosTrocaUiTest, SaleWithoutItemsOpensAnEmptyProductsList) {
 }
 
 TEST_F(ProdutosTrocaUiTest, LostServerDuringTheReadShowsTheFailureAndFreesTheClients) {
-  MD_LEntr->ZConnection1.disconnect();
-  MD_LEntr->ZConnection1.settings().port = 1;
+  modulos.lista->ZConnection1.disconnect();
+  modulos.lista->ZConnection1.settings().port = 1;
 
   AbrirCliente("1 - ANA");
 
@@ -104,7 +104,7 @@ TEST_F(ProdutosTrocaUiTest, LostServerDuringTheReadShowsTheFailureAndFreesTheCli
   EXPECT_TRUE(ui::hitTest(tela->SpeedButton1));
   EXPECT_TRUE(ui::hitTest(tela->Image1));
 
-  MD_LEntr->ZConnection1.settings().port = bancoLista->settings().port;
+  modulos.lista->ZConnection1.settings().port = bancoLista->settings().port;
   AbrirCliente("1 - ANA");
   EXPECT_EQ(tela->ListViewProdutos->count(), 2) << "usable again at once";
 }
@@ -126,7 +126,7 @@ TEST_F(ProdutosTrocaUiTest, SwapWritesTheLaterPickAndRebuildsTheList) {
   EXPECT_TRUE(tela->ListViewClientes->isEnabled());
 
   // The same list a new selection builds from these data.
-  const QList<ItemCliente> selecao = ClientesAServir();
+  const QList<ItemCliente> selecao = ClientesAServir(bancos(), tela->estado());
   ASSERT_EQ(selecao.size(), 1);
   EXPECT_EQ(selecao.first().texto, tela->ListViewClientes->entry(0).text1);
   EXPECT_EQ(selecao.first().numeroVenda, tela->ListViewClientes->entry(0).tag);
@@ -156,7 +156,7 @@ TEST_F(ProdutosTrocaUiTest, SaleWithoutSalespersonRowShowsTheMessageAndChangesNo
 TEST_F(ProdutosTrocaUiTest, FailingDeleteReachesTheGeneralErrorHandler) {
   AbrirCliente("1 - ANA");
   // The module has used the table: its attachment would hold the drop up.
-  MD_LEntr->ZConnection1.disconnect();
+  modulos.lista->ZConnection1.disconnect();
   Executar(lista, "DROP TABLE PendenciasCli7");
   Trocar({"PEDRO"});
 

@@ -47,15 +47,14 @@ class RegistroAcoesTest : public TelaListasTest {
   // Both modules made again: each reads its account from the settings file;
   // only the databases are the test's.
   void RecriarModulos() {
-    delete MD_LEntr;
-    delete MD;
-    MD = new TMD;
-    MD->ZConnection1.settings().host = bancoVendas->settings().host;
-    MD->ZConnection1.settings().database = bancoVendas->settings().database;
-    MD->ZConnection1.settings().clientLibrary = bancoVendas->settings().clientLibrary;
-    MD_LEntr = new TMD_LEntr;
-    MD_LEntr->ZConnection1.settings().database = bancoLista->settings().database;
-    MD_LEntr->ZConnection1.settings().clientLibrary = bancoLista->settings().clientLibrary;
+    modulos.lista.reset();
+    modulos.vendas = std::make_unique<TMD>();
+    modulos.vendas->ZConnection1.settings().host = bancoVendas->settings().host;
+    modulos.vendas->ZConnection1.settings().database = bancoVendas->settings().database;
+    modulos.vendas->ZConnection1.settings().clientLibrary = bancoVendas->settings().clientLibrary;
+    modulos.lista = std::make_unique<TMD_LEntr>();
+    modulos.lista->ZConnection1.settings().database = bancoLista->settings().database;
+    modulos.lista->ZConnection1.settings().clientLibrary = bancoLista->settings().clientLibrary;
   }
 
   QString Registro() const {

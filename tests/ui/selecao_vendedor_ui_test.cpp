@@ -111,7 +111,7 @@ TEST_F(SelecaoVendedorUiTest, FailureShowsTheDatabaseMessageAndFreesTheSalespers
   // The same failure, raised directly, gives the database's own message.
   QString mensagemDoBanco;
   try {
-    PrepararListaVendedor(9, "False");
+    PrepararListaVendedor(bancos(), estado, 9, "False");
   } catch (const db::Error& erro) {
     mensagemDoBanco = erro.message();
   }
@@ -191,7 +191,7 @@ TEST_F(SelecaoVendedorUiTest, NothingElseStartsWhileTheListIsBuilt) {
   EXPECT_EQ(tela->Label8->text(), "Montando listagem...");
   EsperarMontandoListagem();
 
-  EXPECT_TRUE(NumeroVendaAtual.isEmpty()) << "no products were read";
+  EXPECT_FALSE(tela->estado().numeroVenda) << "no products were read";
   EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 0)
       << "no loading completion ran";
@@ -206,14 +206,14 @@ TEST_F(SelecaoVendedorUiTest, DateConfirmedDuringTheRunWaitsForItsEnd) {
   AbrirTela();
   Clicar("JOAO");
   ConfirmarDataSaida(amanha);
-  EXPECT_EQ(DataSaidaAtual, hoje);
+  EXPECT_EQ(tela->estado().dataSaida, hoje);
   EsperarMontandoListagem();
 
   EXPECT_EQ(tela->ListViewClientes->count(), 2);
   EXPECT_EQ(
       Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE datasaida <> :Par0", {hoje}), 0);
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM StatusLista WHERE DATASAIDA = :Par0", {hoje}), 1);
-  EXPECT_EQ(DataSaidaAtual, amanha);
+  EXPECT_EQ(tela->estado().dataSaida, amanha);
 }
 
 }  // namespace
@@ -228,11 +228,11 @@ class SelecaoLigacaoParadaUiTest : public SelecaoVendedorUiTest {
 
   void SetUp() override {
     SelecaoVendedorUiTest::SetUp();
-    db::ConnectionSettings& s = MD->ZConnection1.settings();
+    db::ConnectionSettings& s = modulos.vendas->ZConnection1.settings();
     s.host = "127.0.0.1";
     s.port = proxy.port();
     s.callTimeout = kLimite;
-    MD_LEntr->ZConnection1.settings().callTimeout = kLimite;
+    modulos.lista->ZConnection1.settings().callTimeout = kLimite;
   }
   void TearDown() override {
     proxy.resume();

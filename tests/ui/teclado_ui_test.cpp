@@ -137,7 +137,7 @@ TEST_F(TecladoUiTest, TheCalendarConfirmsWithEnterAndClosesWithEscape) {
   QTest::keyClick(dialogo->windowHandle(), Qt::Key_Escape);
   QCoreApplication::processEvents();
   EXPECT_FALSE(dialogo->isVisible());
-  EXPECT_EQ(DataSaidaAtual, relogio.hoje);
+  EXPECT_EQ(tela->estado().dataSaida, relogio.hoje);
 
   dialogo = abrir();
   QTest::keyClick(dialogo->windowHandle(), Qt::Key_Down);  // a week later
@@ -145,7 +145,7 @@ TEST_F(TecladoUiTest, TheCalendarConfirmsWithEnterAndClosesWithEscape) {
   Assentar();
   qInstallMessageHandler(anterior);
   EXPECT_FALSE(dialogo->isVisible());
-  EXPECT_EQ(DataSaidaAtual, relogio.hoje.addDays(7));
+  EXPECT_EQ(tela->estado().dataSaida, relogio.hoje.addDays(7));
   EXPECT_THAT(registro.join('\n').toStdString(),
               ::testing::HasSubstr("Data de saída alterada de 2024-01-04 para 2024-01-11"));
 }

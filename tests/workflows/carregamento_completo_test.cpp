@@ -47,8 +47,8 @@ class CarregamentoCompletoTest : public FixtureListas {
     FixtureListas::SetUp();
     Vendedor(7, "JOAO");
     CriarTabelasDoVendedor(7);
-    CodVendedorAtual = 7;
-    MD_LEntr->CriarCamposTabelas();
+    estado.codVendedor = 7;
+    modulos.lista->CriarCamposTabelas(estado.codVendedor);
   }
 
   void Entrada(int venda, int cliente, const QVariant& liberado = "N",
@@ -73,7 +73,7 @@ class CarregamentoCompletoTest : public FixtureListas {
   }
 
   // What the worker of the loading button runs.
-  static void Completar() { PublicarPendencias(); }
+  void Completar() { PublicarPendencias(bancos(), estado); }
 
   QStringList Liberados() {
     db::Query q(lista);
@@ -120,7 +120,7 @@ TEST_F(CarregamentoCompletoTest, ReleasesEveryUnreleasedEntryWhateverItsDate) {
   Entrada(5, 1, "n");
   Entrada(6, 1, QVariant());
 
-  LiberarLista();
+  LiberarLista(bancos(), estado);
 
   EXPECT_EQ(Liberados(), (QStringList{"S", "S", "S", "X", "n", "-"}));
 }
@@ -172,9 +172,9 @@ TEST_F(CarregamentoCompletoTest, RecordsEachSaleOnceWithItsEarliestDueInvoice) {
 TEST_F(CarregamentoCompletoTest, ASelectionAfterTheCompletionKeepsTheInvoicesAndQueuesNothing) {
   Cliente(1, "ANA");
   Cliente(2, "BETO");
-  Venda(100, 1, DataSaidaAtual, "JOAO");
+  Venda(100, 1, estado.dataSaida, "JOAO");
   Titulo(100, 1, "100/1", {2024, 2, 1}, 80, 0);
-  PrepararListaVendedor(7, "False");
+  PrepararListaVendedor(bancos(), estado, 7, "False");
 
   Completar();
   Completar();
@@ -184,10 +184,10 @@ TEST_F(CarregamentoCompletoTest, ASelectionAfterTheCompletionKeepsTheInvoicesAnd
   EXPECT_EQ(Fila().size(), 1);
 
   // A sale added since, with an invoice of its own: not loaded, not published.
-  Venda(200, 2, DataSaidaAtual, "JOAO");
+  Venda(200, 2, estado.dataSaida, "JOAO");
   Titulo(200, 2, "200/1", {2024, 2, 1}, 30, 0);
   relogio.agora = relogio.agora.addSecs(60);
-  PrepararListaVendedor(7, "False");
+  PrepararListaVendedor(bancos(), estado, 7, "False");
 
   EXPECT_EQ(Pendencias(), umaVez);
   EXPECT_EQ(Fila().size(), 1);

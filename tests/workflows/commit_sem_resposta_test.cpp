@@ -62,12 +62,12 @@ class CommitSemRespostaTest : public FixtureListas {
     pelaLigacao.port = proxy.port();
     pelaLigacao.callTimeout = milliseconds(3000);
     // Settings take effect at the next connect.
-    MD_LEntr->ZConnection1.disconnect();
-    MD_LEntr->ZConnection1.settings() = pelaLigacao;
+    modulos.lista->ZConnection1.disconnect();
+    modulos.lista->ZConnection1.settings() = pelaLigacao;
     // Opened before the lock would copy the data connection's settings.
     direto.parameters << QStringLiteral("lock_timeout=1");
-    MD_LEntr->ZConnectionTrava.settings() = direto;
-    MD_LEntr->ZConnectionTrava.connect();
+    modulos.lista->ZConnectionTrava.settings() = direto;
+    modulos.lista->ZConnectionTrava.connect();
     outraMesa.ZConnection1.settings() = bancoLista->deskSettings();
     portao.settings() = bancoLista->settings();
   }
@@ -80,7 +80,7 @@ class CommitSemRespostaTest : public FixtureListas {
   }
 
   qint64 AnexoDosDadosDeA() {
-    db::Query q(MD_LEntr->ZConnection1);
+    db::Query q(modulos.lista->ZConnection1);
     q.setSql({"SELECT CURRENT_CONNECTION FROM RDB$DATABASE"});
     q.open();
     return q.field(0).asInt64();
@@ -102,7 +102,8 @@ class CommitSemRespostaTest : public FixtureListas {
   // call gets no answer and A gives the action up, while the server has not
   // received the commit yet. Then desk B runs `acao` to the end, and A's link
   // comes back. What B failed with, if it failed.
-  std::optional<QString> CommitDeAChegaDepoisDeB(const std::function<void()>& acao) {
+  using Acao = std::function<void(const Bancos& bancos, EstadoTrabalho& estado)>;
+  std::optional<QString> CommitDeAChegaDepoisDeB(const Acao& acao) {
     const qint64 anexoDeA = AnexoDosDadosDeA();
     Executar(lista, "UPDATE Portao SET VALOR = 1 WHERE ID = 1");
     portao.startTransaction();
@@ -112,7 +113,7 @@ class CommitSemRespostaTest : public FixtureListas {
     std::thread mesaA([&] {
       const db::ActionCalls umaAcao;
       try {
-        acao();
+        acao(bancos(), estado);
       } catch (const std::exception& e) {
         falhaDeA = QString::fromUtf8(e.what());
       }
@@ -124,14 +125,11 @@ class CommitSemRespostaTest : public FixtureListas {
     Executar(lista, "UPDATE Portao SET VALOR = 0 WHERE ID = 1");
 
     std::optional<QString> falhaDeB;
-    TMD_LEntr* modulosDeA = MD_LEntr;
-    MD_LEntr = &outraMesa;
     try {
-      acao();
+      acao(Bancos{*modulos.vendas, outraMesa}, estado);
     } catch (const std::exception& e) {
       falhaDeB = QString::fromUtf8(e.what());
     }
-    MD_LEntr = modulosDeA;
 
     proxy.resume();
     EsperarFimDoAnexo(anexoDeA);
@@ -173,7 +171,9 @@ class CommitSemRespostaTest : public FixtureListas {
 TEST_F(CommitSemRespostaTest, TheSelectionsItemsAreWrittenOnce) {
   PortaoEm("ListaItens7");
   const std::optional<QString> falhaDeB =
-      CommitDeAChegaDepoisDeB([] { PrepararListaVendedor(7, "False"); });
+      CommitDeAChegaDepoisDeB([](const Bancos& bancos, EstadoTrabalho& estado) {
+        PrepararListaVendedor(bancos, estado, 7, "False");
+      });
   EXPECT_FALSE(falhaDeB.has_value()) << "desk B: " << falhaDeB.value_or(QString()).toStdString();
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7"), 2);
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaItens7"), 3) << "items doubled";
@@ -186,9 +186,10 @@ TEST_F(CommitSemRespostaTest, TheSelectionsItemsAreWrittenOnce) {
 // The completion's commit (the release and the pending rows): B completes
 // the list itself, and the drivers get the open invoice once.
 TEST_F(CommitSemRespostaTest, TheCompletionsPendingRowsAreWrittenOnce) {
-  ASSERT_EQ(PrepararListaVendedor(7, "False").clientes.size(), 2);
+  ASSERT_EQ(PrepararListaVendedor(bancos(), estado, 7, "False").clientes.size(), 2);
   PortaoEm("PendenciasCli7");
-  const std::optional<QString> falhaDeB = CommitDeAChegaDepoisDeB([] { CompletarCarregamento(); });
+  const std::optional<QString> falhaDeB = CommitDeAChegaDepoisDeB(
+      [](const Bancos& bancos, EstadoTrabalho& estado) { CompletarCarregamento(bancos, estado); });
   EXPECT_FALSE(falhaDeB.has_value()) << "desk B: " << falhaDeB.value_or(QString()).toStdString();
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM PendenciasCli7"), 1) << "pending rows doubled";
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 2);

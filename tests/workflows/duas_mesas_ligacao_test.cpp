@@ -74,7 +74,7 @@ class DuasMesasLigacaoTest : public FixtureListas {
   // holds it (with the holder's message), or listed.
   std::optional<QString> Selecionar(int codigo = 7) {
     try {
-      EXPECT_EQ(PrepararListaVendedor(codigo, "False").clientes.size(), 1);
+      EXPECT_EQ(PrepararListaVendedor(bancos(), estado, codigo, "False").clientes.size(), 1);
       return std::nullopt;
     } catch (const OutraMesaTrabalhando& e) {
       return QString::fromUtf8(e.what());
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(UmaHora, RelogioDoServidorTest, ::testing::Values(-1, 1
 TEST_F(DuasMesasLigacaoTest, AFreezeLongerThanTheCallTimeOutIsNoTakeover) {
   const milliseconds tempoLimite(2000);
   setSalespersonLockTiming({milliseconds(300)});
-  MD_LEntr->ZConnection1.settings().callTimeout = tempoLimite;
+  modulos.lista->ZConnection1.settings().callTimeout = tempoLimite;
   ASSERT_GT(salespersonLockTimingFor(tempoLimite).liveness, tempoLimite + milliseconds(10000));
   OutraMesaSegura(proxy.port(), milliseconds(300), tempoLimite);
 

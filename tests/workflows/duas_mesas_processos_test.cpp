@@ -15,9 +15,9 @@ class DuasMesasEmProcessosTest : public FixtureListas {
  protected:
   void SetUp() override {
     FixtureListas::SetUp();
-    dia = sampledata::gerarDiaVendas(vendas, sampledata::diaPesado(DataSaidaAtual));
+    dia = sampledata::gerarDiaVendas(vendas, sampledata::diaPesado(estado.dataSaida));
     CriarTabelasDoVendedor(1);
-    for (const sampledata::VendaGerada& venda : dia.vendasDoVendedor(1, DataSaidaAtual)) {
+    for (const sampledata::VendaGerada& venda : dia.vendasDoVendedor(1, estado.dataSaida)) {
       ++vendasDoVendedor;
       itensDoVendedor += venda.itensListados;
     }
@@ -27,7 +27,7 @@ class DuasMesasEmProcessosTest : public FixtureListas {
   std::unique_ptr<QProcess> Mesa(const QString& acao) {
     auto mesa = std::make_unique<QProcess>();
     mesa->start(TEST_DESK, {bancoVendas->path(), bancoLista->path(), acao, "1",
-                            DataSaidaAtual.toString(Qt::ISODate)});
+                            estado.dataSaida.toString(Qt::ISODate)});
     return mesa;
   }
 
@@ -81,7 +81,7 @@ TEST_F(DuasMesasEmProcessosTest, TwoDesksSelectingTogetherLeaveOneRunsRows) {
 // and what the completion published is either all there or wiped whole by
 // the generation that followed it.
 TEST_F(DuasMesasEmProcessosTest, ACompletionAndASelectionOnTwoDesksRunOneAfterTheOther) {
-  ASSERT_EQ(PrepararListaVendedor(1, "False").clientes.size(), vendasDoVendedor);
+  ASSERT_EQ(PrepararListaVendedor(bancos(), estado, 1, "False").clientes.size(), vendasDoVendedor);
 
   auto completa = Mesa("completar");
   auto seleciona = Mesa("selecionar");

@@ -43,7 +43,7 @@ class DuasMesasTest : public FixtureListas {
              "INSERT INTO ContasReceber (NumeroVenda, NumeroCli, NumeroFat, Emissao, "
              "VencimentoFat, ValorFat, ValorPagto) VALUES (101, 1, 'F1', :Par0, :Par0, 50, 0)",
              {kQuinta});
-    ASSERT_EQ(PrepararListaVendedor(7, "False").clientes.size(), 2);
+    ASSERT_EQ(PrepararListaVendedor(bancos(), estado, 7, "False").clientes.size(), 2);
     outraMesa.ZConnection1.settings() = bancoLista->deskSettings();
   }
 
@@ -81,19 +81,23 @@ class DuasMesasTest : public FixtureListas {
 
 struct AcaoDaMesa {
   const char* nome;
-  std::function<void()> executar;
+  std::function<void(const Bancos& bancos, EstadoTrabalho& estado)> executar;
 };
 
 const AcaoDaMesa kAcoes[] = {
-    {"Selecao", [] { PrepararListaVendedor(7, "False"); }},
-    {"Produtos", [] { LerProdutosVenda(101); }},
-    {"Romaneio", [] { MontarRomaneio("JOAO"); }},
-    {"Carregamento", [] { CompletarCarregamento(); }},
+    {"Selecao", [](const Bancos& bancos,
+                   EstadoTrabalho& estado) { PrepararListaVendedor(bancos, estado, 7, "False"); }},
+    {"Produtos",
+     [](const Bancos& bancos, EstadoTrabalho& estado) { LerProdutosVenda(bancos, estado, 101); }},
+    {"Romaneio",
+     [](const Bancos& bancos, EstadoTrabalho& estado) { MontarRomaneio(bancos, estado, "JOAO"); }},
+    {"Carregamento",
+     [](const Bancos& bancos, EstadoTrabalho& estado) { CompletarCarregamento(bancos, estado); }},
     {"Troca",
-     [] {
-       NumeroVendaAtual = "101";
-       VendedorTroca = "PEDRO";
-       TrocarVendedor();
+     [](const Bancos& bancos, EstadoTrabalho& estado) {
+       estado.numeroVenda = 101;
+       estado.vendedorTroca = "PEDRO";
+       TrocarVendedor(bancos, estado);
      }},
 };
 
@@ -105,7 +109,7 @@ TEST_F(DuasMesasTest, AnotherDeskOnTheSalespersonStopsEveryActionBeforeItRuns) {
     const QString antes = Retrato();
     auto trava = TravarNaOutraMesa(7);
     try {
-      acao.executar();
+      acao.executar(bancos(), estado);
       ADD_FAILURE() << "the action ran beside the other desk";
     } catch (const OutraMesaTrabalhando& e) {
       EXPECT_EQ(QString::fromStdString(e.what()), MensagemOutraMesa(7));
@@ -116,10 +120,10 @@ TEST_F(DuasMesasTest, AnotherDeskOnTheSalespersonStopsEveryActionBeforeItRuns) {
           << e.what();
     }
     EXPECT_EQ(Retrato(), antes);
-    EXPECT_EQ(CodVendedorAtual, 7);
+    EXPECT_EQ(estado.codVendedor, 7);
 
     trava.reset();
-    EXPECT_NO_THROW(acao.executar());
+    EXPECT_NO_THROW(acao.executar(bancos(), estado));
   }
   EXPECT_EQ(Contar(vendas, "SELECT COUNT(*) FROM GerarPDPend"), 1) << "the completion ran once";
   EXPECT_EQ(Valor(vendas, "SELECT TRIM(VENDEDOR) FROM VendasVendedor WHERE NUMEROVENDA = 101"),
@@ -136,14 +140,14 @@ TEST_F(DuasMesasTest, ADeskThatLetsGoWithinTheWaitLetsTheOtherThrough) {
       std::this_thread::sleep_for(std::chrono::milliseconds(800));
       trava.reset();
     });
-    EXPECT_NO_THROW(LerProdutosVenda(101));
+    EXPECT_NO_THROW(LerProdutosVenda(bancos(), estado, 101));
     soltar.join();
   }
 }
 
 TEST_F(DuasMesasTest, AnotherSalespersonsDeskHoldsNothingUp) {
   auto trava = TravarNaOutraMesa(9);
-  EXPECT_EQ(PrepararListaVendedor(7, "False").clientes.size(), 2);
+  EXPECT_EQ(PrepararListaVendedor(bancos(), estado, 7, "False").clientes.size(), 2);
 }
 
 // A database of an earlier version (no lock table, or one without the
@@ -157,9 +161,8 @@ TEST_F(DuasMesasTest, ADatabaseOfAnEarlierVersionIsRefusedUntilItsScriptHasRun) 
   };
   for (const char* versao : kVersoesAnteriores) {
     SCOPED_TRACE(versao);
-    delete MD_LEntr;
-    MD_LEntr = new TMD_LEntr;
-    MD_LEntr->ZConnection1.settings() = bancoLista->deskSettings();
+    modulos.lista = std::make_unique<TMD_LEntr>();
+    modulos.lista->ZConnection1.settings() = bancoLista->deskSettings();
     Executar(lista, "DROP TRIGGER TravaVendedor_Commit");
     Executar(lista, "DROP TABLE TravaVendedor");
     if (QString(versao).startsWith("CREATE")) {
@@ -169,7 +172,7 @@ TEST_F(DuasMesasTest, ADatabaseOfAnEarlierVersionIsRefusedUntilItsScriptHasRun) 
     }
     const QString antes = Retrato();
     try {
-      PrepararListaVendedor(7, "False");
+      PrepararListaVendedor(bancos(), estado, 7, "False");
       ADD_FAILURE() << "listed without the commit check";
     } catch (const std::exception& e) {
       EXPECT_TRUE(QString::fromUtf8(e.what()).contains("lista_entregas_acesso.sql")) << e.what();
@@ -177,7 +180,7 @@ TEST_F(DuasMesasTest, ADatabaseOfAnEarlierVersionIsRefusedUntilItsScriptHasRun) 
     EXPECT_EQ(Retrato(), antes);
 
     bancoLista->runScript("lista_entregas_acesso.sql");
-    EXPECT_EQ(PrepararListaVendedor(7, "False").clientes.size(), 2);
+    EXPECT_EQ(PrepararListaVendedor(bancos(), estado, 7, "False").clientes.size(), 2);
     EXPECT_EQ(Contar(lista,
                      "SELECT COUNT(*) FROM TravaVendedor WHERE IDVENDEDOR = 7 AND DONO IS NULL "
                      "AND MESA IS NOT NULL AND DESDE IS NOT NULL"),
@@ -195,7 +198,7 @@ TEST_F(DuasMesasTest, TheWednesdayIsTheServersNotTheDesks) {
   MarcarTabelas();
   relogio.hoje = kQuarta;
   relogio.hojeNoServidor = kQuarta.addDays(-1);
-  PrepararListaVendedor(7, "False");
+  PrepararListaVendedor(bancos(), estado, 7, "False");
   EXPECT_TRUE(TabelasMarcadas()) << "rebuilt on the desk's Wednesday";
   EXPECT_EQ(Valor(lista,
                   "SELECT COALESCE(RECRIADAEM, '-') FROM TravaVendedor WHERE "
@@ -204,7 +207,7 @@ TEST_F(DuasMesasTest, TheWednesdayIsTheServersNotTheDesks) {
 
   relogio.hoje = kQuarta.addDays(-1);
   relogio.hojeNoServidor = kQuarta;
-  PrepararListaVendedor(7, "False");
+  PrepararListaVendedor(bancos(), estado, 7, "False");
   EXPECT_FALSE(TabelasMarcadas()) << "not rebuilt on the server's Wednesday";
   EXPECT_EQ(Valor(lista, "SELECT RECRIADAEM FROM TravaVendedor WHERE IDVENDEDOR = 7"),
             "2024-01-03");
@@ -215,22 +218,22 @@ TEST_F(DuasMesasTest, TheWednesdayIsTheServersNotTheDesks) {
 // desk and dispatch date come later that day.
 TEST_F(DuasMesasTest, TheTablesAreRebuiltOncePerWednesday) {
   relogio.hoje = kQuarta;
-  DataSaidaAtual = kQuarta;
+  estado.dataSaida = kQuarta;
 
   MarcarTabelas();
-  PrepararListaVendedor(7, "False");
+  PrepararListaVendedor(bancos(), estado, 7, "False");
   EXPECT_FALSE(TabelasMarcadas()) << "the first preparation of the Wednesday rebuilt the tables";
   EXPECT_EQ(Valor(lista, "SELECT RECRIADAEM FROM TravaVendedor WHERE IDVENDEDOR = 7"),
             "2024-01-03");
 
   MarcarTabelas();
-  DataSaidaAtual = kQuarta.addDays(7);
-  PrepararListaVendedor(7, "False");
+  estado.dataSaida = kQuarta.addDays(7);
+  PrepararListaVendedor(bancos(), estado, 7, "False");
   EXPECT_TRUE(TabelasMarcadas()) << "another dispatch date the same Wednesday";
 
   relogio.hoje = kQuarta.addDays(7);
-  DataSaidaAtual = kQuarta.addDays(14);
-  PrepararListaVendedor(7, "False");
+  estado.dataSaida = kQuarta.addDays(14);
+  PrepararListaVendedor(bancos(), estado, 7, "False");
   EXPECT_FALSE(TabelasMarcadas()) << "the next Wednesday rebuilds again";
 }
 
@@ -238,16 +241,16 @@ TEST_F(DuasMesasTest, TheTablesAreRebuiltOncePerWednesday) {
 // the tables, once.
 TEST_F(DuasMesasTest, AWednesdayListBuiltOnTuesdayIsRebuiltOnTheWednesday) {
   relogio.hoje = kQuarta.addDays(-1);
-  DataSaidaAtual = kQuarta;
-  PrepararListaVendedor(7, "False");
+  estado.dataSaida = kQuarta;
+  PrepararListaVendedor(bancos(), estado, 7, "False");
 
   MarcarTabelas();
   relogio.hoje = kQuarta;
-  PrepararListaVendedor(7, "False");
+  PrepararListaVendedor(bancos(), estado, 7, "False");
   EXPECT_FALSE(TabelasMarcadas()) << "rebuilt on the Wednesday";
 
   MarcarTabelas();
-  PrepararListaVendedor(7, "False");
+  PrepararListaVendedor(bancos(), estado, 7, "False");
   EXPECT_TRUE(TabelasMarcadas()) << "once";
 }
 
@@ -256,16 +259,14 @@ TEST_F(DuasMesasTest, AWednesdayListBuiltOnTuesdayIsRebuiltOnTheWednesday) {
 // this desk drops and makes them, and records it. A table that cannot be
 // dropped leaves the rebuild unrecorded, to the next selection.
 TEST_F(DuasMesasTest, TheRebuildIsNotHeldOffByTheOtherDesksStatements) {
-  TMD_LEntr* estaMesa = MD_LEntr;
-  outraMesa.ajusteDoDiaDoServidor = MD_LEntr->ajusteDoDiaDoServidor;
-  MD_LEntr = &outraMesa;
-  PrepararListaVendedor(7, "False");
-  ASSERT_TRUE(LerProdutosVenda(101).size() > 0);
-  MD_LEntr = estaMesa;
+  outraMesa.ajusteDoDiaDoServidor = modulos.lista->ajusteDoDiaDoServidor;
+  const Bancos daOutraMesa{*modulos.vendas, outraMesa};
+  PrepararListaVendedor(daOutraMesa, estado, 7, "False");
+  ASSERT_TRUE(LerProdutosVenda(daOutraMesa, estado, 101).size() > 0);
   Executar(lista, "INSERT INTO CadClientesComod7 (numerocli, numlancamento) VALUES (999, 1)");
 
   relogio.hoje = kQuarta;
-  PrepararListaVendedor(7, "False");
+  PrepararListaVendedor(bancos(), estado, 7, "False");
 
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM CadClientesComod7 WHERE numerocli = 999"), 0);
   EXPECT_EQ(Valor(lista, "SELECT RECRIADAEM FROM TravaVendedor WHERE IDVENDEDOR = 7"),
@@ -274,7 +275,7 @@ TEST_F(DuasMesasTest, TheRebuildIsNotHeldOffByTheOtherDesksStatements) {
   // A view on the items keeps their table from being dropped.
   Executar(lista, "UPDATE TravaVendedor SET RECRIADAEM = NULL WHERE IDVENDEDOR = 7");
   Executar(lista, "CREATE VIEW VItens7 AS SELECT * FROM ListaItens7");
-  PrepararListaVendedor(7, "False");
+  PrepararListaVendedor(bancos(), estado, 7, "False");
   EXPECT_EQ(
       Valor(lista, "SELECT COALESCE(RECRIADAEM, '-') FROM TravaVendedor WHERE IDVENDEDOR = 7"),
       "-");
@@ -301,7 +302,7 @@ TEST_F(DuasMesasTest, ATakeLeftUncommittedByADeadLinkIsJudgedByItsTransaction) {
                              {testsupport::server().deskUser.toUpper()});
 
   try {
-    PrepararListaVendedor(7, "False");
+    PrepararListaVendedor(bancos(), estado, 7, "False");
     ADD_FAILURE() << "listed beside an uncommitted take";
   } catch (const OutraMesaTrabalhando& e) {
     EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Outra mesa (" + mesa + ", desde "))
@@ -312,7 +313,7 @@ TEST_F(DuasMesasTest, ATakeLeftUncommittedByADeadLinkIsJudgedByItsTransaction) {
   olhando.start();
   while (!listou && olhando.elapsed() < 30000) {
     try {
-      listou = PrepararListaVendedor(7, "False").clientes.size() == 2;
+      listou = PrepararListaVendedor(bancos(), estado, 7, "False").clientes.size() == 2;
     } catch (const OutraMesaTrabalhando&) {
     }
   }

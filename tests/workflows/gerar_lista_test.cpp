@@ -27,9 +27,9 @@ class GerarListaTest : public FixtureListas {
     Vendedor(5, "MARIA");
     Vendedor(6, "JOAO");
     CriarTabelasDoVendedor(5);
-    CodVendedorAtual = 5;
-    VendedorBrasAtual = "False";
-    HoraInicioLista = kInicio;
+    estado.codVendedor = 5;
+    estado.vendedorBras = "False";
+    horaInicio = kInicio;
     AbrirStatus(kInicio);
   }
 
@@ -37,7 +37,7 @@ class GerarListaTest : public FixtureListas {
     Executar(lista,
              "INSERT INTO StatusLista (IDVENDEDOR, DATASAIDA, HORAINICIO, LISTAFINALIZADA) "
              "VALUES (5, :Par0, :Par1, 'N')",
-             {DataSaidaAtual, inicio});
+             {estado.dataSaida, inicio});
   }
 
   // Each row's columns joined by "|", trimmed.
@@ -92,7 +92,7 @@ class GerarListaTest : public FixtureListas {
              "INSERT INTO VendasItens (NumeroVenda, NumeroLanc, Emissao, CodGrupo, CodProduto, "
              "Descricao, Quantidade, ValorUnitItem, ValorTotalItem) "
              "VALUES (:Par0, :Par1, :Par2, :Par3, :Par4, :Par5, :Par6, :Par7, :Par8)",
-             {venda, lanc, DataSaidaAtual.addDays(-1), grupo, produto, descricao, quantidade,
+             {venda, lanc, estado.dataSaida.addDays(-1), grupo, produto, descricao, quantidade,
               unitario, total});
   }
 
@@ -120,27 +120,27 @@ class GerarListaTest : public FixtureListas {
 TEST_F(GerarListaTest, ReleasedEntriesKeepTheirItemsAndUnreleasedOnesAreRebuilt) {
   ClienteCompleto(1, "ANA");
   ClienteCompleto(2, "BETO");
-  Venda(100, 2, DataSaidaAtual, "MARIA");  // listed and released before, client since changed
+  Venda(100, 2, estado.dataSaida, "MARIA");  // listed and released before, client since changed
   Item(100, 1, "01", "1");
   Item(100, 2, "01", "2");
-  Venda(200, 1, DataSaidaAtual, "MARIA");
+  Venda(200, 1, estado.dataSaida, "MARIA");
   Item(200, 1, "01", "1");
-  Lancamento(100, 1, DataSaidaAtual, "S");
+  Lancamento(100, 1, estado.dataSaida, "S");
   Executar(
       lista,
       "INSERT INTO ListaItens5 (numerovenda, numerolanc, descricao) VALUES (100, 1, 'ANTIGA')");
-  Lancamento(200, 1, DataSaidaAtual, "N");
+  Lancamento(200, 1, estado.dataSaida, "N");
   Executar(lista,
            "INSERT INTO ListaItens5 (numerovenda, numerolanc, descricao) VALUES (200, 7, 'VELHA')");
-  Lancamento(300, 1, DataSaidaAtual, "N");  // no longer a sale of the date
+  Lancamento(300, 1, estado.dataSaida, "N");  // no longer a sale of the date
   Executar(lista, "INSERT INTO PendenciasCli5 (NumeroVenda, NumeroCli) VALUES (1, 1)");
 
-  GerarLista();
+  GerarLista(bancos(), estado, horaInicio);
 
   EXPECT_EQ(Lista("SELECT numerovenda, numerocli, dataemissao, liberado FROM ListaLancamentos5 "
                   "ORDER BY numerovenda"),
             S(QStringList{"100|1|2023-12-01|S",
-                          "200|1|" + DataSaidaAtual.addDays(-1).toString(Qt::ISODate) + "|N"}));
+                          "200|1|" + estado.dataSaida.addDays(-1).toString(Qt::ISODate) + "|N"}));
   EXPECT_EQ(Lista("SELECT numerovenda, numerolanc, descricao FROM ListaItens5 "
                   "ORDER BY numerovenda, numerolanc"),
             S(QStringList{"100|1|ANTIGA", "100|2|ARROZ 5KG", "200|1|ARROZ 5KG"}));
@@ -150,25 +150,25 @@ TEST_F(GerarListaTest, ReleasedEntriesKeepTheirItemsAndUnreleasedOnesAreRebuilt)
 
 TEST_F(GerarListaTest, SalesAreLinkedToTheSalespersonByName) {
   ClienteCompleto(1, "ANA");
-  Venda(1, 1, DataSaidaAtual, "MARIA");
-  Venda(2, 1, DataSaidaAtual, "JOAO");
-  Venda(3, 1, DataSaidaAtual, "Maria");
-  Venda(4, 1, DataSaidaAtual, "MARIA DA SILVA");
-  Venda(5, 1, DataSaidaAtual, "");
-  Venda(6, 1, DataSaidaAtual.addDays(1), "MARIA");
-  Venda(7, 1, DataSaidaAtual, "JOAO");
+  Venda(1, 1, estado.dataSaida, "MARIA");
+  Venda(2, 1, estado.dataSaida, "JOAO");
+  Venda(3, 1, estado.dataSaida, "Maria");
+  Venda(4, 1, estado.dataSaida, "MARIA DA SILVA");
+  Venda(5, 1, estado.dataSaida, "");
+  Venda(6, 1, estado.dataSaida.addDays(1), "MARIA");
+  Venda(7, 1, estado.dataSaida, "JOAO");
   Executar(vendas, "INSERT INTO VendasVendedor (NUMEROVENDA, VENDEDOR) VALUES (7, 'MARIA')");
 
-  GerarLista();
+  GerarLista(bancos(), estado, horaInicio);
 
   EXPECT_EQ(Lista("SELECT numerovenda, datasaida FROM ListaLancamentos5 ORDER BY numerovenda"),
-            S(QStringList{"1|" + DataSaidaAtual.toString(Qt::ISODate),
-                          "7|" + DataSaidaAtual.toString(Qt::ISODate)}));
+            S(QStringList{"1|" + estado.dataSaida.toString(Qt::ISODate),
+                          "7|" + estado.dataSaida.toString(Qt::ISODate)}));
 }
 
 TEST_F(GerarListaTest, ItemsFollowTheProductSettingsAndAreCopiedAsValues) {
   ClienteCompleto(1, "ANA");
-  Venda(10, 1, DataSaidaAtual, "MARIA");
+  Venda(10, 1, estado.dataSaida, "MARIA");
   const QString longa =
       "Cerveja Pilsen lata 350ml caixa com 12 unidades - edição especial de verão";
   struct Caso {
@@ -186,7 +186,7 @@ TEST_F(GerarListaTest, ItemsFollowTheProductSettingsAndAreCopiedAsValues) {
     Item(10, caso.lanc, "07", caso.produto, caso.lanc == 1 ? longa : "ARROZ 5KG");
   }
 
-  GerarLista();
+  GerarLista(bancos(), estado, horaInicio);
 
   QStringList esperadas;
   for (const Caso& caso : casos)
@@ -194,7 +194,7 @@ TEST_F(GerarListaTest, ItemsFollowTheProductSettingsAndAreCopiedAsValues) {
   EXPECT_EQ(Lista("SELECT numerolanc FROM ListaItens5 ORDER BY numerolanc"), S(esperadas));
   EXPECT_EQ(Lista("SELECT numerovenda, emissao, codgrupo, codproduto, descricao, quantidade, "
                   "valorunititem, valortotalitem FROM ListaItens5 WHERE numerolanc = 1"),
-            S(QStringList{"10|" + DataSaidaAtual.addDays(-1).toString(Qt::ISODate) + "|07|SEM|" +
+            S(QStringList{"10|" + estado.dataSaida.addDays(-1).toString(Qt::ISODate) + "|07|SEM|" +
                           longa.left(54).trimmed() + "|2,5|10,99|27,48"}));
 }
 
@@ -218,15 +218,15 @@ TEST_F(GerarListaTest, ClientDetailsFillTheEntries) {
   };
   for (const Caso& caso : casos) {
     ClienteCompleto(caso.cliente, "CLIENTE");
-    Venda(caso.cliente, caso.cliente, DataSaidaAtual, "MARIA");
-    Lancamento(caso.cliente, caso.cliente, DataSaidaAtual, "S", "ANTES");
+    Venda(caso.cliente, caso.cliente, estado.dataSaida, "MARIA");
+    Lancamento(caso.cliente, caso.cliente, estado.dataSaida, "S", "ANTES");
     Detalhes(caso.cliente, caso.contato, caso.observacoes, caso.formaPagto);
   }
   ClienteCompleto(6, "SEM DETALHES");
-  Venda(6, 6, DataSaidaAtual, "MARIA");
-  Lancamento(6, 6, DataSaidaAtual, "S", "ANTES");
+  Venda(6, 6, estado.dataSaida, "MARIA");
+  Lancamento(6, 6, estado.dataSaida, "S", "ANTES");
 
-  GerarLista();
+  GerarLista(bancos(), estado, horaInicio);
 
   QStringList esperadas;
   for (const Caso& caso : casos) esperadas << caso.esperado;
@@ -245,14 +245,14 @@ TEST_F(GerarListaTest, ClientDataAndEveryLoanAreCopiedOnceAndUpdatedLater) {
   ClienteCompleto(2, "BETO", " Bar do Zé ");
   Cliente(3, "SEM VENDA");
   Executar(vendas, "INSERT INTO CadClientes (CodCliente, Nome) VALUES (4, 'SEM ENTREGA')");
-  for (int c = 1; c <= 4; ++c) Venda(c, c == 3 ? 1 : c, DataSaidaAtual, "MARIA");
-  Venda(9, 1, DataSaidaAtual, "MARIA");  // a second sale of client 1
+  for (int c = 1; c <= 4; ++c) Venda(c, c == 3 ? 1 : c, estado.dataSaida, "MARIA");
+  Venda(9, 1, estado.dataSaida, "MARIA");  // a second sale of client 1
   Comodato(1, 11, "Freezer");
   Comodato(1, 12, "Chopeira");
   Comodato(1, 13, "Expositor");
   Comodato(4, 41, "Geladeira");  // no delivery row: nothing of client 4 is copied
 
-  GerarLista();
+  GerarLista(bancos(), estado, horaInicio);
 
   const QStringList clientes = {
       "1|ANA MARIA|12.345.678/0001-90|SC|88500000|Rua Coronel Córdova|120|Sala 2|Centro|Lages|49|"
@@ -276,7 +276,7 @@ TEST_F(GerarListaTest, ClientDataAndEveryLoanAreCopiedOnceAndUpdatedLater) {
   Executar(vendas, "UPDATE CadClientesComodNuviTerra SET Quantidade = 2 WHERE NumLancamento = 12");
   Executar(vendas, "UPDATE CadClientes SET Nome = 'ANA M.' WHERE CodCliente = 1");
   Executar(lista, "UPDATE StatusLista SET LISTAFINALIZADA = 'N'");
-  GerarLista();
+  GerarLista(bancos(), estado, horaInicio);
 
   EXPECT_EQ(Lista(sqlComodatos),
             S(QStringList{"1|11|1|Freezer|Metalfrio|220V", "1|12|2|Chopeira|Metalfrio|220V",
@@ -297,12 +297,12 @@ TEST_F(GerarListaTest, OnlyTheExactTrueSkipsTheClientDataAndTheClosing) {
     Executar(lista, "UPDATE StatusLista SET LISTAFINALIZADA = 'N', HORAFIM = NULL");
     if (Contar(vendas, "SELECT COUNT(*) FROM Vendas") == 0) {
       ClienteCompleto(1, "ANA");
-      Venda(1, 1, DataSaidaAtual, "MARIA");
+      Venda(1, 1, estado.dataSaida, "MARIA");
       Item(1, 1, "01", "1");
     }
-    VendedorBrasAtual = caso.vendedorBras;
+    estado.vendedorBras = caso.vendedorBras;
 
-    GerarLista();
+    GerarLista(bancos(), estado, horaInicio);
 
     EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos5"), 1);
     EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaItens5"), 1);
@@ -313,42 +313,42 @@ TEST_F(GerarListaTest, OnlyTheExactTrueSkipsTheClientDataAndTheClosing) {
 
 TEST_F(GerarListaTest, EntryWithoutDispatchDateIsRemoved) {
   ClienteCompleto(1, "ANA");
-  Venda(1, 1, DataSaidaAtual, "MARIA");
+  Venda(1, 1, estado.dataSaida, "MARIA");
   Lancamento(50, 1, QVariant(), "S");
   Lancamento(51, 1, QVariant(), "N");
 
-  GerarLista();
+  GerarLista(bancos(), estado, horaInicio);
 
   EXPECT_EQ(Lista("SELECT numerovenda FROM ListaLancamentos5"), S(QStringList{"1"}));
 }
 
 TEST_F(GerarListaTest, TheStatusRowIsClosedOnlyWhenItsStartTimeMatches) {
   // Nothing for the date: the row goes.
-  GerarLista();
+  GerarLista(bancos(), estado, horaInicio);
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM StatusLista"), 0);
 
   // A released entry of the date counts as something to list.
   AbrirStatus(kInicio);
-  Lancamento(1, 1, DataSaidaAtual, "S");
-  GerarLista();
+  Lancamento(1, 1, estado.dataSaida, "S");
+  GerarLista(bancos(), estado, horaInicio);
   EXPECT_EQ(Status(), "S|" + relogio.agora.toString("HH:mm:ss.zzz"));
 
   // Another start time: neither closed nor deleted, with or without entries.
   Executar(lista, "DELETE FROM StatusLista");
   AbrirStatus(kInicio.addSecs(1));
-  GerarLista();
+  GerarLista(bancos(), estado, horaInicio);
   EXPECT_EQ(Status(), "N|");
   Executar(lista, "DELETE FROM ListaLancamentos5");
-  GerarLista();
+  GerarLista(bancos(), estado, horaInicio);
   EXPECT_EQ(Status(), "N|");
 }
 
 TEST_F(GerarListaTest, FailuresBeforeTheClientDataReachTheCaller) {
   ClienteCompleto(1, "ANA");
-  Venda(1, 1, DataSaidaAtual, "MARIA");
+  Venda(1, 1, estado.dataSaida, "MARIA");
   Executar(lista, "DROP TABLE ListaItens5");
   try {
-    GerarLista();
+    GerarLista(bancos(), estado, horaInicio);
     FAIL() << "no error";
   } catch (const db::Error& erro) {
     EXPECT_THAT(erro.what(), HasSubstr("LISTAITENS5"));
@@ -359,13 +359,13 @@ TEST_F(GerarListaTest, FailuresBeforeTheClientDataReachTheCaller) {
 TEST_F(GerarListaTest, FailuresInTheClientDataAreAbsorbed) {
   ClienteCompleto(1, "ANA");
   ClienteCompleto(2, "BETO");
-  Venda(1, 1, DataSaidaAtual, "MARIA");
-  Venda(2, 2, DataSaidaAtual, "MARIA");
+  Venda(1, 1, estado.dataSaida, "MARIA");
+  Venda(2, 2, estado.dataSaida, "MARIA");
   Item(1, 1, "01", "1");
   Comodato(1, 11, "Freezer");
   Executar(lista, "DROP TABLE CadClientesComod5");
 
-  const AvisosDaLista avisos = GerarLista();
+  const AvisosDaLista avisos = GerarLista(bancos(), estado, horaInicio);
 
   ASSERT_TRUE(avisos.falhaDadosClientes);
   EXPECT_THAT(avisos.falhaDadosClientes->toStdString(), HasSubstr("CADCLIENTESCOMOD5"));
@@ -386,14 +386,14 @@ TEST_F(GerarListaTest, ProductSettingsFollowTheSalesColumnsOwnEquality) {
            "CHAR(1), PRIMARY KEY (CodGrupo, CodProduto))");
   ConcederAMesa(vendas, "SELECT ON CadProdutosSomaEnt");
   ClienteCompleto(1, "ANA");
-  Venda(10, 1, DataSaidaAtual, "MARIA");
+  Venda(10, 1, estado.dataSaida, "MARIA");
   Ajuste("bebé", "7", "N");
   Ajuste("bebé", "8", "S");
   Item(10, 1, "BEBE", "7", "CERVEJA");
   Item(10, 2, "Bebe", "8", "REFRIGERANTE");
   Item(10, 3, "BEBE", "9", "AGUA");
 
-  GerarLista();
+  GerarLista(bancos(), estado, horaInicio);
 
   EXPECT_EQ(Lista("SELECT numerolanc FROM ListaItens5 ORDER BY numerolanc"),
             S(QStringList{"2", "3"}));
@@ -403,14 +403,14 @@ TEST_F(GerarListaTest, ProductSettingsFollowTheSalesColumnsOwnEquality) {
 // gained since the generation began: the server skips a present pair.
 TEST_F(GerarListaTest, AnItemAlreadyInTheTableIsNeverWrittenTwice) {
   ClienteCompleto(1, "ANA");
-  Venda(10, 1, DataSaidaAtual, "MARIA");
+  Venda(10, 1, estado.dataSaida, "MARIA");
   Item(10, 1, "01", "1");
   Item(10, 2, "01", "2");
-  GerarLista();
+  GerarLista(bancos(), estado, horaInicio);
   Executar(lista, "UPDATE ListaLancamentos5 SET liberado = 'S'");
 
-  GerarLista();
-  GerarLista();
+  GerarLista(bancos(), estado, horaInicio);
+  GerarLista(bancos(), estado, horaInicio);
 
   EXPECT_EQ(Lista("SELECT numerovenda, numerolanc FROM ListaItens5 ORDER BY numerolanc"),
             S(QStringList{"10|1", "10|2"}));
@@ -438,11 +438,11 @@ TEST_F(GerarListaTest, ClientDetailsOutsideTheConnectionsCharacterSetSpoilOnlyTh
   Executar(unicode, sql, {2, "CARLA", "fundos", "PIX"});
   for (int cliente = 1; cliente <= 3; ++cliente)
     ClienteCompleto(cliente, "C" + QString::number(cliente));
-  Venda(1, 1, DataSaidaAtual, "MARIA");
-  Venda(2, 2, DataSaidaAtual, "MARIA");
-  Venda(3, 3, DataSaidaAtual, "JOAO");
+  Venda(1, 1, estado.dataSaida, "MARIA");
+  Venda(2, 2, estado.dataSaida, "MARIA");
+  Venda(3, 3, estado.dataSaida, "JOAO");
 
-  const AvisosDaLista avisos = GerarLista();
+  const AvisosDaLista avisos = GerarLista(bancos(), estado, horaInicio);
 
   EXPECT_FALSE(avisos.falhaDadosClientes) << avisos.falhaDadosClientes.value_or("").toStdString();
   EXPECT_EQ(Lista("SELECT numerocli, contato, observacoes, formapagto FROM ListaLancamentos5 "
@@ -452,9 +452,9 @@ TEST_F(GerarListaTest, ClientDetailsOutsideTheConnectionsCharacterSetSpoilOnlyTh
   EXPECT_EQ(avisos.textosAjustados.front().column, "CONTATO");
   EXPECT_EQ(avisos.textosAjustados.front().where, "cliente 1 (venda 1)");
 
-  CodVendedorAtual = 6;
+  estado.codVendedor = 6;
   CriarTabelasDoVendedor(6);
-  const AvisosDaLista outro = GerarLista();
+  const AvisosDaLista outro = GerarLista(bancos(), estado, horaInicio);
   EXPECT_TRUE(outro.textosAjustados.isEmpty());
   EXPECT_EQ(Linhas(lista, "SELECT numerocli FROM ListaLancamentos6"), QStringList{"3"});
 }
@@ -465,11 +465,11 @@ TEST_F(GerarListaTest, ClientDetailsOutsideTheConnectionsCharacterSetSpoilOnlyTh
 TEST_F(GerarListaTest, ATextTheConnectionCannotCarryLosesOnlyItsCharacters) {
   for (int cliente = 1; cliente <= 3; ++cliente) {
     ClienteCompleto(cliente, "CLIENTE " + QString::number(cliente));
-    Venda(cliente, cliente, DataSaidaAtual, "MARIA");
+    Venda(cliente, cliente, estado.dataSaida, "MARIA");
   }
   ComodatoForaDoWin1252(2);
 
-  const AvisosDaLista avisos = GerarLista();
+  const AvisosDaLista avisos = GerarLista(bancos(), estado, horaInicio);
 
   EXPECT_FALSE(avisos.falhaDadosClientes) << avisos.falhaDadosClientes.value_or("").toStdString();
   EXPECT_EQ(Lista("SELECT numerocli FROM CadClientesEnt5 ORDER BY numerocli"),
@@ -490,23 +490,23 @@ TEST_F(GerarListaTest, ATextTheConnectionCannotCarryLosesOnlyItsCharacters) {
 // their loans; a second generation changes nothing.
 TEST_F(GerarListaTest, AGeneratedDay) {
   sampledata::OpcoesDiaVendas opcoes;
-  opcoes.dataSaida = DataSaidaAtual;
+  opcoes.dataSaida = estado.dataSaida;
   opcoes.vendas = 60;
   opcoes.vendasOutrasDatas = 20;
   opcoes.primeiroCliente = 1000;
   opcoes.pctVendasSemVendedor = 10;
   const sampledata::DiaVendasGerado dia = sampledata::gerarDiaVendas(vendas, opcoes);
-  CodVendedorAtual = 2;
+  estado.codVendedor = 2;
   CriarTabelasDoVendedor(2);
   Executar(lista,
            "INSERT INTO StatusLista (IDVENDEDOR, DATASAIDA, HORAINICIO, LISTAFINALIZADA) "
            "VALUES (2, :Par0, :Par1, 'N')",
-           {DataSaidaAtual, kInicio});
+           {estado.dataSaida, kInicio});
 
   QStringList vendasEsperadas;
   int itens = 0;
   QSet<int> clientesDasVendas;
-  for (const sampledata::VendaGerada& venda : dia.vendasDoVendedor(2, DataSaidaAtual)) {
+  for (const sampledata::VendaGerada& venda : dia.vendasDoVendedor(2, estado.dataSaida)) {
     vendasEsperadas << QString::number(venda.numero);
     itens += venda.itensListados;
     clientesDasVendas << venda.cliente;
@@ -523,7 +523,7 @@ TEST_F(GerarListaTest, AGeneratedDay) {
 
   for (int vez = 1; vez <= 2; ++vez) {
     SCOPED_TRACE(vez);
-    GerarLista();
+    GerarLista(bancos(), estado, horaInicio);
     QStringList listadas = Linhas(lista, "SELECT numerovenda FROM ListaLancamentos2");
     listadas.sort();
     EXPECT_EQ(S(listadas), S(vendasEsperadas));

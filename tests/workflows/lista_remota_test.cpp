@@ -30,16 +30,16 @@ class ListaRemotaTest : public FixtureListas {
  protected:
   void SetUp() override {
     FixtureListas::SetUp();
-    CodVendedorAtual = kVendedor;
-    VendedorBrasAtual = "False";
-    HoraInicioLista = QTime(8, 0);
+    estado.codVendedor = kVendedor;
+    estado.vendedorBras = "False";
+    horaInicio = QTime(8, 0);
   }
 
   // A generated day of 30 sales, and clients whose texts hold quotes,
   // accents, semicolons and fill their list columns to the last character.
   void GerarDia(std::uint32_t semente) {
     sampledata::OpcoesDiaVendas opcoes;
-    opcoes.dataSaida = DataSaidaAtual;
+    opcoes.dataSaida = estado.dataSaida;
     opcoes.vendas = 30;
     opcoes.semente = semente;
     opcoes.pctVendasSemVendedor = 10;
@@ -57,28 +57,28 @@ class ListaRemotaTest : public FixtureListas {
   // The salesperson's tables and an open status row in the list database
   // the module works on.
   void PrepararLista() {
-    MD_LEntr->CriarTabelas();
-    MD_LEntr->CriarCamposTabelas();
-    Executar(MD_LEntr->ZConnection1,
+    modulos.lista->CriarTabelas(estado.codVendedor);
+    modulos.lista->CriarCamposTabelas(estado.codVendedor);
+    Executar(modulos.lista->ZConnection1,
              "INSERT INTO StatusLista (IDVENDEDOR, DATASAIDA, HORAINICIO, LISTAFINALIZADA) "
              "VALUES (:Par0, :Par1, :Par2, 'N')",
-             {kVendedor, DataSaidaAtual, HoraInicioLista});
+             {kVendedor, estado.dataSaida, horaInicio});
   }
 
   // A second list database for the module, and its connections with
   // `parametros` (and a port) in their settings.
   void NovaLista(const QStringList& parametros, int portaLista = 0, int portaVendas = 0) {
-    MD->ZConnection1.disconnect();
-    MD_LEntr->ZConnection1.disconnect();
-    MD_LEntr->ZConnectionTrava.disconnect();
+    modulos.vendas->ZConnection1.disconnect();
+    modulos.lista->ZConnection1.disconnect();
+    modulos.lista->ZConnectionTrava.disconnect();
     outraLista = std::make_unique<testsupport::ScratchDatabase>(QStringList{"lista_entregas.sql"});
     lista.settings() = outraLista->settings();
-    MD_LEntr->ZConnection1.settings() = outraLista->settings();
-    MD_LEntr->ZConnection1.settings().parameters << parametros;
-    if (portaLista) MD_LEntr->ZConnection1.settings().port = portaLista;
-    MD->ZConnection1.settings() = bancoVendas->deskSettings();
-    MD->ZConnection1.settings().parameters << parametros;
-    if (portaVendas) MD->ZConnection1.settings().port = portaVendas;
+    modulos.lista->ZConnection1.settings() = outraLista->settings();
+    modulos.lista->ZConnection1.settings().parameters << parametros;
+    if (portaLista) modulos.lista->ZConnection1.settings().port = portaLista;
+    modulos.vendas->ZConnection1.settings() = bancoVendas->deskSettings();
+    modulos.vendas->ZConnection1.settings().parameters << parametros;
+    if (portaVendas) modulos.vendas->ZConnection1.settings().port = portaVendas;
     Executar(vendas, "DELETE FROM GerarPDPend");
   }
 
@@ -130,7 +130,7 @@ class ListaRemotaTest : public FixtureListas {
     return chaves;
   }
 
-  static void Completar() { PublicarPendencias(); }
+  void Completar() { PublicarPendencias(bancos(), estado); }
 
   static std::string Texto(const QStringList& linhas) { return linhas.join('\n').toStdString(); }
 
@@ -148,7 +148,7 @@ TEST_P(SementesTest, BlocksLeaveTheRowsOfOneStatementPerRow) {
     SCOPED_TRACE(emBlocos ? "blocks" : "row by row");
     NovaLista(emBlocos ? QStringList{} : QStringList{"batch_writes=off"});
     PrepararLista();
-    GerarLista();
+    GerarLista(bancos(), estado, horaInicio);
     Completar();
     const QStringList estado = Estado();
     ASSERT_GT(estado.size(), 40);
@@ -172,11 +172,11 @@ TEST_F(ListaRemotaTest, ASelectionCutAnywhereLeavesNoMoreAndTheNextOneFinishes) 
   TcpProxy proxy("127.0.0.1", testsupport::server().port);
   TcpProxy proxyVendas("127.0.0.1", testsupport::server().port);
   NovaLista({}, proxy.port(), proxyVendas.port());
-  MD_LEntr->CriarTabelas();
-  MD_LEntr->CriarCamposTabelas();
+  modulos.lista->CriarTabelas(estado.codVendedor);
+  modulos.lista->CriarCamposTabelas(estado.codVendedor);
   proxy.resetExchanges();
   proxyVendas.resetExchanges();
-  const ListaPreparada completa = PrepararListaVendedor(kVendedor, "False");
+  const ListaPreparada completa = PrepararListaVendedor(bancos(), estado, kVendedor, "False");
   const long trocas = proxy.exchanges(), trocasVendas = proxyVendas.exchanges();
   const QStringList esperado = Estado(false);
   const QStringList chavesEsperadas = Chaves();
@@ -207,12 +207,12 @@ TEST_F(ListaRemotaTest, ASelectionCutAnywhereLeavesNoMoreAndTheNextOneFinishes) 
     // A cut in the client data or the status row is told beside the list,
     // one of the lock's own connection only in the log; any other fails.
     try {
-      PrepararListaVendedor(kVendedor, "False");
+      PrepararListaVendedor(bancos(), estado, kVendedor, "False");
     } catch (const db::Error& e) {
       EXPECT_EQ(e.category(), db::ErrorCategory::ConnectionLost) << e.what();
     }
     corte.proxy->cutAtExchange(0);
-    if (corte.proxy == &proxyVendas) MD->ZConnection1.disconnect();
+    if (corte.proxy == &proxyVendas) modulos.vendas->ZConnection1.disconnect();
 
     // No row that a whole run does not leave, and none twice.
     const QStringList deixadas = Chaves();
@@ -220,7 +220,7 @@ TEST_F(ListaRemotaTest, ASelectionCutAnywhereLeavesNoMoreAndTheNextOneFinishes) 
     for (const QString& chave : deixadas)
       EXPECT_TRUE(chavesEsperadas.contains(chave)) << chave.toStdString();
 
-    const ListaPreparada depois = PrepararListaVendedor(kVendedor, "False");
+    const ListaPreparada depois = PrepararListaVendedor(bancos(), estado, kVendedor, "False");
     EXPECT_EQ(Texto(Estado(false)), Texto(esperado));
     QStringList clientes;
     for (const ItemCliente& c : depois.clientes) clientes << c.texto;
@@ -239,14 +239,14 @@ TEST_F(ListaRemotaTest, ACompletionCutAnywhereIsFinishedByTheNextRun) {
   TcpProxy proxyVendas("127.0.0.1", testsupport::server().port);
   NovaLista({}, proxyLista.port(), proxyVendas.port());
   PrepararLista();
-  GerarLista();
+  GerarLista(bancos(), estado, horaInicio);
   const QString n = QString::number(kVendedor);
   auto recomecar = [&] {
     Executar(lista, "UPDATE ListaLancamentos" + n + " SET liberado = 'N'");
     Executar(lista, "DELETE FROM PendenciasCli" + n);
     Executar(vendas, "DELETE FROM GerarPDPend");
-    MD->ZConnection1.disconnect();
-    MD_LEntr->ZConnection1.disconnect();
+    modulos.vendas->ZConnection1.disconnect();
+    modulos.lista->ZConnection1.disconnect();
   };
   auto pendencias = [&] {
     return Linhas(lista,
@@ -335,7 +335,7 @@ TEST_F(ListaRemotaTest, AClientRowRefusedKeepsTheRowsBeforeIt) {
     Executar(lista, "ALTER TABLE CadClientesEnt" + QString::number(kVendedor) +
                         " ADD CONSTRAINT CLIENTE_RECUSADO CHECK (NumeroCli <> " + recusado + ")");
 
-    const AvisosDaLista avisos = GerarLista();
+    const AvisosDaLista avisos = GerarLista(bancos(), estado, horaInicio);
 
     ASSERT_TRUE(avisos.falhaDadosClientes.has_value());
     EXPECT_THAT(avisos.falhaDadosClientes->toStdString(), ::testing::HasSubstr("CLIENTE_RECUSADO"));

@@ -29,30 +29,27 @@ void FixtureListas::SetUp() {
   vendas.settings() = bancoVendas->settings();
   lista.settings() = bancoLista->settings();
 
-  MD = new TMD;
-  MD->ZConnection1.settings() = bancoVendas->deskSettings();
-  MD_LEntr = new TMD_LEntr;
-  MD_LEntr->ZConnection1.settings() = bancoLista->deskSettings();
-  MD_LEntr->ajusteDoDiaDoServidor = [this](const QDate&) {
+  modulos.vendas = std::make_unique<TMD>();
+  modulos.vendas->ZConnection1.settings() = bancoVendas->deskSettings();
+  modulos.lista = std::make_unique<TMD_LEntr>();
+  modulos.lista->ZConnection1.settings() = bancoLista->deskSettings();
+  modulos.lista->ajusteDoDiaDoServidor = [this](const QDate&) {
     return relogio.hojeNoServidor.isValid() ? relogio.hojeNoServidor : relogio.hoje;
   };
 
-  ReiniciarEstadoTrabalho();
+  estado = EstadoTrabalho();
   platform::services().clock = &relogio;
-  DataSaidaAtual = relogio.hoje;
+  estado.dataSaida = relogio.hoje;
 }
 
 void FixtureListas::TearDown() {
-  delete MD_LEntr;
-  MD_LEntr = nullptr;
-  delete MD;
-  MD = nullptr;
+  modulos.lista.reset();
+  modulos.vendas.reset();
   vendas.disconnect();
   lista.disconnect();
   bancoLista.reset();
   bancoVendas.reset();
   platform::resetServices();
-  ReiniciarEstadoTrabalho();
   QLocale::setDefault(localeAnterior_);
 }
 
@@ -139,8 +136,5 @@ void FixtureListas::ComodatoForaDoWin1252(int cliente) {
 }
 
 void FixtureListas::CriarTabelasDoVendedor(int codigo) {
-  const qint32 anterior = CodVendedorAtual;
-  CodVendedorAtual = codigo;
-  MD_LEntr->CriarTabelas();
-  CodVendedorAtual = anterior;
+  modulos.lista->CriarTabelas(codigo);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/EstadoTrabalho.h"
+#include "db/Bancos.h"
 #include "firebird_access/connection.h"
 #include "platform/services.h"
 #include "support/test_server.h"
@@ -27,9 +29,9 @@ class RelogioFixo : public platform::Clock {
 
 // A throwaway sales database (sql/vendas.sql) and delivery-list database
 // (sql/lista_entregas.sql), set up as a site installs them, with their access
-// scripts; MD and MD_LEntr created on them under the desks' plain account,
+// scripts; the modules created on them under the desks' plain account,
 // which owns nothing but what the program creates; the working state
-// reset with DataSaidaAtual = the clock's today, the clock fixed, and
+// reset with estado.dataSaida = the clock's today, the clock fixed, and
 // Brazilian Portuguese as the regional settings. The test's own connections
 // (vendas, lista) put data in and read it back beside the modules.
 class FixtureListas : public ::testing::Test {
@@ -69,7 +71,15 @@ class FixtureListas : public ::testing::Test {
   // The five tables of a salesperson, as the weekly rebuild creates them.
   void CriarTabelasDoVendedor(int codigo);
 
+  Bancos bancos() const { return modulos.bancos(); }
+
   RelogioFixo relogio;
+  // The program's modules, under the desks' account, and the working state
+  // the test's actions are started with (its dispatch date the clock's
+  // today), with the start time of the list a generation closes.
+  ModulosDoPrograma modulos;
+  EstadoTrabalho estado;
+  QTime horaInicio{0, 0};
   std::unique_ptr<testsupport::ScratchDatabase> bancoVendas;
   std::unique_ptr<testsupport::ScratchDatabase> bancoLista;
   db::Connection vendas;

@@ -97,7 +97,7 @@ class MesaCortadaBase : public FixtureListas {
   // thread, when it reaches `corte.passo`; returns the failure it ended with.
   std::optional<std::string> Agir(const Corte& corte, const std::function<void()>& aoChegar) {
     if (QString(corte.acao) == "completar") {
-      PrepararListaVendedor(7, "False");
+      PrepararListaVendedor(bancos(), estado, 7, "False");
       EXPECT_GT(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7"), 0);
     }
     bool chegou = false;
@@ -109,9 +109,9 @@ class MesaCortadaBase : public FixtureListas {
     std::optional<std::string> falha;
     try {
       if (QString(corte.acao) == "completar")
-        CompletarCarregamento();
+        CompletarCarregamento(bancos(), estado);
       else
-        PrepararListaVendedor(7, "False");
+        PrepararListaVendedor(bancos(), estado, 7, "False");
     } catch (const std::exception& e) {
       EXPECT_TRUE(interrompeAAcao(e)) << e.what();
       falha = e.what();
@@ -155,7 +155,7 @@ class MesaCortadaTest : public MesaCortadaBase, public ::testing::WithParamInter
  protected:
   void SetUp() override {
     MesaCortadaBase::SetUp();
-    MD_LEntr->ZConnection1.settings().port = proxy.port();
+    modulos.lista->ZConnection1.settings().port = proxy.port();
   }
   void TearDown() override {
     proxy.resume();

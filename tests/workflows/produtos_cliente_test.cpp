@@ -10,7 +10,7 @@ class ProdutosClienteTest : public FixtureListas {
   void SetUp() override {
     FixtureListas::SetUp();
     CriarTabelasDoVendedor(7);
-    CodVendedorAtual = 7;
+    estado.codVendedor = 7;
   }
 
   void Item(qint64 venda, const QString& descricao, const QVariant& quantidade,
@@ -41,9 +41,9 @@ TEST_F(ProdutosClienteTest, LinesOfTheSaleWithQuantityAndAmountsInRegionalForm) 
     Item(16777217, QString("P%1").arg(++n), l.quantidade, l.unitario, l.total);
   Item(16777216, "OUTRA VENDA", 1.0, 1.0, 1.0);
 
-  const QList<ItemProduto> itens = LerProdutosVenda(16777217);
+  const QList<ItemProduto> itens = LerProdutosVenda(bancos(), estado, 16777217);
 
-  EXPECT_EQ(NumeroVendaAtual, "16777217");
+  EXPECT_EQ(estado.numeroVenda, 16777217);
   ASSERT_EQ(itens.size(), std::size(linhas));
   for (int i = 0; i < itens.size(); ++i) {
     EXPECT_EQ(itens[i].texto1.trimmed(), QString("P%1").arg(i + 1));
@@ -53,14 +53,14 @@ TEST_F(ProdutosClienteTest, LinesOfTheSaleWithQuantityAndAmountsInRegionalForm) 
 
 TEST_F(ProdutosClienteTest, SaleWithoutItemsGivesNoLines) {
   Item(815, "ARROZ", 1.0, 1.0, 1.0);
-  EXPECT_TRUE(LerProdutosVenda(816).isEmpty());
-  EXPECT_EQ(NumeroVendaAtual, "816");
+  EXPECT_TRUE(LerProdutosVenda(bancos(), estado, 816).isEmpty());
+  EXPECT_EQ(estado.numeroVenda, 816);
 }
 
 TEST_F(ProdutosClienteTest, MissingTableFailsWithTheDatabaseMessage) {
-  CodVendedorAtual = 8;
+  estado.codVendedor = 8;
   try {
-    LerProdutosVenda(815);
+    LerProdutosVenda(bancos(), estado, 815);
     FAIL() << "no error";
   } catch (const db::Error& erro) {
     EXPECT_TRUE(erro.message().contains("LISTAITENS8", Qt::CaseInsensitive)) << erro.what();

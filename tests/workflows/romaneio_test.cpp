@@ -48,7 +48,7 @@ class RomaneioTest : public FixtureListas {
   void SetUp() override {
     FixtureListas::SetUp();
     CriarTabelasDoVendedor(7);
-    CodVendedorAtual = 7;
+    estado.codVendedor = 7;
     const QDate hoje = relogio.hoje;
     Lancamento(501, 20, hoje, "N");
     Lancamento(502, 21, hoje, "N");
@@ -101,7 +101,7 @@ class RomaneioTest : public FixtureListas {
 };
 
 TEST_F(RomaneioTest, UnreleasedEntriesOfTheDateByClientInTheClientsListsOrder) {
-  const Romaneio r = MontarRomaneio("JOAO");
+  const Romaneio r = MontarRomaneio(bancos(), estado, "JOAO");
 
   EXPECT_EQ(r.codVendedor, 7);
   EXPECT_EQ(r.nomeVendedor, "JOAO");
@@ -110,7 +110,7 @@ TEST_F(RomaneioTest, UnreleasedEntriesOfTheDateByClientInTheClientsListsOrder) {
 
   // The clients list shows the same clients, in the same order.
   QStringList daLista;
-  for (const ItemCliente& item : ClientesAServir())
+  for (const ItemCliente& item : ClientesAServir(bancos(), estado))
     if (!daLista.contains(item.texto.trimmed())) daLista << item.texto.trimmed();
   QStringList doRomaneio;
   for (const ClienteRomaneio& c : r.clientes) doRomaneio << c.texto.trimmed();
@@ -154,8 +154,8 @@ TEST_F(RomaneioTest, UnreleasedEntriesOfTheDateByClientInTheClientsListsOrder) {
 }
 
 TEST_F(RomaneioTest, AListWithoutEntriesGivesAnEmptySheet) {
-  DataSaidaAtual = relogio.hoje.addDays(-3);
-  const Romaneio r = MontarRomaneio("JOAO");
+  estado.dataSaida = relogio.hoje.addDays(-3);
+  const Romaneio r = MontarRomaneio(bancos(), estado, "JOAO");
   EXPECT_TRUE(r.clientes.isEmpty());
   EXPECT_TRUE(r.produtos.isEmpty());
   EXPECT_EQ(r.totalUnidades.texto(), "0");

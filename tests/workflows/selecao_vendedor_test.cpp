@@ -49,7 +49,7 @@ class SelecaoVendedorTest : public FixtureListas {
   }
 
   QList<ItemCliente> Selecionar(int codigo = 7, const QString& bras = "False") {
-    return PrepararListaVendedor(codigo, bras).clientes;
+    return PrepararListaVendedor(bancos(), estado, codigo, bras).clientes;
   }
 };
 
@@ -58,8 +58,8 @@ TEST_F(SelecaoVendedorTest, ListsTheUnreleasedClientsOfTheDateAndClosesTheStatus
 
   const QList<ItemCliente> itens = Selecionar(7, "False");
 
-  EXPECT_EQ(CodVendedorAtual, 7);
-  EXPECT_EQ(VendedorBrasAtual, "False");
+  EXPECT_EQ(estado.codVendedor, 7);
+  EXPECT_EQ(estado.vendedorBras, "False");
   ASSERT_EQ(itens.size(), 2);
   QStringList textos = Textos(itens);
   for (QString& t : textos) t = t.trimmed();
@@ -67,7 +67,6 @@ TEST_F(SelecaoVendedorTest, ListsTheUnreleasedClientsOfTheDateAndClosesTheStatus
   EXPECT_EQ(Vendas(itens), (QList<qint64>{16777217, 102}));
 
   // The list generation found the status row by the start time read back.
-  EXPECT_EQ(HoraInicioLista, relogio.agora);
   EXPECT_EQ(Valor(lista,
                   "SELECT LISTAFINALIZADA FROM StatusLista WHERE IDVENDEDOR = 7 "
                   "AND DATASAIDA = :Par0 AND HORAINICIO = :Par1",
@@ -107,7 +106,7 @@ class ReconstrucaoSemanalTest : public SelecaoVendedorTest,
 TEST_P(ReconstrucaoSemanalTest, OnlyTheFirstSelectionOfAWednesdayRebuilds) {
   const CasoQuarta caso = GetParam();
   relogio.hoje = caso.hoje;
-  DataSaidaAtual = caso.saida;
+  estado.dataSaida = caso.saida;
   Venda(16777217, 1, caso.saida, "JOAO");
   Executar(lista,
            "INSERT INTO ListaLancamentos7 (numerocli, numerovenda, datasaida, liberado) "
@@ -150,10 +149,10 @@ TEST_F(SelecaoVendedorTest, EntriesOfAnotherDateAreEmptiedFirst) {
 // creates the tables with everything an insert needs.
 TEST_F(SelecaoVendedorTest, ASalespersonWithoutTablesIsListedOnATuesday) {
   relogio.hoje = {2024, 1, 2};
-  DataSaidaAtual = relogio.hoje;
+  estado.dataSaida = relogio.hoje;
   Vendedor(8, "MARIA");
-  Venda(301, 1, DataSaidaAtual, "MARIA");
-  Venda(302, 2, DataSaidaAtual, "MARIA");
+  Venda(301, 1, estado.dataSaida, "MARIA");
+  Venda(302, 2, estado.dataSaida, "MARIA");
   ItemVenda(301, 1, "ARROZ", 2, 10, 20);
 
   EXPECT_EQ(Vendas(Selecionar(8)), (QList<qint64>{301, 302}));
@@ -171,9 +170,9 @@ TEST_F(SelecaoVendedorTest, OnlyTheMissingTableIsCreatedAndTheOthersKeepTheirRow
   Liberar(102);
   Executar(lista, "INSERT INTO CadClientesComod7 (numerocli, produto) VALUES (5, 'FREEZER')");
   // The module's statements on the table would hold up its drop.
-  MD_LEntr->ZConnection1.disconnect();
+  modulos.lista->ZConnection1.disconnect();
   Executar(lista, "DROP TABLE ListaItens7");
-  MD_LEntr->ZConnection1.connect();
+  modulos.lista->ZConnection1.connect();
 
   relogio.agora = relogio.agora.addSecs(60);
   EXPECT_EQ(Vendas(Selecionar()), (QList<qint64>{16777217}));
@@ -188,7 +187,7 @@ TEST_F(SelecaoVendedorTest, OnlyTheMissingTableIsCreatedAndTheOthersKeepTheirRow
 // them is refused before anything is deleted or created.
 TEST_F(SelecaoVendedorTest, CodeThatCannotNameTheTablesIsRefusedBeforeAnythingIsTouched) {
   relogio.hoje = kQuarta;
-  DataSaidaAtual = kQuarta;
+  estado.dataSaida = kQuarta;
   const QString objetos =
       "SELECT (SELECT COUNT(*) FROM RDB$RELATIONS) || '/' || (SELECT COUNT(*) FROM "
       "RDB$GENERATORS) || '/' || (SELECT COUNT(*) FROM RDB$TRIGGERS) || '/' || (SELECT COUNT(*) "
@@ -235,8 +234,8 @@ TEST_F(SelecaoVendedorTest, ClientWithoutClientRowIsListedAsADashOnly) {
 // client, in the entries' order; an entry whose client has no row, or no
 // number, is a dash.
 TEST_F(SelecaoVendedorTest, EachEntryGetsTheFirstClientRowOfItsClient) {
-  CodVendedorAtual = 7;
-  DataSaidaAtual = kQuinta;
+  estado.codVendedor = 7;
+  estado.dataSaida = kQuinta;
   for (const char* sql :
        {"INSERT INTO CadClientesEnt7 (numerocli, nome) VALUES (5, 'PRIMEIRA')",
         "INSERT INTO CadClientesEnt7 (numerocli, nome) VALUES (6, 'SEIS')",
@@ -257,7 +256,7 @@ TEST_F(SelecaoVendedorTest, EachEntryGetsTheFirstClientRowOfItsClient) {
              {l.venda, l.cliente ? QVariant(QString(l.cliente)) : QVariant(),
               QDateTime(kQuinta, QTime(0, 0)), l.liberado ? QVariant(l.liberado) : QVariant()});
 
-  const QList<ItemCliente> itens = ClientesAServir();
+  const QList<ItemCliente> itens = ClientesAServir(bancos(), estado);
 
   EXPECT_EQ(Vendas(itens), (QList<qint64>{30, 31, 32, 33, 35, 36}));
   QStringList textos = Textos(itens);

@@ -140,7 +140,7 @@ TEST_F(TextosAjustadosTest, TextsLongerThanTheirColumnsAreCutAndNamed) {
   for (const ColunaCopiada& c : kColunas)
     Gravar(c, QString(c.largura, 'A') + "BCDEFGHIJ" + QString(kExcesso - 9, 'Z'));
 
-  const ListaPreparada preparada = PrepararListaVendedor(7, "False");
+  const ListaPreparada preparada = PrepararListaVendedor(bancos(), estado, 7, "False");
 
   EXPECT_EQ(preparada.clientes.size(), 2);
   EXPECT_EQ(preparada.avisos.falhaDadosClientes.value_or(""), "");
@@ -187,7 +187,7 @@ TEST_F(TextosAjustadosTest, AClientWhoseTextCannotTravelKeepsEveryClientOnTheLis
            "VALUES (:Par0, 1, 'GELADEIRA')",
            {kClienteComum});
 
-  const ListaPreparada preparada = PrepararListaVendedor(7, "False");
+  const ListaPreparada preparada = PrepararListaVendedor(bancos(), estado, 7, "False");
 
   EXPECT_EQ(preparada.clientes.size(), 2);
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM CadClientesEnt7"), 2);

@@ -18,20 +18,20 @@ class TrocaVendedorTest : public FixtureListas {
     Vendedor(8, "MARIA");
     Vendedor(9, "PEDRO");
     Cliente(1, "ANA");
-    Venda(16777217, 1, DataSaidaAtual, "JOAO");
-    Venda(16777216, 1, DataSaidaAtual, "JOAO");
+    Venda(16777217, 1, estado.dataSaida, "JOAO");
+    Venda(16777216, 1, estado.dataSaida, "JOAO");
     CriarTabelasDoVendedor(7);
     for (qint64 venda : {qint64(16777217), qint64(16777216)}) NaLista(venda);
     Executar(lista, "INSERT INTO CadClientesEnt7 (numerocli, nome) VALUES (1, 'ANA')");
     Executar(lista, "INSERT INTO CadClientesComod7 (numerocli, produto) VALUES (1, 'FREEZER')");
-    CodVendedorAtual = 7;
+    estado.codVendedor = 7;
   }
 
   void NaLista(qint64 venda) {
     Executar(lista,
              "INSERT INTO ListaLancamentos7 (numerocli, numerovenda, datasaida, liberado) "
              "VALUES (1, :Par0, :Par1, 'N')",
-             {venda, DataSaidaAtual});
+             {venda, estado.dataSaida});
     Executar(lista, "INSERT INTO ListaItens7 (numerovenda, numerolanc) VALUES (:Par0, 1)", {venda});
     Executar(lista, "INSERT INTO PendenciasCli7 (numerovenda, numerocli) VALUES (:Par0, 1)",
              {venda});
@@ -54,10 +54,10 @@ class TrocaVendedorTest : public FixtureListas {
 };
 
 TEST_F(TrocaVendedorTest, WritesThePickedNameAndTakesOnlyThatSaleOffTheList) {
-  NumeroVendaAtual = "16777217";
-  VendedorTroca = "MARIA";
+  estado.numeroVenda = 16777217;
+  estado.vendedorTroca = "MARIA";
 
-  EXPECT_TRUE(TrocarVendedorDaVenda());
+  EXPECT_TRUE(TrocarVendedorDaVenda(bancos(), estado));
 
   EXPECT_EQ(VendedorDaVenda(16777217), "MARIA");
   EXPECT_EQ(VendedorDaVenda(16777216), "JOAO");
@@ -68,12 +68,12 @@ TEST_F(TrocaVendedorTest, WritesThePickedNameAndTakesOnlyThatSaleOffTheList) {
 }
 
 TEST_F(TrocaVendedorTest, SaleWithoutSalespersonRowChangesNothing) {
-  Venda(555, 1, DataSaidaAtual, "");
+  Venda(555, 1, estado.dataSaida, "");
   NaLista(555);
-  NumeroVendaAtual = "555";
-  VendedorTroca = "MARIA";
+  estado.numeroVenda = 555;
+  estado.vendedorTroca = "MARIA";
 
-  EXPECT_FALSE(TrocarVendedorDaVenda());
+  EXPECT_FALSE(TrocarVendedorDaVenda(bancos(), estado));
 
   EXPECT_EQ(LinhasNaLista(555), (QList<int>{1, 1, 1}));
   EXPECT_EQ(Contar(vendas, "SELECT COUNT(*) FROM VendasVendedor WHERE TRIM(VENDEDOR) = 'MARIA'"),
@@ -84,11 +84,11 @@ TEST_F(TrocaVendedorTest, SaleWithoutSalespersonRowChangesNothing) {
 // already handed over and the error goes up.
 TEST_F(TrocaVendedorTest, FailingDeleteLeavesTheSalespersonChanged) {
   Executar(lista, "DROP TABLE PendenciasCli7");
-  NumeroVendaAtual = "16777217";
-  VendedorTroca = "PEDRO";
+  estado.numeroVenda = 16777217;
+  estado.vendedorTroca = "PEDRO";
 
   try {
-    TrocarVendedorDaVenda();
+    TrocarVendedorDaVenda(bancos(), estado);
     FAIL() << "no error";
   } catch (const db::Error& erro) {
     EXPECT_TRUE(erro.message().contains("PENDENCIASCLI7", Qt::CaseInsensitive)) << erro.what();

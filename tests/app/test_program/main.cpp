@@ -77,13 +77,14 @@ int main(int argc, char** argv) {
   MensagensImpressas mensagens;
   platform::services().messageBox = &mensagens;
 
-  std::vector<StartUpObject> objetos = programObjects();
+  const auto modulos = std::make_shared<ModulosDoPrograma>();
+  std::vector<StartUpObject> objetos = programObjects(modulos);
   const QString bancoLista = QString::fromLocal8Bit(argv[2]);
-  objetos[2].create = [bancoLista] {
-    MD_LEntr = new TMD_LEntr();
-    MD_LEntr->ZConnection1.settings().database = bancoLista;
-    MD_LEntr->ZConnection1.settings().clientLibrary.clear();  // the system's own
-    MD_LEntr->DataModuleCreate();
+  objetos[2].create = [modulos, bancoLista] {
+    modulos->lista = std::make_unique<TMD_LEntr>();
+    modulos->lista->ZConnection1.settings().database = bancoLista;
+    modulos->lista->ZConnection1.settings().clientLibrary.clear();  // the system's own
+    modulos->lista->DataModuleCreate();
   };
 
   QSocketNotifier entrada(STDIN_FILENO, QSocketNotifier::Read);

@@ -54,13 +54,13 @@ void imprimir(const QString& linha) {
   std::fflush(stdout);
 }
 
-void segurar(int codigo) {
-  auto trava = std::make_unique<SalespersonLock>(codigo);
+void segurar(TMD_LEntr& lista, int codigo) {
+  auto trava = std::make_unique<SalespersonLock>(codigo, lista);
   imprimir("SEGURANDO");
   for (std::string comando; std::getline(std::cin, comando);) {
     if (comando == "escrever") {
       try {
-        db::Query q(MD_LEntr->ZConnection1);
+        db::Query q(lista.ZConnection1);
         q.setSql({"INSERT INTO StatusLista (IDVENDEDOR, LISTAFINALIZADA) VALUES (:Par0, 'N')"});
         q.param(0).setInt(codigo);
         q.execute();
@@ -92,32 +92,34 @@ int main(int argc, char** argv) {
   RelogioDoDia relogio(dia);
   platform::services().clock = &relogio;
 
-  MD = new TMD;
-  MD->ZConnection1.settings() = testsupport::deskSettings(args[1]);
-  MD_LEntr = new TMD_LEntr;
-  MD_LEntr->ZConnection1.settings() = testsupport::deskSettings(args[2]);
+  ModulosDoPrograma modulos;
+  modulos.vendas = std::make_unique<TMD>();
+  modulos.vendas->ZConnection1.settings() = testsupport::deskSettings(args[1]);
+  modulos.lista = std::make_unique<TMD_LEntr>();
+  modulos.lista->ZConnection1.settings() = testsupport::deskSettings(args[2]);
   if (args.size() >= 8) {
-    MD_LEntr->ZConnection1.settings().port = args[6].toInt();
+    modulos.lista->ZConnection1.settings().port = args[6].toInt();
     SalespersonLockTiming tempo = salespersonLockTiming();
     tempo.heartbeat = std::chrono::milliseconds(args[7].toInt());
     if (args.size() >= 9) tempo.liveness = std::chrono::milliseconds(args[8].toInt());
     setSalespersonLockTiming(tempo);
   }
   if (args.size() == 10)
-    MD_LEntr->ZConnection1.settings().callTimeout = std::chrono::milliseconds(args[9].toInt());
-  ReiniciarEstadoTrabalho();
-  DataSaidaAtual = dia;
+    modulos.lista->ZConnection1.settings().callTimeout = std::chrono::milliseconds(args[9].toInt());
+  EstadoTrabalho estado;
+  estado.dataSaida = dia;
 
   int codigoSaida = 0;
   try {
     if (args[3] == "selecionar") {
-      imprimir(
-          QStringLiteral("LISTOU %1").arg(PrepararListaVendedor(codigo, "False").clientes.size()));
+      imprimir(QStringLiteral("LISTOU %1")
+                   .arg(PrepararListaVendedor(modulos.bancos(), estado, codigo, "False")
+                            .clientes.size()));
     } else if (args[3] == "segurar") {
-      segurar(codigo);
+      segurar(*modulos.lista, codigo);
     } else {
-      CodVendedorAtual = codigo;
-      CompletarCarregamento();
+      estado.codVendedor = codigo;
+      CompletarCarregamento(modulos.bancos(), estado);
       imprimir("COMPLETOU");
     }
   } catch (const OutraMesaTrabalhando&) {
@@ -126,10 +128,8 @@ int main(int argc, char** argv) {
     imprimir("ERRO " + QString::fromUtf8(erro.what()).replace('\n', ' '));
     codigoSaida = 1;
   }
-  delete MD_LEntr;
-  MD_LEntr = nullptr;
-  delete MD;
-  MD = nullptr;
+  modulos.lista.reset();
+  modulos.vendas.reset();
   platform::resetServices();
   return codigoSaida;
 }
