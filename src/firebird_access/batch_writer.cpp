@@ -1,5 +1,7 @@
 #include "firebird_access/batch_writer.h"
 
+#include "firebird_access/batch_statements.h"
+
 #include "firebird_access/connection_impl.h"
 #include "firebird_access/error.h"
 #include "firebird_access/message.h"
@@ -29,65 +31,6 @@ using detail::Column;
 using detail::kTimeUnitsPerDay;
 
 namespace {
-
-// A pack is one execution of its kind's statement: kPackParts parameters of
-// at most kPartBytes each. Firebird 3 takes input messages far larger than
-// this (4 MB were measured), a text parameter holds at most 32765 bytes,
-// and what a part leaves unused costs nothing on the wire: a VARCHAR
-// travels with its length.
-constexpr int kPackParts = 8;
-constexpr qsizetype kPartBytes = 32000;
-// Each value is a tag, then, but for a null, its length in two bytes (high
-// byte first) and its text. The tag says how the block reads the text: as
-// m * 2^e, as text in the connection's character set (converted to the
-// column's as a marker's is), or cast to the column's type as it is.
-constexpr int kTagNull = 0;
-constexpr int kTagFloating = 1;
-constexpr int kTagText = 2;
-constexpr int kTagPlain = 3;
-
-// The SQL type of a parameter as the single statement's marker has it, for
-// the block's declaration; empty where only the column's own type will do.
-// Texts travel in the connection's character set, as the markers' do.
-QString declaredType(const Column& c, const QString& characterSet) {
-  const QString charset = c.charSet == 0   ? QStringLiteral("NONE")
-                          : c.charSet == 1 ? QStringLiteral("OCTETS")
-                                           : characterSet;
-  auto numeric = [&c](int precision, const char* integer) {
-    if (c.scale >= 0) return QString::fromLatin1(integer);
-    return QStringLiteral("NUMERIC(%1, %2)").arg(std::max(precision, -c.scale)).arg(-c.scale);
-  };
-  switch (c.sqlType) {
-    case SQL_TEXT:
-      return QStringLiteral("CHAR(%1) CHARACTER SET %2")
-          .arg(std::max(c.charLength, 1))
-          .arg(charset);
-    case SQL_VARYING:
-      return QStringLiteral("VARCHAR(%1) CHARACTER SET %2")
-          .arg(std::max(c.charLength, 1))
-          .arg(charset);
-    case SQL_SHORT:
-      return numeric(4, "SMALLINT");
-    case SQL_LONG:
-      return numeric(9, "INTEGER");
-    case SQL_INT64:
-      return numeric(18, "BIGINT");
-    case SQL_FLOAT:
-      return QStringLiteral("FLOAT");
-    case SQL_DOUBLE:
-      return QStringLiteral("DOUBLE PRECISION");
-    case SQL_TYPE_DATE:
-      return QStringLiteral("DATE");
-    case SQL_TYPE_TIME:
-      return QStringLiteral("TIME");
-    case SQL_TIMESTAMP:
-      return QStringLiteral("TIMESTAMP");
-    case SQL_BOOLEAN:
-      return QStringLiteral("BOOLEAN");
-    default:
-      return {};
-  }
-}
 
 bool batchWritesOff(const ConnectionSettings& settings) {
   for (const QString& p : settings.parameters) {
@@ -219,25 +162,6 @@ int tagOf(const Column& c) {
 
 }  // namespace
 
-// One kind of statement: the table, the columns it sets and the key columns
-// it finds its rows by, with its single-statement form and its pack form.
-struct Shape {
-  QString table;
-  bool isUpdate = false;
-  QStringList valueColumns;
-  QStringList keyColumns;      // compared with "= ?"
-  QStringList nullKeyColumns;  // compared with "IS NULL"
-  QStringList uniqueColumns;   // of an insert skipped when a row holds their values
-  QString singleSql;           // the statement of one row, as a query would post it
-  std::vector<Column> inputs;  // of singleSql: values, then keys
-  QString packSql;             // empty when a column's type cannot travel in a pack
-
-  QString markerColumn(int marker) const {
-    return marker < valueColumns.size() ? valueColumns[marker]
-                                        : keyColumns[marker - valueColumns.size()];
-  }
-};
-
 struct Queued {
   const Shape* shape = nullptr;
   QVariantList values;                // values, then the non-null keys
@@ -299,128 +223,26 @@ const Shape& BatchWriter::Impl::shapeOf(const QString& table, bool isUpdate,
 }
 
 void BatchWriter::Impl::prepareShape(Shape& s) {
-  // The statement of one row, its values and keys as `value(n)` gives them.
-  auto statement = [&s](const std::function<QString(int)>& value) {
-    int n = 0;
-    QString sql;
-    if (!s.isUpdate) {
-      QStringList marks;
-      for (qsizetype i = 0; i < s.valueColumns.size(); ++i) marks << value(n++);
-      sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(s.table, s.valueColumns.join(QStringLiteral(", ")),
-                     marks.join(QStringLiteral(", ")));
-    } else {
-      QStringList sets, where;
-      for (const QString& c : s.valueColumns) sets << c + QStringLiteral(" = ") + value(n++);
-      for (const QString& c : s.keyColumns) where << c + QStringLiteral(" = ") + value(n++);
-      for (const QString& c : s.nullKeyColumns) where << c + QStringLiteral(" IS NULL");
-      sql = QStringLiteral("UPDATE %1 SET %2").arg(s.table, sets.join(QStringLiteral(", ")));
-      if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    }
-    return sql;
-  };
-  s.singleSql = statement([](int) { return QStringLiteral("?"); });
-  auto variable = [](int n) { return QStringLiteral("pk_v%1").arg(n); };
-  QString write =
-      statement([&](int n) { return QLatin1Char(':') + variable(n); }) + QLatin1Char(';');
-  if (!s.uniqueColumns.isEmpty()) {
-    QStringList same;
-    for (const QString& u : s.uniqueColumns) {
-      same << QStringLiteral("x.%1 = :%2")
-                  .arg(u, variable(static_cast<int>(s.valueColumns.indexOf(u))));
-    }
-    write = QStringLiteral("IF (NOT EXISTS (SELECT 1 FROM %1 x WHERE %2)) THEN ")
-                .arg(s.table, same.join(QStringLiteral(" AND "))) +
-            write;
-  }
   Connection::Impl& c = conn();
-
+  s.singleSql = singleRowStatement(s);
   if (rowByRow) {
     c.run([&](Firebird::ITransaction* tra) { s.inputs = c.prepare(s.singleSql, tra).inputs; });
   } else {
-    // Each row of a pack is read into the variables of its values and keys,
-    // then written by the statement of one row, in one loop: one context,
-    // and one text for every pack of the kind, prepared once. The variables
-    // are parameters typed as the columns, always sent null: the server
-    // describes them as it describes the single statement's markers, so the
-    // one prepare tells the columns' types too. How a value is read depends
-    // on its tag, not on the column, so the text is written before they are
-    // known.
-    QStringList parameters, reads, parts;
-    for (int p = 0; p < kPackParts; ++p) {
-      parameters
-          << QStringLiteral("pk_p%1 VARCHAR(%2) CHARACTER SET OCTETS = ?").arg(p).arg(kPartBytes);
-      parts << QStringLiteral("WHEN %1 THEN :pk_p%1").arg(p);
-    }
-    const int texts = 32765 / c.charset->maxBytesPerChar();
-    for (int m = 0; m < static_cast<int>(s.valueColumns.size() + s.keyColumns.size()); ++m) {
-      const QString v = variable(m);
-      parameters
-          << QStringLiteral("%1 TYPE OF COLUMN %2.%3 = ?").arg(v, s.table, s.markerColumn(m));
-      reads << QStringLiteral(
-                   "pk_tag = ASCII_VAL(SUBSTRING(pk_data FROM pk_at FOR 1)); pk_at = pk_at + 1; "
-                   "IF (pk_tag = %1) THEN %2 = NULL; ELSE BEGIN "
-                   "pk_length = ASCII_VAL(SUBSTRING(pk_data FROM pk_at FOR 1)) * 256 + "
-                   "ASCII_VAL(SUBSTRING(pk_data FROM pk_at + 1 FOR 1)); pk_at = pk_at + 2; "
-                   "IF (pk_tag = %3) THEN BEGIN pk_mark = POSITION(x'20', pk_data, pk_at); "
-                   "%2 = CAST(SUBSTRING(pk_data FROM pk_at FOR pk_mark - pk_at) AS BIGINT) * "
-                   "POWER(2e0, CAST(SUBSTRING(pk_data FROM pk_mark + 1 FOR pk_at + pk_length - "
-                   "pk_mark - 1) AS INTEGER)); END "
-                   "ELSE IF (pk_tag = %4) THEN "
-                   "%2 = CAST(SUBSTRING(pk_data FROM pk_at FOR pk_length) AS VARCHAR(%5) "
-                   "CHARACTER SET %6); "
-                   "ELSE %2 = CAST(SUBSTRING(pk_data FROM pk_at FOR pk_length) AS TYPE OF COLUMN "
-                   "%7.%8); "
-                   "pk_at = pk_at + pk_length; END")
-                   .arg(kTagNull)
-                   .arg(v)
-                   .arg(kTagFloating)
-                   .arg(kTagText)
-                   .arg(texts)
-                   .arg(c.settings.characterSet, s.table, s.markerColumn(m));
-    }
-    QString packWrite = write;
-    if (s.isUpdate) {
-      // A row count of zero fails the pack, so that the rows are sent again
-      // alone and this one fails with its own message.
-      packWrite += QStringLiteral(
-          " IF (ROW_COUNT = 0) THEN pk_missing = CAST('row to update not found' AS INTEGER);");
-    }
+    // The variables the pack's rows are read into are parameters typed as the
+    // columns, always sent null: the server describes them as it describes
+    // the single statement's markers, so the one prepare tells the columns'
+    // types too.
     const QString packSql =
-        QStringLiteral("EXECUTE BLOCK (") + parameters.join(QStringLiteral(", ")) +
-        QStringLiteral(
-            ")\nAS\nDECLARE pk_data VARCHAR(%1) CHARACTER SET OCTETS;\n"
-            "DECLARE pk_part INTEGER = 0;\nDECLARE pk_at INTEGER;\nDECLARE pk_length INTEGER;\n"
-            "DECLARE pk_tag INTEGER;\nDECLARE pk_mark INTEGER;\nDECLARE pk_missing INTEGER;\n")
-            .arg(kPartBytes) +
-        QStringLiteral(
-            "BEGIN\nWHILE (pk_part < %1) DO BEGIN\n"
-            "pk_data = CASE pk_part %2 END;\npk_part = pk_part + 1;\npk_at = 1;\n"
-            "WHILE (pk_at <= COALESCE(OCTET_LENGTH(pk_data), 0)) DO BEGIN\n")
-            .arg(kPackParts)
-            .arg(parts.join(QLatin1Char(' '))) +
-        reads.join(QLatin1Char('\n')) + QLatin1Char('\n') + packWrite +
-        QStringLiteral("\nEND\nEND\nEND");
+        packStatement(s, 32765 / c.charset->maxBytesPerChar(), c.settings.characterSet);
     c.run([&](Firebird::ITransaction* tra) {
       const std::vector<Column>& inputs = c.prepare(packSql, tra).inputs;
       s.inputs.assign(inputs.begin() + kPackParts, inputs.end());
     });
     if (std::all_of(s.inputs.begin(), s.inputs.end(), packable)) s.packSql = packSql;
   }
-
-  if (!s.uniqueColumns.isEmpty()) {
-    // The guard exists only inside a block: the single statement of such a
-    // row is a block of its one statement.
-    QStringList typed;
-    for (int m = 0; m < static_cast<int>(s.inputs.size()); ++m) {
-      QString type = declaredType(s.inputs[static_cast<size_t>(m)], c.settings.characterSet);
-      if (type.isEmpty())
-        type = QStringLiteral("TYPE OF COLUMN %1.%2").arg(s.table, s.markerColumn(m));
-      typed << QStringLiteral("%1 %2 = ?").arg(variable(m), type);
-    }
-    s.singleSql = QStringLiteral("EXECUTE BLOCK (") + typed.join(QStringLiteral(", ")) +
-                  QStringLiteral(")\nAS\nBEGIN\n") + write + QStringLiteral("\nEND");
-  }
+  // The guard exists only inside a block: the single statement of such a
+  // row is a block of its one statement.
+  if (!s.uniqueColumns.isEmpty()) s.singleSql = guardedSingleStatement(s, c.settings.characterSet);
 }
 
 std::optional<std::string> BatchWriter::Impl::convert(const Shape& shape,
