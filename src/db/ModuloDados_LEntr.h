@@ -13,14 +13,6 @@
 #include <functional>
 #include <optional>
 
-// What the server holds of one of the salesperson's tables.
-struct ObjetosDaTabela {
-  bool tabela = false;
-  bool gerador = false;
-  bool gatilho = false;
-  bool completa() const { return tabela && gerador && gatilho; }
-};
-
 // The delivery-list database module: one connection and the schema work on
 // the per-salesperson tables. The workflows run their own statements on the
 // connection.
@@ -108,10 +100,6 @@ class TMD_LEntr {
   void CompletarTabela(const QString& base, qint64 vendedor);
   void RemoverObjetosOrfaos();
 };
-
-// Salesperson `vendedor`'s table of `base`: the base followed by the code in
-// decimal, e.g. "ListaLancamentos7".
-QString TabelaDoVendedor(const QString& base, qint64 vendedor);
 
 // Refuses, with a message for the operator, a salesperson code that cannot
 // name the salesperson's tables: a negative one, or one that would make a

@@ -157,3 +157,41 @@ int quantidadeDeColunasAcrescidas() {
                                               [](const ColunaLista& c) { return c.acrescida(); }));
   return quantas;
 }
+
+QString TabelaDoVendedor(const QString& base, qint64 vendedor) {
+  return base + QString::number(vendedor);
+}
+
+QString nomeDoGerador(const QString& tabela) {
+  return "gen_" + tabela + "_id";
+}
+
+QString nomeDoGatilho(const QString& tabela) {
+  return tabela + "_BI";
+}
+
+QList<const TabelaVendedor*> tabelasComAcrescimos() {
+  QList<const TabelaVendedor*> tabelas;
+  for (const TabelaVendedor& tabela : tabelasVendedor()) {
+    if (std::any_of(tabela.colunas.begin(), tabela.colunas.end(),
+                    [](const ColunaLista& c) { return c.acrescida(); }))
+      tabelas << &tabela;
+  }
+  return tabelas;
+}
+
+bool contemNome(const QStringList& nomes, const QString& nome) {
+  return nomes.contains(nome, Qt::CaseInsensitive);
+}
+
+void AnotarObjeto(QHash<QString, ObjetosDaTabela>& objetos, const QString& tipo,
+                  const QString& nome, qint64 vendedor) {
+  if (tipo == "T") objetos[nome].tabela = true;
+  if (tipo == "B") objetos[nome].gatilho = true;
+  if (tipo != "G") return;
+  for (const TabelaVendedor& tabela : tabelasVendedor()) {
+    const QString dela = TabelaDoVendedor(tabela.base, vendedor);
+    if (nomeDoGerador(dela).compare(nome, Qt::CaseInsensitive) == 0)
+      objetos[dela.toUpper()].gerador = true;
+  }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -67,3 +68,29 @@ const TabelaVendedor& tabelaVendedor(const QString& base);
 QStringList criarTabela(const TabelaVendedor& tabela, const QString& nome);
 // The columns added to the tables that exist, in all.
 int quantidadeDeColunasAcrescidas();
+
+// The names of a salesperson's objects. Salesperson `vendedor`'s table (or
+// index) of `base`: the base followed by the code in decimal, e.g.
+// "ListaLancamentos7".
+QString TabelaDoVendedor(const QString& base, qint64 vendedor);
+QString nomeDoGerador(const QString& tabela);
+QString nomeDoGatilho(const QString& tabela);
+// Names as Firebird compares unquoted ones: without regard to letter case.
+bool contemNome(const QStringList& nomes, const QString& nome);
+
+// The tables some of whose columns are added to the tables that exist.
+QList<const TabelaVendedor*> tabelasComAcrescimos();
+
+// What the server holds of one of the salesperson's tables.
+struct ObjetosDaTabela {
+  bool tabela = false;
+  bool gerador = false;
+  bool gatilho = false;
+  bool completa() const { return tabela && gerador && gatilho; }
+};
+
+// One row of a catalog read of salesperson `vendedor`'s objects into
+// `objetos` (by table name in upper case): 'T' a table, 'G' a generator, 'B'
+// a trigger's table, names in upper case.
+void AnotarObjeto(QHash<QString, ObjetosDaTabela>& objetos, const QString& tipo,
+                  const QString& nome, qint64 vendedor);

@@ -416,7 +416,7 @@ void CopiarCliente(CopiaClientes& copia, int numeroCli, const SalesRow& cadastro
   }
 }
 
-// Step 6: name, document and address of every client on the list, and the
+// Step 5: name, document and address of every client on the list, and the
 // equipment the client holds on loan. Returns the clients left out.
 QStringList CopiarClientes(const Bancos& bancos, const EstadoTrabalho& estado, ListTextFit& ajuste,
                            const QList<Lancamento>& lancamentos) {
@@ -453,7 +453,7 @@ QStringList CopiarClientes(const Bancos& bancos, const EstadoTrabalho& estado, L
   return recusados;
 }
 
-// Step 7: the status row opened for this list is closed, or removed when the
+// Step 6: the status row opened for this list is closed, or removed when the
 // list has nothing for the date; one request, inside the step's
 // transaction. With `clientes`, the same request reads the clients still to
 // be served, as ClientesAServir does.
