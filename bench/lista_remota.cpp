@@ -40,8 +40,8 @@
 // Usage: bench_lista_remota [runs]   (default 2; the best run counts)
 
 #include "core/EstadoTrabalho.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
+#include "db/ModuloVendas.h"
 #include "db/salesperson_lock.h"
 #include "firebird_access/query.h"
 #include "shared/peak_memory.h"
@@ -1000,8 +1000,8 @@ void medir(const bench::SalesDay& dia, TcpProxy& proxy, bool piso, Medida& m) {
     Blocos::liberar(l);
   } else {
     bench::ProgramModules modulos(vendas, remota);
-    modulos.vendas.ZConnection1.connect();
-    modulos.lista.ZConnection1.connect();
+    modulos.vendas.conexao.connect();
+    modulos.lista.conexao.connect();
     proxy.resetExchanges();
     gerar =
         bench::secondsOf([&] { GerarLista(modulos.bancos(), modulos.estado, bench::kListStart); });
@@ -1120,8 +1120,8 @@ Acoes medirAcoes(const bench::SalesDay& dia, int rttVendas, int rttLista, bool p
     Blocos::liberar(l);
   } else {
     bench::ProgramModules modulos(vendasLonge, listaLonge);
-    modulos.vendas.ZConnection1.connect();
-    modulos.lista.ZConnection1.connect();
+    modulos.vendas.conexao.connect();
+    modulos.lista.conexao.connect();
     // The lock's own connection is open from the desk's first action on.
     { SalespersonLock primeira(bench::kSalesperson, modulos.lista); }
     ListaPreparada preparada;
@@ -1183,8 +1183,8 @@ Medicao medirInicio(const bench::SalesDay& dia, int rtt, bool piso) {
   } else {
     bench::ProgramModules modulos(vendas, remota);
     m.segundos = bench::secondsOf([&] {
-      modulos.vendas.ZConnection1.connect();
-      modulos.lista.ZConnection1.connect();
+      modulos.vendas.conexao.connect();
+      modulos.lista.conexao.connect();
       vendedores = int(VendedoresDaExpedicao(modulos.vendas).size());
     });
   }

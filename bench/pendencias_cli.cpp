@@ -8,8 +8,8 @@
 // 300 (goal: at most 4.6).
 
 #include "core/EstadoTrabalho.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
+#include "db/ModuloVendas.h"
 #include "firebird_access/client_library.h"
 #include "firebird_access/query.h"
 #include "shared/raw_firebird.h"
@@ -353,10 +353,10 @@ struct Medida {
 Medida Medir(int clientes) {
   testsupport::ScratchDatabase vendasDb({"vendas.sql"});
   testsupport::ScratchDatabase listaDb({"lista_entregas.sql"});
-  TMD vendas;
-  vendas.ZConnection1.settings() = vendasDb.settings();
-  TMD_LEntr lista;
-  lista.ZConnection1.settings() = listaDb.settings();
+  ModuloVendas vendas;
+  vendas.conexao.settings() = vendasDb.settings();
+  ModuloListaEntregas lista;
+  lista.conexao.settings() = listaDb.settings();
   EstadoTrabalho estado;
   estado.codVendedor = kVendedor;
   lista.CriarTabelas(kVendedor);

@@ -17,8 +17,8 @@
 
 #include "workflows/Romaneio.h"
 #include "core/EstadoTrabalho.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
+#include "db/ModuloVendas.h"
 #include "db/salesperson_lock.h"
 #include "firebird_access/query.h"
 #include "platform/fixed_paths.h"
@@ -103,10 +103,10 @@ int main(int argc, char** argv) {
     auto lista = bench::newDeliveryList(pesado.sales->settings(), true);
     {
       bench::ProgramModules modulos(pesado.sales->settings(), lista->settings());
-      modulos.vendas.ZConnection1.connect();
-      modulos.lista.ZConnection1.connect();
+      modulos.vendas.conexao.connect();
+      modulos.lista.conexao.connect();
       GerarLista(modulos.bancos(), modulos.estado, bench::kListStart);
-      db::Query q(modulos.lista.ZConnection1);
+      db::Query q(modulos.lista.conexao);
       q.setSql({"SELECT COUNT(*) FROM ListaItens1"});
       q.open();
       const int faltam = kItens - q.field(0).asInt();
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
       for (int r = 0; r < rodadas; ++r) {
         {
           bench::ProgramModules modulos(pesado.sales->settings(), remota);
-          modulos.lista.ZConnection1.connect();
+          modulos.lista.conexao.connect();
           SalespersonLock(kSalesperson, modulos.lista).release();
           m.trava = std::min(m.trava, bench::secondsOf([&] {
                                SalespersonLock(kSalesperson, modulos.lista).release();

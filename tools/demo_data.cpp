@@ -7,7 +7,7 @@
 // one both are opened by Firebird's embedded engine.
 
 #include "core/EstadoTrabalho.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
 #include "firebird_access/connection.h"
 #include "firebird_access/query.h"
 #include "firebird_access/server_address.h"
@@ -83,10 +83,10 @@ void nameSalespeople(db::Connection& vendas) {
 // A desk's salespeople have their tables from the weekly rebuild; the demo
 // creates them the same way, so that any day of the week can be shown.
 void criarTabelasDosVendedores(const db::ConnectionSettings& lista) {
-  TMD_LEntr modulo;
-  modulo.ZConnection1.settings() = lista;
+  ModuloListaEntregas modulo;
+  modulo.conexao.settings() = lista;
   for (const Vendedor& v : kVendedores) modulo.CriarTabelas(v.codigo);
-  modulo.ZConnection1.disconnect();
+  modulo.conexao.disconnect();
 }
 
 }  // namespace

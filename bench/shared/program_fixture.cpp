@@ -9,8 +9,8 @@ namespace bench {
 
 ProgramModules::ProgramModules(const db::ConnectionSettings& sales,
                                const db::ConnectionSettings& list) {
-  vendas.ZConnection1.settings() = sales;
-  lista.ZConnection1.settings() = list;
+  vendas.conexao.settings() = sales;
+  lista.conexao.settings() = list;
   estado.codVendedor = kSalesperson;
   estado.vendedorBras = "False";
   estado.dataSaida = kDispatchDate;
@@ -31,7 +31,7 @@ std::unique_ptr<testsupport::ScratchDatabase> newDeliveryList(const db::Connecti
   ProgramModules modules(sales, list->settings());
   modules.lista.CriarTabelas(kSalesperson);
   if (withAddedColumns) modules.lista.CriarCamposTabelas(kSalesperson);
-  db::Query status(modules.lista.ZConnection1);
+  db::Query status(modules.lista.conexao);
   status.addSql(
       "INSERT INTO StatusLista (IDVENDEDOR, DATASAIDA, HORAINICIO, LISTAFINALIZADA) "
       "VALUES (:Par0, :Par1, :Par2, 'N')");

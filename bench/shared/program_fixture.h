@@ -31,8 +31,8 @@ class ProgramModules {
 
   Bancos bancos() { return {vendas, lista}; }
 
-  TMD vendas;
-  TMD_LEntr lista;
+  ModuloVendas vendas;
+  ModuloListaEntregas lista;
   EstadoTrabalho estado;
 };
 

@@ -31,8 +31,8 @@ std::vector<StartUpObject> programObjects(const std::shared_ptr<ModulosDoProgram
       {
           .create =
               [modulos] {
-                modulos->vendas = std::make_unique<TMD>();
-                modulos->vendas->DataModuleCreate();
+                modulos->vendas = std::make_unique<ModuloVendas>();
+                modulos->vendas->Conectar();
               },
           .destroy = [modulos] { modulos->vendas.reset(); },
           .show = {},
@@ -40,8 +40,8 @@ std::vector<StartUpObject> programObjects(const std::shared_ptr<ModulosDoProgram
       {
           .create =
               [modulos] {
-                modulos->lista = std::make_unique<TMD_LEntr>();
-                modulos->lista->DataModuleCreate();
+                modulos->lista = std::make_unique<ModuloListaEntregas>();
+                modulos->lista->Conectar();
               },
           .destroy = [modulos] { modulos->lista.reset(); },
           .show = {},

@@ -1,4 +1,4 @@
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
 
 #include "firebird_access/query.h"
 
@@ -24,7 +24,8 @@ QString parametrosDoBloco(const QString& prefixo, const QStringList& valores, co
 
 }  // namespace
 
-const TMD_LEntr::EsquemaLido* TMD_LEntr::esquemaDoVendedor(qint64 vendedor) const {
+const ModuloListaEntregas::EsquemaLido* ModuloListaEntregas::esquemaDoVendedor(
+    qint64 vendedor) const {
   if (!esquemaLido_ || esquemaLido_->vendedor != vendedor) return nullptr;
   return &*esquemaLido_;
 }
@@ -33,9 +34,9 @@ const TMD_LEntr::EsquemaLido* TMD_LEntr::esquemaDoVendedor(qint64 vendedor) cons
 // statement per check. The names are the program's own (the code is an
 // integer), passed as parameters so that the statement names no salesperson
 // table and stays prepared from one selection to the next.
-std::optional<QTime> TMD_LEntr::AbrirVendedor(qint64 vendedor, const QDateTime& dataSaida,
-                                              const QTime& horaInicio, bool abrirStatus) {
-  db::Query consulta(ZConnection1);
+std::optional<QTime> ModuloListaEntregas::AbrirVendedor(qint64 vendedor, const QDateTime& dataSaida,
+                                                        const QTime& horaInicio, bool abrirStatus) {
+  db::Query consulta(conexao);
   esquemaLido_.reset();
   QStringList tabelas, geradores, gatilhos;
   for (const TabelaVendedor& tabela : tabelasVendedor()) {
@@ -151,15 +152,15 @@ std::optional<QTime> TMD_LEntr::AbrirVendedor(qint64 vendedor, const QDateTime& 
     if (tipo == "S") inicio = consulta.field(3).asTime();
   }
   consulta.close();
-  ZConnection1.rememberTextColumnWidths(copiadas, larguras);
+  conexao.rememberTextColumnWidths(copiadas, larguras);
   esquemaLido_ = std::move(lido);
   return inicio;
 }
 
-bool TMD_LEntr::HaListaDeOutraData(qint64 vendedor, const QDateTime& dataSaida) {
+bool ModuloListaEntregas::HaListaDeOutraData(qint64 vendedor, const QDateTime& dataSaida) {
   if (const EsquemaLido* lido = esquemaDoVendedor(vendedor); lido && lido->outraData)
     return *lido->outraData;
-  db::Query q(ZConnection1);
+  db::Query q(conexao);
   q.setSql({"SELECT *", "FROM " + TabelaDoVendedor(kListaLancamentos, vendedor), "WHERE",
             "datasaida <> :Par0"});
   q.param(0).setDateTime(dataSaida);

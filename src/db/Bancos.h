@@ -1,21 +1,21 @@
 #pragma once
 
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
+#include "db/ModuloVendas.h"
 
 #include <memory>
 
 // The two databases' modules as every action takes them.
 struct Bancos {
-  TMD& vendas;
-  TMD_LEntr& lista;
+  ModuloVendas& vendas;
+  ModuloListaEntregas& lista;
 };
 
 // The modules the composition root makes, in its start-up order, after the
 // main screen that holds this: each is there from its creation on.
 struct ModulosDoPrograma {
-  std::unique_ptr<TMD> vendas;
-  std::unique_ptr<TMD_LEntr> lista;
+  std::unique_ptr<ModuloVendas> vendas;
+  std::unique_ptr<ModuloListaEntregas> lista;
 
   Bancos bancos() const { return {*vendas, *lista}; }
 };

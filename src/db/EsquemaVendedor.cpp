@@ -1,4 +1,4 @@
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
 
 #include "db/salesperson_lock.h"
 #include "firebird_access/error.h"
@@ -211,8 +211,8 @@ void VerificarCodigoVendedor(qint64 codigo) {
 // trigger is made in one transaction, so that no desk ever sees a table
 // without its trigger, or a fresh generator that no trigger names yet (which
 // another desk's orphan clean-up would drop).
-void TMD_LEntr::CompletarTabela(const QString& base, qint64 vendedor) {
-  db::Query consulta(ZConnection1);
+void ModuloListaEntregas::CompletarTabela(const QString& base, qint64 vendedor) {
+  db::Query consulta(conexao);
   const auto definicao = std::find_if(tabelasVendedor().begin(), tabelasVendedor().end(),
                                       [&base](const TabelaVendedor& t) { return t.base == base; });
   const QString nome = TabelaDoVendedor(base, vendedor);
@@ -222,7 +222,7 @@ void TMD_LEntr::CompletarTabela(const QString& base, qint64 vendedor) {
     if (schemaStepHook) schemaStepHook(texto);
   };
   {
-    db::Transaction transacao(ZConnection1);
+    db::Transaction transacao(conexao);
     if (!existentes.tabela) {
       etapa("criação da tabela " + nome);
       consulta.setSql(criarTabela(*definicao, nome));
@@ -248,7 +248,7 @@ void TMD_LEntr::CompletarTabela(const QString& base, qint64 vendedor) {
   if (existentes.tabela && !existentes.gerador) alcancarLinhas(consulta, nome);
 }
 
-void TMD_LEntr::CriarTabelas(qint64 vendedor) {
+void ModuloListaEntregas::CriarTabelas(qint64 vendedor) {
   esquemaLido_.reset();
   Reconectar();
   for (const TabelaVendedor& tabela : tabelasVendedor()) {
@@ -266,12 +266,12 @@ void TMD_LEntr::CriarTabelas(qint64 vendedor) {
   Reconectar();
 }
 
-bool TMD_LEntr::FaltaTabelaDoVendedor(qint64 vendedor) {
+bool ModuloListaEntregas::FaltaTabelaDoVendedor(qint64 vendedor) {
   QHash<QString, ObjetosDaTabela> objetos;
   if (const EsquemaLido* lido = esquemaDoVendedor(vendedor)) {
     objetos = lido->objetos;
   } else {
-    db::Query consulta(ZConnection1);
+    db::Query consulta(conexao);
     objetos = objetosDoVendedor(consulta, vendedor);
   }
   return !std::all_of(
@@ -284,15 +284,14 @@ bool TMD_LEntr::FaltaTabelaDoVendedor(qint64 vendedor) {
 // The columns come from AbrirVendedor's request when it ran; the connection
 // is not opened again: the statement cache and the catalog are forgotten by
 // the schema statements themselves.
-void TMD_LEntr::CriarCamposTabelas(qint64 vendedor) {
-  db::Query consulta(ZConnection1);
+void ModuloListaEntregas::CriarCamposTabelas(qint64 vendedor) {
+  db::Query consulta(conexao);
   const EsquemaLido* lido = esquemaDoVendedor(vendedor);
   const QHash<QString, QStringList> lidas = lido ? lido->colunas : QHash<QString, QStringList>();
   const bool houveLeitura = lido != nullptr;
   for (const TabelaVendedor* tabela : tabelasComAcrescimos()) {
     const QString nome = TabelaDoVendedor(tabela->base, vendedor);
-    const QStringList campos =
-        houveLeitura ? lidas.value(tabela->base) : ZConnection1.columnNames(nome);
+    const QStringList campos = houveLeitura ? lidas.value(tabela->base) : conexao.columnNames(nome);
     QList<ColunaLista> faltam;
     for (const ColunaLista& c : tabela->colunas) {
       if (c.acrescida() && !contemNome(campos, c.nome)) faltam << c;
@@ -305,12 +304,12 @@ void TMD_LEntr::CriarCamposTabelas(qint64 vendedor) {
   }
 }
 
-bool TMD_LEntr::DeletarTabelas(qint64 vendedor) {
-  db::Query consulta(ZConnection1);
+bool ModuloListaEntregas::DeletarTabelas(qint64 vendedor) {
+  db::Query consulta(conexao);
   esquemaLido_.reset();
   Reconectar();
   bool todasRemovidas = true;
-  const QStringList tabelas = ZConnection1.tableNames();
+  const QStringList tabelas = conexao.tableNames();
   for (const TabelaVendedor& definicao : tabelasVendedor()) {
     if (!existeTabela(tabelas, definicao, vendedor)) continue;
     const QString indice = TabelaDoVendedor(definicao.prefixoIndice, vendedor);
@@ -344,11 +343,11 @@ bool TMD_LEntr::DeletarTabelas(qint64 vendedor) {
   return todasRemovidas;
 }
 
-void TMD_LEntr::LimparObjetosOrfaos() {
+void ModuloListaEntregas::LimparObjetosOrfaos() {
   esquemaLido_.reset();
   try {
     repetirNoConflito(QStringLiteral("limpeza dos objetos órfãos"), [this] {
-      db::Transaction transacao(ZConnection1);
+      db::Transaction transacao(conexao);
       RemoverObjetosOrfaos();
       transacao.commit();
     });
@@ -362,9 +361,9 @@ void TMD_LEntr::LimparObjetosOrfaos() {
 }
 
 // The two listings and their drops, in the clean-up's transaction.
-void TMD_LEntr::RemoverObjetosOrfaos() {
-  db::Query listagem(ZConnection1);
-  db::Query consulta(ZConnection1);
+void ModuloListaEntregas::RemoverObjetosOrfaos() {
+  db::Query listagem(conexao);
+  db::Query consulta(conexao);
   // Only triggers of a table that is gone: database-level triggers (on
   // connect, transaction or DDL) belong to no table and are other programs'.
   listagem.setSql(
@@ -410,10 +409,10 @@ void TMD_LEntr::RemoverObjetosOrfaos() {
   }
 }
 
-void TMD_LEntr::LimparTabelas(qint64 vendedor) {
-  db::Query consulta(ZConnection1);
+void ModuloListaEntregas::LimparTabelas(qint64 vendedor) {
+  db::Query consulta(conexao);
   esquemaLido_.reset();
-  const QStringList tabelas = ZConnection1.tableNames();
+  const QStringList tabelas = conexao.tableNames();
   for (const TabelaVendedor& tabela : tabelasVendedor()) {
     if (!tabela.esvaziadaNaLimpeza || !existeTabela(tabelas, tabela, vendedor)) continue;
     const QString nome = TabelaDoVendedor(tabela.base, vendedor);

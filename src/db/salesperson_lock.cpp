@@ -1,6 +1,6 @@
 #include "db/salesperson_lock.h"
 
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
 #include "db/lock_heartbeat.h"
 #include "firebird_access/call_watchdog.h"
 #include "firebird_access/error.h"
@@ -47,10 +47,10 @@ const char* const kSemVerificacao =
 // The lock connection reaches the same database with the same account as the
 // module's own; only its lock wait is shorter. It ends attachments: the ones
 // the list connection lost, and a gone holder's.
-db::Connection& conexaoDaTrava(TMD_LEntr& modulo) {
-  db::Connection& trava = modulo.ZConnectionTrava;
+db::Connection& conexaoDaTrava(ModuloListaEntregas& modulo) {
+  db::Connection& trava = modulo.conexaoDaTrava;
   if (!trava.connected()) {
-    trava.settings() = modulo.ZConnection1.settings();
+    trava.settings() = modulo.conexao.settings();
     trava.settings().parameters << QStringLiteral("lock_timeout=%1").arg(kEsperaBloqueioSegundos);
   }
   return trava;
@@ -60,8 +60,8 @@ db::Connection& conexaoDaTrava(TMD_LEntr& modulo) {
 // reported as such, and asked its attachment's number, which also finds a
 // link of it that broke after the last action, so the action does not fail
 // on it.
-void prepararConexao(TMD_LEntr& modulo) {
-  db::Connection& dados = modulo.ZConnection1;
+void prepararConexao(ModuloListaEntregas& modulo) {
+  db::Connection& dados = modulo.conexao;
   dados.holdAttachment(false);
   dados.trackLostAttachments();
   dados.connect();
@@ -256,7 +256,7 @@ void encerrarAnexo(db::Connection& trava, qint64 anexo) {
 // One more try covers a lock connection that broke while idle: the failed
 // statement lets it go, the next reconnects.
 template <class Trabalho>
-void pelaConexaoDaTrava(TMD_LEntr& modulo, Trabalho trabalho) {
+void pelaConexaoDaTrava(ModuloListaEntregas& modulo, Trabalho trabalho) {
   try {
     trabalho(conexaoDaTrava(modulo));
   } catch (const db::Error& e) {
@@ -272,8 +272,8 @@ void pelaConexaoDaTrava(TMD_LEntr& modulo, Trabalho trabalho) {
 // attachment the list connection lost that way is ended on the server,
 // through the lock connection, and seen gone before this desk takes or lets
 // go a salesperson.
-void encerrarAnexosPerdidos(TMD_LEntr& modulo) {
-  db::Connection& lista = modulo.ZConnection1;
+void encerrarAnexosPerdidos(ModuloListaEntregas& modulo) {
+  db::Connection& lista = modulo.conexao;
   for (const qint64 anexo : lista.lostAttachments()) {
     pelaConexaoDaTrava(modulo, [anexo](db::Connection& trava) { encerrarAnexo(trava, anexo); });
     lista.forgetLostAttachment(anexo);
@@ -340,7 +340,7 @@ Juizo julgar(HolderWatch& vigia, int codVendedor, const Dono& holder,
 
 // Ends the attachments of a holder judged gone (its work's and its beat's;
 // a take not committed names only the first) and sees them gone.
-void encerrarDono(TMD_LEntr& modulo, int codVendedor, const Dono& holder,
+void encerrarDono(ModuloListaEntregas& modulo, int codVendedor, const Dono& holder,
                   const SalespersonLockTiming& tempo) {
   qCWarning(lcAction).noquote()
       << QStringLiteral(
@@ -362,9 +362,9 @@ struct Resultado {
 
 // One look at the row: the rebuild day and the server's date once the row is
 // held under `dono`.
-std::optional<Resultado> tentar(TMD_LEntr& modulo, int codVendedor, const QString& dono,
+std::optional<Resultado> tentar(ModuloListaEntregas& modulo, int codVendedor, const QString& dono,
                                 Espera& espera) {
-  db::Connection& dados = modulo.ZConnection1;
+  db::Connection& dados = modulo.conexao;
   const SalespersonLockTiming tempo = salespersonLockTimingFor(dados.settings().callTimeout);
   try {
     Tomada tomada = tomar(dados, codVendedor, dono, QString(), 0);
@@ -459,7 +459,7 @@ SalespersonLockTiming salespersonLockTimingFor(milliseconds callTimeout) {
   return t;
 }
 
-SalespersonLock::SalespersonLock(int codVendedor, TMD_LEntr& modulo)
+SalespersonLock::SalespersonLock(int codVendedor, ModuloListaEntregas& modulo)
     : codVendedor_(codVendedor),
       modulo_(modulo),
       dono_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
@@ -474,9 +474,9 @@ SalespersonLock::SalespersonLock(int codVendedor, TMD_LEntr& modulo)
   if (modulo_.ajusteDoDiaDoServidor)
     hojeNoServidor_ = modulo_.ajusteDoDiaDoServidor(hojeNoServidor_);
   held_ = true;
-  modulo_.ZConnection1.holdAttachment(true);
+  modulo_.conexao.holdAttachment(true);
   modulo_.aoReconectar = [this] { marcarConexaoDosDados(); };
-  modulo_.heartbeat.start(modulo_.ZConnection1.settings(), codVendedor_, dono_);
+  modulo_.heartbeat.start(modulo_.conexao.settings(), codVendedor_, dono_);
 }
 
 SalespersonLock::~SalespersonLock() {
@@ -486,7 +486,7 @@ SalespersonLock::~SalespersonLock() {
 // A list attachment opened again by the schema work names the token and
 // takes the place of the one it replaces, or learns that the row is gone.
 void SalespersonLock::marcarConexaoDosDados() {
-  db::Query q(modulo_.ZConnection1);
+  db::Query q(modulo_.conexao);
   q.setSql({"EXECUTE BLOCK (vendedor INTEGER = :Par0, dono VARCHAR(38) = :Par1)", "AS",
             "  DECLARE contexto INTEGER;", "BEGIN",
             "  UPDATE TravaVendedor SET ANEXO = CURRENT_CONNECTION",
@@ -500,7 +500,7 @@ void SalespersonLock::marcarConexaoDosDados() {
 }
 
 void SalespersonLock::registrarRecriacao(const QDate& dia) {
-  db::Query q(modulo_.ZConnection1);
+  db::Query q(modulo_.conexao);
   q.setSql({"UPDATE TravaVendedor", "SET RECRIADAEM = :Par0",
             "WHERE IDVENDEDOR = :Par1 AND DONO = :Par2"});
   q.param(0).setDate(dia);
@@ -565,7 +565,7 @@ void SalespersonLock::release() {
   held_ = false;
   modulo_.aoReconectar = nullptr;
   modulo_.heartbeat.stop();
-  db::Connection& dados = modulo_.ZConnection1;
+  db::Connection& dados = modulo_.conexao;
   const bool pelosDados =
       dados.connected() && !dados.lostWhileHeld() && dados.lostAttachments().empty();
   dados.holdAttachment(false);

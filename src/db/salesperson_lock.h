@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
 
 #include <QDate>
 #include <QString>
@@ -52,7 +52,7 @@ SalespersonLockTiming salespersonLockTimingFor(std::chrono::milliseconds callTim
 // rebuilds, completes, swaps or reads a salesperson's list holds this lock for
 // the whole action: the salesperson's row of TravaVendedor in the
 // delivery-list database names its holder, taken in one request of the
-// module's list connection (ZConnection1), committed at once: an owner token
+// module's list connection (conexao), committed at once: an owner token
 // of this lock (DONO), the attachments it works and beats on (ANEXO,
 // ANEXOBATIDA), its host name and process as the server sees them (MESA,
 // PROCESSO), since when it holds (DESDE), and the beat count (BATIDAS) the
@@ -83,7 +83,7 @@ class SalespersonLock {
   // Other database failures propagate as db::Error, among them an attachment
   // lost earlier that could not be ended, and a database without the commit
   // check (a version before it, not yet upgraded by its script).
-  SalespersonLock(int codVendedor, TMD_LEntr& modulo);
+  SalespersonLock(int codVendedor, ModuloListaEntregas& modulo);
   ~SalespersonLock();  // releases, if release() was not reached
   SalespersonLock(const SalespersonLock&) = delete;
   SalespersonLock& operator=(const SalespersonLock&) = delete;
@@ -111,7 +111,7 @@ class SalespersonLock {
   void marcarConexaoDosDados();
 
   int codVendedor_;
-  TMD_LEntr& modulo_;
+  ModuloListaEntregas& modulo_;
   QString dono_;
   QDate recriadaEm_;
   QDate hojeNoServidor_;

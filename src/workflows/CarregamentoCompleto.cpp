@@ -52,7 +52,7 @@ LeituraDaLista LerELiberarLista(const Bancos& bancos, const EstadoTrabalho& esta
                 " WHERE liberado = :nao INTO :data DO SUSPEND;"
          << "  UPDATE " + lancamentos + " SET liberado = :sim WHERE liberado = :nao;"
          << "END";
-  db::Query q(bancos.lista.ZConnection1);
+  db::Query q(bancos.lista.conexao);
   prepareStatement(q, linhas, {QStringLiteral("S"), QStringLiteral("N")});
   q.open();
   LeituraDaLista lida;
@@ -112,7 +112,7 @@ QList<SalesRow> TitulosDosClientes(const Bancos& bancos, const QList<int>& clien
       "INTO :NumeroVenda, :NumeroCli, :Emissao, :NumeroFat, :ValorFat, :ValorPagto DO BEGIN "
       "SELECT COALESCE(SUM(Quantidade),0) FROM VendasItens WHERE NumeroVenda = :NumeroVenda "
       "INTO :QtdeItens; SUSPEND; END"};
-  db::Query q(bancos.vendas.ZConnection1);
+  db::Query q(bancos.vendas.conexao);
   return readPerNumber(q, titulos, clientes);
 }
 
@@ -145,7 +145,7 @@ QList<TituloNovo> TitulosNovos(const Bancos& bancos, const QList<int>& clientes,
 // from being recorded again.
 void Enfileirar(const Bancos& bancos, const EstadoTrabalho& estado,
                 const QList<TituloNovo>& novos) {
-  db::BatchWriter fila(bancos.vendas.ZConnection1);
+  db::BatchWriter fila(bancos.vendas.conexao);
   for (const TituloNovo& titulo : novos) {
     fila.insert("GerarPDPend",
                 {{"NumeroVenda", titulo.numeroVenda}, {"IDVendedor", estado.codVendedor}});
@@ -155,7 +155,7 @@ void Enfileirar(const Bancos& bancos, const EstadoTrabalho& estado,
 
 void GravarPendencias(const Bancos& bancos, const EstadoTrabalho& estado,
                       const QList<TituloNovo>& novos) {
-  db::BatchWriter pendencias(bancos.lista.ZConnection1);
+  db::BatchWriter pendencias(bancos.lista.conexao);
   for (const TituloNovo& titulo : novos) {
     pendencias.insert(TabelaDoVendedor(kPendenciasCli, estado.codVendedor),
                       {{"NumeroVenda", titulo.numeroVenda},
@@ -183,13 +183,13 @@ void LiberarLista(const Bancos& bancos, const EstadoTrabalho& estado) {
 // its pending rows keep their sales from being recorded again.
 void PublicarPendencias(const Bancos& bancos, const EstadoTrabalho& estado) {
   action_log::step("pendências novas e fila");
-  db::Transaction lista(bancos.lista.ZConnection1);
+  db::Transaction lista(bancos.lista.conexao);
   // Released in the list's transaction at the first request: it takes
   // effect with the pending rows, after the queue's commit, or not at all.
   const LeituraDaLista lida = LerELiberarLista(bancos, estado, true);
   QList<TituloNovo> novos;
   {
-    db::Transaction vendas(bancos.vendas.ZConnection1);
+    db::Transaction vendas(bancos.vendas.conexao);
     novos = TitulosNovos(bancos, lida.clientes, lida.registradas);
     Enfileirar(bancos, estado, novos);
     vendas.commit();

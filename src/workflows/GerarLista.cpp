@@ -10,8 +10,8 @@
 #include "platform/log.h"
 #include "platform/services.h"
 #include "workflows/CarregamentoCompleto.h"
+#include "workflows/ClientesAServir.h"
 #include "workflows/LeiturasVendas.h"
-#include "workflows/clients_to_serve.h"
 #include "workflows/list_text_fit.h"
 #include "workflows/sales_sets.h"
 #include "workflows/statements.h"
@@ -74,9 +74,8 @@ QList<db::ColumnValue> Ajustados(ListTextFit& ajuste, const QString& tabela,
 class Passo {
  public:
   enum Lados { SoLista, ListaEVendas };
-  explicit Passo(const Bancos& bancos, Lados lados = ListaEVendas)
-      : lista_(bancos.lista.ZConnection1) {
-    if (lados == ListaEVendas) vendas_.emplace(bancos.vendas.ZConnection1);
+  explicit Passo(const Bancos& bancos, Lados lados = ListaEVendas) : lista_(bancos.lista.conexao) {
+    if (lados == ListaEVendas) vendas_.emplace(bancos.vendas.conexao);
   }
   void concluir() {
     lista_.commit();
@@ -95,7 +94,7 @@ class Passo {
 // returns (each once, in the entries' order).
 void RemoverNaoLiberados(const Bancos& bancos, const EstadoTrabalho& estado) {
   const QString lancamentos = TabelaDoVendedor(kListaLancamentos, estado.codVendedor);
-  db::Query q(bancos.lista.ZConnection1);
+  db::Query q(bancos.lista.conexao);
   prepareStatement(
       q,
       {"EXECUTE BLOCK (", "data TYPE OF COLUMN " + lancamentos + ".datasaida = :Par0,",
@@ -140,10 +139,10 @@ void IncluirLancamento(const EstadoTrabalho& estado, ListTextFit& ajuste, db::Ba
 // salesperson's name.
 void IncluirVendasDoVendedor(const Bancos& bancos, const EstadoTrabalho& estado,
                              ListTextFit& ajuste) {
-  db::BatchWriter gravacao(bancos.lista.ZConnection1);
+  db::BatchWriter gravacao(bancos.lista.conexao);
   QSet<int> incluidas;
   for (const SalesRow& venda :
-       VendasDoVendedor(bancos.vendas.ZConnection1, estado.dataSaida, estado.codVendedor)) {
+       VendasDoVendedor(bancos.vendas.conexao, estado.dataSaida, estado.codVendedor)) {
     const int numeroVenda = venda.number("NumeroVenda");
     if (incluidas.contains(numeroVenda)) continue;
     incluidas.insert(numeroVenda);
@@ -164,7 +163,7 @@ struct Lancamento {
 QList<Lancamento> RemoverSemDataELerLancamentos(const Bancos& bancos,
                                                 const EstadoTrabalho& estado) {
   const QString tabela = TabelaDoVendedor(kListaLancamentos, estado.codVendedor);
-  db::Query q(bancos.lista.ZConnection1);
+  db::Query q(bancos.lista.conexao);
   prepareStatement(
       q, {"EXECUTE BLOCK RETURNS (id TYPE OF COLUMN " + tabela + ".id, numerocli TYPE OF COLUMN " +
               tabela + ".numerocli, numerovenda TYPE OF COLUMN " + tabela + ".numerovenda)",
@@ -206,9 +205,9 @@ QList<Lancamento> CopiarDetalhesClientes(const Bancos& bancos, const EstadoTraba
                                          ListTextFit& ajuste) {
   const QList<Lancamento> lancamentos = RemoverSemDataELerLancamentos(bancos, estado);
   const QHash<int, SalesRow> detalhes =
-      DetalhesDosClientes(bancos.vendas.ZConnection1, ClientesDosLancamentos(lancamentos));
+      DetalhesDosClientes(bancos.vendas.conexao, ClientesDosLancamentos(lancamentos));
 
-  db::BatchWriter gravacao(bancos.lista.ZConnection1);
+  db::BatchWriter gravacao(bancos.lista.conexao);
   for (const Lancamento& lancamento : lancamentos) {
     const auto detalhe = detalhes.constFind(lancamento.numeroCli);
     if (detalhe == detalhes.constEnd()) continue;
@@ -251,10 +250,10 @@ using ParDeItem = QPair<int, int>;
 // those step 3 read: nothing changed them since but their details.
 void IncluirItens(const Bancos& bancos, const EstadoTrabalho& estado, ListTextFit& ajuste,
                   const QList<Lancamento>& lancamentos) {
-  db::BatchWriter gravacao(bancos.lista.ZConnection1);
+  db::BatchWriter gravacao(bancos.lista.conexao);
   QSet<ParDeItem> incluidos;
   for (const SalesRow& item :
-       ItensDasVendas(bancos.vendas.ZConnection1, VendasDosLancamentos(lancamentos))) {
+       ItensDasVendas(bancos.vendas.conexao, VendasDosLancamentos(lancamentos))) {
     if (!ItemExibido(item)) continue;
     const ParDeItem par{item.number("NumeroVenda"), item.number("NumeroLanc")};
     if (incluidos.contains(par)) continue;
@@ -271,7 +270,7 @@ void IncluirItens(const Bancos& bancos, const EstadoTrabalho& estado, ListTextFi
 class CopiaClientes {
  public:
   CopiaClientes(const Bancos& bancos, const EstadoTrabalho& estado, ListTextFit& ajuste)
-      : bancos_(bancos), estado_(estado), ajuste_(ajuste), gravacao_(bancos.lista.ZConnection1) {}
+      : bancos_(bancos), estado_(estado), ajuste_(ajuste), gravacao_(bancos.lista.conexao) {}
 
   void copiarCliente(const SalesRow& cadastro, const QList<SalesRow>& comodatos) {
     gravarCliente(cadastro);
@@ -320,7 +319,7 @@ class CopiaClientes {
                     " INTO :id, :numerocli, :numlancamento DO SUSPEND;";
     }
     linhas << "END";
-    db::Query q(bancos_.lista.ZConnection1);
+    db::Query q(bancos_.lista.conexao);
     prepareStatement(q, linhas);
     q.open();
     for (; !q.eof(); q.next()) {
@@ -425,10 +424,9 @@ QStringList CopiarClientes(const Bancos& bancos, const EstadoTrabalho& estado, L
   QStringList recusados;
   try {
     const QList<int> clientes = ClientesDosLancamentos(lancamentos);
-    const QHash<int, SalesRow> cadastros =
-        CadastrosDosClientes(bancos.vendas.ZConnection1, clientes);
+    const QHash<int, SalesRow> cadastros = CadastrosDosClientes(bancos.vendas.conexao, clientes);
     const QHash<int, QList<SalesRow>> comodatos =
-        ComodatosDosClientes(bancos.vendas.ZConnection1, clientes);
+        ComodatosDosClientes(bancos.vendas.conexao, clientes);
     for (int numeroCli : clientes) {
       const auto cadastro = cadastros.constFind(numeroCli);
       if (cadastro == cadastros.constEnd()) continue;
@@ -475,7 +473,7 @@ void FecharStatus(const Bancos& bancos, const EstadoTrabalho& estado, const QTim
          << "    WHERE IdVendedor = :vendedor AND DataSaida = :saida AND HoraInicio = :inicio;";
   if (clientes) linhas << LeituraClientesAServir(estado.codVendedor, "saida");
   linhas << "END";
-  db::Query status(bancos.lista.ZConnection1);
+  db::Query status(bancos.lista.conexao);
   prepareStatement(status, linhas, {estado.codVendedor, dispatchDateParameter(estado.dataSaida)});
   status.param(2).setDateTime(horaDoDia(horaInicio));
   status.param(3).setTime(platform::services().clock->timeOfDay());
@@ -499,7 +497,7 @@ void EmUmPasso(const Bancos& bancos, Trabalho trabalho, Passo::Lados lados = Pas
 AvisosDaLista GerarLista(const Bancos& bancos, const EstadoTrabalho& estado,
                          const QTime& horaInicio, std::optional<QList<ItemCliente>>* clientes) {
   ListTextFit ajuste;
-  ajuste.readWidths(bancos.lista.ZConnection1, tabelasCopiadas(estado));
+  ajuste.readWidths(bancos.lista.conexao, tabelasCopiadas(estado));
   action_log::step("remoção dos lançamentos não liberados");
   EmUmPasso(
       bancos, [&] { RemoverNaoLiberados(bancos, estado); }, Passo::SoLista);

@@ -1,6 +1,6 @@
 #include "workflows/ListaVendedores.h"
 
-#include "db/ModuloDados.h"
+#include "db/ModuloVendas.h"
 #include "firebird_access/query.h"
 #include "workflows/statements.h"
 
@@ -23,8 +23,8 @@ qint64 NumeroDoTexto(const QString& texto) {
 
 }  // namespace
 
-QList<ItemVendedor> VendedoresDaExpedicao(TMD& vendas) {
-  db::Query vendedores(vendas.ZConnection1);
+QList<ItemVendedor> VendedoresDaExpedicao(ModuloVendas& vendas) {
+  db::Query vendedores(vendas.conexao);
   prepareStatement(vendedores,
                    {"SELECT *", "FROM CadVendedoresNuviTerra", "WHERE", "ExibirExpedicao = :Par0",
                     "Order By vendedor"},

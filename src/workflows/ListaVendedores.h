@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/ModuloDados.h"
+#include "db/ModuloVendas.h"
 
 #include <QList>
 #include <QString>
@@ -14,4 +14,4 @@ struct ItemVendedor {
 
 // The salespeople shown on the dispatch screen (ExibirExpedicao "S"), in name
 // order.
-QList<ItemVendedor> VendedoresDaExpedicao(TMD& vendas);
+QList<ItemVendedor> VendedoresDaExpedicao(ModuloVendas& vendas);

@@ -4,7 +4,7 @@
 #include "core/action_log.h"
 #include "db/Bancos.h"
 #include "db/salesperson_lock.h"
-#include "workflows/amounts.h"
+#include "workflows/Centavos.h"
 #include "workflows/current_sale.h"
 #include "workflows/statements.h"
 
@@ -37,7 +37,7 @@ QList<ItemProduto> LerProdutosVenda(const Bancos& bancos, EstadoTrabalho& estado
   SalespersonLock trava(estado.codVendedor, bancos.lista);
   estado.numeroVenda = numeroVenda;
   action_log::step("itens da venda");
-  db::Query q(bancos.lista.ZConnection1);
+  db::Query q(bancos.lista.conexao);
   AbrirItensDaVenda(estado, q);
   QList<ItemProduto> itens;
   for (q.first(); !q.eof(); q.next()) itens.append(ItemDaLinha(q));

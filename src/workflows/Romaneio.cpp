@@ -91,7 +91,7 @@ struct Lancamento {
 // The entries the clients list shows, in its order: the same table read the
 // same way, the released ones left out.
 QList<Lancamento> LancamentosAServir(const Bancos& bancos, const EstadoTrabalho& estado) {
-  db::Query q(bancos.lista.ZConnection1);
+  db::Query q(bancos.lista.conexao);
   prepareStatement(q,
                    {"SELECT l.numerocli, l.numerovenda, l.liberado",
                     "FROM " + TabelaDoVendedor(kListaLancamentos, estado.codVendedor) + " l",
@@ -120,7 +120,7 @@ QString Telefone(const QString& ddd, const QString& fone, const QString& ramal) 
 // holds for the client.
 void LerDadosClientes(const Bancos& bancos, const EstadoTrabalho& estado,
                       QHash<qint64, ClienteRomaneio*>& porNumero) {
-  db::Query q(bancos.lista.ZConnection1);
+  db::Query q(bancos.lista.conexao);
   prepareStatement(
       q, {"SELECT numerocli, nome, endereco, numero, complemento, bairro, cidade, uf,",
           "ddd1, fone1, ramal1", "FROM " + TabelaDoVendedor(kCadClientesEnt, estado.codVendedor)});
@@ -147,7 +147,7 @@ void LerDadosClientes(const Bancos& bancos, const EstadoTrabalho& estado,
 // Every item of every listed sale, as the products view lists a sale's.
 void LerItens(const Bancos& bancos, const EstadoTrabalho& estado,
               QHash<qint64, VendaRomaneio*>& porVenda) {
-  db::Query q(bancos.lista.ZConnection1);
+  db::Query q(bancos.lista.conexao);
   prepareStatement(q, {"SELECT numerovenda, codgrupo, codproduto, descricao, quantidade, "
                        "valorunititem, valortotalitem",
                        "FROM " + TabelaDoVendedor(kListaItens, estado.codVendedor)});
@@ -169,7 +169,7 @@ void LerItens(const Bancos& bancos, const EstadoTrabalho& estado,
 
 void LerComodatos(const Bancos& bancos, const EstadoTrabalho& estado,
                   QHash<qint64, ClienteRomaneio*>& porNumero) {
-  db::Query q(bancos.lista.ZConnection1);
+  db::Query q(bancos.lista.conexao);
   prepareStatement(q, {"SELECT numerocli, produto, marca, quantidade",
                        "FROM " + TabelaDoVendedor(kCadClientesComod, estado.codVendedor)});
   q.open();
@@ -232,7 +232,7 @@ void SomarProdutos(Romaneio& romaneio) {
 Romaneio LerRomaneio(const Bancos& bancos, const EstadoTrabalho& estado) {
   Romaneio romaneio;
   // One snapshot of the four tables, and no transaction per statement.
-  db::Transaction leitura(bancos.lista.ZConnection1);
+  db::Transaction leitura(bancos.lista.conexao);
   romaneio.clientes = ClientesDosLancamentos(LancamentosAServir(bancos, estado));
 
   QHash<qint64, ClienteRomaneio*> porNumero;

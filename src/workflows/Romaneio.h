@@ -2,7 +2,7 @@
 
 #include "core/EstadoTrabalho.h"
 #include "db/Bancos.h"
-#include "workflows/amounts.h"
+#include "workflows/Centavos.h"
 
 #include <QDate>
 #include <QDateTime>

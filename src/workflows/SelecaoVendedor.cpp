@@ -5,8 +5,8 @@
 #include "db/Bancos.h"
 #include "db/salesperson_lock.h"
 #include "platform/services.h"
+#include "workflows/ClientesAServir.h"
 #include "workflows/GerarLista.h"
-#include "workflows/clients_to_serve.h"
 #include "workflows/statements.h"
 
 #include <QDateTime>
@@ -55,7 +55,7 @@ void LimparListaDeOutraData(const Bancos& bancos, const EstadoTrabalho& estado) 
 // (The status query's declared fields have no place for the start time
 // alone.)
 QTime AbrirStatusDaLista(const Bancos& bancos, const EstadoTrabalho& estado) {
-  db::Query q(bancos.lista.ZConnection1);
+  db::Query q(bancos.lista.conexao);
   prepareStatement(q,
                    {"INSERT INTO StatusLista (IdVendedor, DataSaida, HoraInicio, ListaFinalizada)",
                     "VALUES (:Par0, :Par1, :Par2, 'N')", "RETURNING HoraInicio"},
@@ -68,7 +68,7 @@ QTime AbrirStatusDaLista(const Bancos& bancos, const EstadoTrabalho& estado) {
 }  // namespace
 
 QList<ItemCliente> ClientesAServir(const Bancos& bancos, const EstadoTrabalho& estado) {
-  db::Query q(bancos.lista.ZConnection1);
+  db::Query q(bancos.lista.conexao);
   prepareStatement(
       q,
       QStringList{"EXECUTE BLOCK (saida TYPE OF COLUMN " +

@@ -29,7 +29,7 @@ const QStringList& tabelasDaVenda() {
 }
 
 void ApagarDaVenda(const Bancos& bancos, const EstadoTrabalho& estado, const QString& base) {
-  db::Query q(bancos.lista.ZConnection1);
+  db::Query q(bancos.lista.conexao);
   prepareStatement(q,
                    {"DELETE", "FROM " + TabelaDoVendedor(base, estado.codVendedor), "WHERE",
                     "numerovenda = :Par0"},
@@ -43,7 +43,7 @@ void ApagarDaVenda(const Bancos& bancos, const EstadoTrabalho& estado, const QSt
 // before the one refused stay done, and that one fails with the server's
 // message.
 void TirarVendaDaLista(const Bancos& bancos, const EstadoTrabalho& estado) {
-  db::Query q(bancos.lista.ZConnection1);
+  db::Query q(bancos.lista.conexao);
   QStringList linhas = {"EXECUTE BLOCK (venda INTEGER = :Par0)", "AS", "BEGIN"};
   for (const QString& base : tabelasDaVenda())
     linhas << "  DELETE FROM " + TabelaDoVendedor(base, estado.codVendedor) +
@@ -70,7 +70,7 @@ bool TrocarVendedorDaVenda(const Bancos& bancos, const EstadoTrabalho& estado) {
                   [&] {
                     action_log::state(estado.codVendedor, estado.dataSaida);
                     action_log::step("vendedor da venda");
-                    db::Query q(bancos.vendas.ZConnection1);
+                    db::Query q(bancos.vendas.conexao);
                     AbrirVendedorDaVenda(estado, q);
                     if (q.eof()) return;
                     GravarVendedorTroca(estado, q);

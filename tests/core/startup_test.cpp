@@ -47,7 +47,7 @@ class StartUpTest : public ::testing::Test {
       QCoreApplication::quit();
     });
     laco.start(0);
-    return runStartUp({objeto("tela", true), objeto("MD"), objeto("MD_LEntr")});
+    return runStartUp({objeto("tela", true), objeto("vendas"), objeto("lista")});
   }
 
   Mensagens mensagens;
@@ -58,19 +58,19 @@ class StartUpTest : public ::testing::Test {
 
 TEST_F(StartUpTest, CreatesInOrderShowsTheMainWindowRunsAndDestroys) {
   EXPECT_EQ(executar(), 0);
-  EXPECT_EQ(registro, QStringList({"cria tela", "tela pronto", "cria MD", "MD pronto",
-                                   "cria MD_LEntr", "MD_LEntr pronto", "mostra tela", "laço",
-                                   "destrói MD_LEntr", "destrói MD", "destrói tela"}));
+  EXPECT_EQ(registro, QStringList({"cria tela", "tela pronto", "cria vendas", "vendas pronto",
+                                   "cria lista", "lista pronto", "mostra tela", "laço",
+                                   "destrói lista", "destrói vendas", "destrói tela"}));
   EXPECT_TRUE(mensagens.textos.isEmpty());
 }
 
 TEST_F(StartUpTest, ACreationThatFailsIsShownAndStartUpGoesOn) {
-  falhaAoCriar = "MD";
+  falhaAoCriar = "vendas";
   EXPECT_EQ(executar(), 0);
-  EXPECT_EQ(mensagens.textos, QStringList({"falhou MD"}));
-  EXPECT_EQ(registro,
-            QStringList({"cria tela", "tela pronto", "cria MD", "cria MD_LEntr", "MD_LEntr pronto",
-                         "mostra tela", "laço", "destrói MD_LEntr", "destrói MD", "destrói tela"}));
+  EXPECT_EQ(mensagens.textos, QStringList({"falhou vendas"}));
+  EXPECT_EQ(registro, QStringList({"cria tela", "tela pronto", "cria vendas", "cria lista",
+                                   "lista pronto", "mostra tela", "laço", "destrói lista",
+                                   "destrói vendas", "destrói tela"}));
 }
 
 TEST_F(StartUpTest, AFailureWhileShowingEndsWithExitCode1BeforeTheEventLoop) {
@@ -79,7 +79,7 @@ TEST_F(StartUpTest, AFailureWhileShowingEndsWithExitCode1BeforeTheEventLoop) {
   EXPECT_EQ(mensagens.textos, QStringList({"consulta falhou\r\rO programa será encerrado."}));
   EXPECT_FALSE(registro.contains("laço"));
   EXPECT_EQ(registro.mid(registro.indexOf("mostra tela") + 1),
-            QStringList({"destrói MD_LEntr", "destrói MD", "destrói tela"}));
+            QStringList({"destrói lista", "destrói vendas", "destrói tela"}));
 }
 
 TEST_F(StartUpTest, WhatEscapesAHandlerGoesToTheErrorHandler) {

@@ -1,7 +1,7 @@
 // The delivery list as a local file (Servidor= empty): the file in the folder
 // the program was started from, by its absolute path, so that an alias of the
 // same name in the machine's databases.conf never stands in for it.
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
 
 #include "core/EstadoTrabalho.h"
 #include "platform/services.h"
@@ -41,8 +41,8 @@ class ArquivoLocalTest : public ::testing::Test {
 };
 
 TEST_F(ArquivoLocalTest, TheFileIsOpenedByItsFullPathWithTheEmbeddedEngine) {
-  TMD_LEntr md;
-  db::ConnectionSettings& s = md.ZConnection1.settings();
+  ModuloListaEntregas md;
+  db::ConnectionSettings& s = md.conexao.settings();
   EXPECT_TRUE(s.host.isEmpty());
   EXPECT_TRUE(QFileInfo(s.database).isAbsolute()) << s.database.toStdString();
   EXPECT_EQ(QDir::fromNativeSeparators(s.database), arquivo());
@@ -55,18 +55,17 @@ TEST_F(ArquivoLocalTest, TheFileIsOpenedByItsFullPathWithTheEmbeddedEngine) {
     criacao.createDatabase();
     criacao.executeScript("CREATE TABLE StatusLista (ID INTEGER);\nCOMMIT;\n");
   }
-  md.DataModuleCreate();
-  EXPECT_EQ(
-      testsupport::rowsOf(md.ZConnection1, "SELECT TRIM(MON$DATABASE_NAME) FROM MON$DATABASE"),
-      QList<QStringList>({{QDir::toNativeSeparators(arquivo())}}));
-  md.ZConnection1.dropDatabase();
+  md.Conectar();
+  EXPECT_EQ(testsupport::rowsOf(md.conexao, "SELECT TRIM(MON$DATABASE_NAME) FROM MON$DATABASE"),
+            QList<QStringList>({{QDir::toNativeSeparators(arquivo())}}));
+  md.conexao.dropDatabase();
 }
 
 TEST_F(ArquivoLocalTest, AMissingFileIsNamedByItsFullPath) {
-  TMD_LEntr md;
-  md.ZConnection1.settings().clientLibrary.clear();  // the system's own
+  ModuloListaEntregas md;
+  md.conexao.settings().clientLibrary.clear();  // the system's own
   try {
-    md.DataModuleCreate();
+    md.Conectar();
     FAIL() << "a missing local file was opened";
   } catch (const std::exception& erro) {
     const std::string texto = erro.what();
@@ -82,9 +81,9 @@ TEST_F(ArquivoLocalTest, AServerKeepsTheAliasName) {
   ASSERT_TRUE(ajustes.open(QIODevice::WriteOnly | QIODevice::Truncate));
   ajustes.write("[ListaEntregas]\nServidor=servidor-entregas\nUsuario=EXPEDICAO\nSenha=x\n");
   ajustes.close();
-  TMD_LEntr md;
-  EXPECT_EQ(md.ZConnection1.settings().database.toStdString(), "ListaEntregas.FDB");
-  EXPECT_FALSE(md.ZConnection1.settings().parameters.contains("embedded=only"));
+  ModuloListaEntregas md;
+  EXPECT_EQ(md.conexao.settings().database.toStdString(), "ListaEntregas.FDB");
+  EXPECT_FALSE(md.conexao.settings().parameters.contains("embedded=only"));
 }
 
 }  // namespace

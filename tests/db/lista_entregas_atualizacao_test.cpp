@@ -4,7 +4,7 @@
 // desks' account, which owns nothing there, does the program's schema work
 // on the old tables.
 #include "core/EstadoTrabalho.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
 #include "firebird_access/connection.h"
 #include "support/isql.h"
 #include "support/sql_helpers.h"
@@ -136,7 +136,7 @@ class ListaEntregasAtualizacaoTest : public ::testing::Test {
     antiga.executeScript(QString::fromUtf8(kStatusAntigo) + tabelasAntigas(3) + tabelasAntigas(8));
     antes = linhasDeTudo(banco.settings());
   }
-  void TearDown() override { md.ZConnection1.disconnect(); }
+  void TearDown() override { md.conexao.disconnect(); }
 
   testsupport::IsqlRun atualizar() { return atualizarNa(pasta, banco.path()); }
 
@@ -180,15 +180,15 @@ class ListaEntregasAtualizacaoTest : public ::testing::Test {
   }
 
   void comoMesa(int vendedor) {
-    md.ZConnection1.disconnect();
-    md.ZConnection1.settings() = banco.deskSettings();
+    md.conexao.disconnect();
+    md.conexao.settings() = banco.deskSettings();
     estado.codVendedor = vendedor;
   }
 
   QTemporaryDir pasta;
   testsupport::ScratchDatabase banco;
   QHash<QString, Linhas> antes;
-  TMD_LEntr md;
+  ModuloListaEntregas md;
   EstadoTrabalho estado;  // the salesperson the module works on
 };
 
@@ -219,10 +219,10 @@ TEST_F(ListaEntregasAtualizacaoTest, EveryRowIsKeptAndTheDeskWorksOnTheOldTables
   // the list emptied, and new rows numbered past the old ones.
   EXPECT_FALSE(md.FaltaTabelaDoVendedor(estado.codVendedor));
   md.CriarCamposTabelas(estado.codVendedor);
-  EXPECT_TRUE(md.ZConnection1.columnNames("PendenciasCli3").contains("NUMEROFAT"));
-  EXPECT_TRUE(md.ZConnection1.columnNames("PendenciasCli3").contains("FOTO"));
+  EXPECT_TRUE(md.conexao.columnNames("PendenciasCli3").contains("NUMEROFAT"));
+  EXPECT_TRUE(md.conexao.columnNames("PendenciasCli3").contains("FOTO"));
   md.LimparTabelas(estado.codVendedor);
-  md.ZConnection1.disconnect();
+  md.conexao.disconnect();
   {
     db::Connection mesa(banco.deskSettings());
     for (const QString& base : kBases) {

@@ -1,7 +1,7 @@
 #include "core/EstadoTrabalho.h"
 #include "core/background_action.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
+#include "db/ModuloVendas.h"
 #include "firebird_access/connection.h"
 #include "firebird_access/query.h"
 #include "support/test_name.h"
@@ -106,7 +106,7 @@ TEST_F(CarregamentoCompletoUiTest, SuccessReturnsToTheBareSalespersonList) {
 // How the completion is made to fail after the list was prepared.
 struct Quebra {
   const char* nome;
-  void (*quebrar)(db::Connection& vendas, TMD& moduloVendas);
+  void (*quebrar)(db::Connection& vendas, ModuloVendas& moduloVendas);
   const char* trecho;  // part of the database's message
 };
 
@@ -136,7 +136,7 @@ TEST_P(FalhaCarregamentoUiTest, ShowsTheMessageAndKeepsTheClientsList) {
 INSTANTIATE_TEST_SUITE_P(
     Casos, FalhaCarregamentoUiTest,
     ::testing::Values(Quebra{"MissingProcedure",
-                             [](db::Connection& vendas, TMD&) {
+                             [](db::Connection& vendas, ModuloVendas&) {
                                db::Query q(vendas);
                                q.addSql("DROP PROCEDURE SP_TITULOS_PENDENTES_CLIENTE");
                                q.execute();
@@ -144,9 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
                              "SP_TITULOS_PENDENTES_CLIENTE"},
                       // The sales server stops answering after the list was prepared.
                       Quebra{"UnreachableSalesServer",
-                             [](db::Connection&, TMD& moduloVendas) {
-                               moduloVendas.ZConnection1.disconnect();
-                               moduloVendas.ZConnection1.settings().port = 1;
+                             [](db::Connection&, ModuloVendas& moduloVendas) {
+                               moduloVendas.conexao.disconnect();
+                               moduloVendas.conexao.settings().port = 1;
                              },
                              "127.0.0.1"}),
     testsupport::NameFrom<&Quebra::nome>());

@@ -1,4 +1,4 @@
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
 #include "lists_screen.h"
 #include "support/tcp_proxy.h"
 #include "support/test_server.h"
@@ -41,8 +41,8 @@ TEST_F(FalhaExplicadaUiTest, ARevokedRightIsExplainedAsNoPermission) {
   Executar(lista, "REVOKE DELETE ON StatusLista FROM USER " + servidor.otherUser);
   // The module made the salesperson's tables as their owner: it connects
   // again, as the other user.
-  modulos.lista->ZConnection1.disconnect();
-  db::ConnectionSettings& conexao = modulos.lista->ZConnection1.settings();
+  modulos.lista->conexao.disconnect();
+  db::ConnectionSettings& conexao = modulos.lista->conexao.settings();
   conexao.user = servidor.otherUser;
   conexao.password = servidor.otherPassword;
   AbrirTela();
@@ -58,8 +58,8 @@ TEST_F(FalhaExplicadaUiTest, ARevokedRightIsExplainedAsNoPermission) {
 TEST_F(FalhaExplicadaUiTest, ACutConnectionIsExplainedAsLost) {
   TcpProxy proxy("127.0.0.1", testsupport::server().port);
   // Settings take effect at the next connect.
-  modulos.lista->ZConnection1.disconnect();
-  modulos.lista->ZConnection1.settings().port = proxy.port();
+  modulos.lista->conexao.disconnect();
+  modulos.lista->conexao.settings().port = proxy.port();
   AbrirTela();
   Selecionar("JOAO");
   ASSERT_EQ(tela->ListViewClientes->count(), 2) << mensagens.textos.join('|').toStdString();

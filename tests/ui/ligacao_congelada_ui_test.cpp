@@ -1,5 +1,5 @@
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
+#include "db/ModuloVendas.h"
 #include "lists_screen.h"
 #include "support/tcp_proxy.h"
 #include "ui/MenuPrincipal.h"
@@ -38,7 +38,7 @@ class LigacaoCongeladaUiTest : public TelaListasTest,
              "INSERT INTO ContasReceber (NumeroVenda, NumeroCli, NumeroFat, Emissao, "
              "VencimentoFat, ValorFat, ValorPagto) VALUES (16777217, 1, 'F1', :Par0, :Par0, 50, 0)",
              {relogio.hoje});
-    for (db::Connection* conexao : {&modulos.vendas->ZConnection1, &modulos.lista->ZConnection1}) {
+    for (db::Connection* conexao : {&modulos.vendas->conexao, &modulos.lista->conexao}) {
       // Settings take effect at the next connect.
       conexao->disconnect();
       conexao->settings().host = "127.0.0.1";

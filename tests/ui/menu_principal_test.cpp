@@ -1,6 +1,6 @@
 #include "core/EstadoTrabalho.h"
 #include "core/background_action.h"
-#include "db/ModuloDados.h"
+#include "db/ModuloVendas.h"
 #include "firebird_access/connection.h"
 #include "firebird_access/query.h"
 #include "support/test_server.h"
@@ -330,8 +330,8 @@ class SalespersonListsTest : public MenuPrincipalTest {
   void SetUp() override {
     MenuPrincipalTest::SetUp();
     banco = std::make_unique<testsupport::ScratchDatabase>(QStringList{"vendas.sql"});
-    modulos.vendas = std::make_unique<TMD>();
-    modulos.vendas->ZConnection1.settings() = banco->settings();
+    modulos.vendas = std::make_unique<ModuloVendas>();
+    modulos.vendas->conexao.settings() = banco->settings();
   }
   void TearDown() override {
     tela.reset();

@@ -1,5 +1,5 @@
 #include "core/EstadoTrabalho.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
 #include "lists_screen.h"
 #include "ui/dock_layout.h"
 #include "ui/hit_test.h"
@@ -88,8 +88,8 @@ TEST_F(ProdutosTrocaUiTest, SaleWithoutItemsOpensAnEmptyProductsList) {
 }
 
 TEST_F(ProdutosTrocaUiTest, LostServerDuringTheReadShowsTheFailureAndFreesTheClients) {
-  modulos.lista->ZConnection1.disconnect();
-  modulos.lista->ZConnection1.settings().port = 1;
+  modulos.lista->conexao.disconnect();
+  modulos.lista->conexao.settings().port = 1;
 
   AbrirCliente("1 - ANA");
 
@@ -104,7 +104,7 @@ TEST_F(ProdutosTrocaUiTest, LostServerDuringTheReadShowsTheFailureAndFreesTheCli
   EXPECT_TRUE(ui::hitTest(tela->SpeedButton1));
   EXPECT_TRUE(ui::hitTest(tela->Image1));
 
-  modulos.lista->ZConnection1.settings().port = bancoLista->settings().port;
+  modulos.lista->conexao.settings().port = bancoLista->settings().port;
   AbrirCliente("1 - ANA");
   EXPECT_EQ(tela->ListViewProdutos->count(), 2) << "usable again at once";
 }
@@ -156,7 +156,7 @@ TEST_F(ProdutosTrocaUiTest, SaleWithoutSalespersonRowShowsTheMessageAndChangesNo
 TEST_F(ProdutosTrocaUiTest, FailingDeleteReachesTheGeneralErrorHandler) {
   AbrirCliente("1 - ANA");
   // The module has used the table: its attachment would hold the drop up.
-  modulos.lista->ZConnection1.disconnect();
+  modulos.lista->conexao.disconnect();
   Executar(lista, "DROP TABLE PendenciasCli7");
   Trocar({"PEDRO"});
 

@@ -1,6 +1,6 @@
 #include "core/EstadoTrabalho.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
+#include "db/ModuloVendas.h"
 #include "lists_screen.h"
 #include "platform/log.h"
 
@@ -48,13 +48,13 @@ class RegistroAcoesTest : public TelaListasTest {
   // only the databases are the test's.
   void RecriarModulos() {
     modulos.lista.reset();
-    modulos.vendas = std::make_unique<TMD>();
-    modulos.vendas->ZConnection1.settings().host = bancoVendas->settings().host;
-    modulos.vendas->ZConnection1.settings().database = bancoVendas->settings().database;
-    modulos.vendas->ZConnection1.settings().clientLibrary = bancoVendas->settings().clientLibrary;
-    modulos.lista = std::make_unique<TMD_LEntr>();
-    modulos.lista->ZConnection1.settings().database = bancoLista->settings().database;
-    modulos.lista->ZConnection1.settings().clientLibrary = bancoLista->settings().clientLibrary;
+    modulos.vendas = std::make_unique<ModuloVendas>();
+    modulos.vendas->conexao.settings().host = bancoVendas->settings().host;
+    modulos.vendas->conexao.settings().database = bancoVendas->settings().database;
+    modulos.vendas->conexao.settings().clientLibrary = bancoVendas->settings().clientLibrary;
+    modulos.lista = std::make_unique<ModuloListaEntregas>();
+    modulos.lista->conexao.settings().database = bancoLista->settings().database;
+    modulos.lista->conexao.settings().clientLibrary = bancoLista->settings().clientLibrary;
   }
 
   QString Registro() const {

@@ -1,5 +1,5 @@
 #include "core/background_action.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
 #include "db/salesperson_lock.h"
 #include "firebird_access/query.h"
 #include "lists_screen.h"
@@ -142,8 +142,8 @@ TEST_F(RomaneioUiTest, TheButtonStandsUnderTheLoadingButtonOnlyBesideEntries) {
 // other action starts, and once it lets go the sheet is made.
 TEST_F(RomaneioUiTest, WhileTheSheetIsMadeTheOtherActionsAreBlocked) {
   AbrirListaDoJoao();
-  TMD_LEntr outraMesa;
-  outraMesa.ZConnection1.settings() = bancoLista->deskSettings();
+  ModuloListaEntregas outraMesa;
+  outraMesa.conexao.settings() = bancoLista->deskSettings();
   auto trava = std::make_unique<SalespersonLock>(7, outraMesa);
 
   Clicar(tela->SpeedButtonRomaneio);

@@ -1,6 +1,6 @@
 #include "core/EstadoTrabalho.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
+#include "db/ModuloVendas.h"
 #include "db/salesperson_lock.h"
 #include "firebird_access/error.h"
 #include "lists_screen.h"
@@ -84,8 +84,8 @@ TEST_F(SelecaoVendedorUiTest, NothingToServeShowsTheNotice) {
 // and the salesperson list is free for it.
 TEST_F(SelecaoVendedorUiTest, AnotherDeskOnTheSalespersonIsToldAndTheListFreed) {
   AbrirTela();
-  TMD_LEntr outraMesa;
-  outraMesa.ZConnection1.settings() = bancoLista->deskSettings();
+  ModuloListaEntregas outraMesa;
+  outraMesa.conexao.settings() = bancoLista->deskSettings();
   auto trava = std::make_unique<SalespersonLock>(7, outraMesa);
   Clicar("JOAO");
   EsperarMontandoListagem();
@@ -228,11 +228,11 @@ class SelecaoLigacaoParadaUiTest : public SelecaoVendedorUiTest {
 
   void SetUp() override {
     SelecaoVendedorUiTest::SetUp();
-    db::ConnectionSettings& s = modulos.vendas->ZConnection1.settings();
+    db::ConnectionSettings& s = modulos.vendas->conexao.settings();
     s.host = "127.0.0.1";
     s.port = proxy.port();
     s.callTimeout = kLimite;
-    modulos.lista->ZConnection1.settings().callTimeout = kLimite;
+    modulos.lista->conexao.settings().callTimeout = kLimite;
   }
   void TearDown() override {
     proxy.resume();

@@ -1,6 +1,6 @@
 #include "core/EstadoTrabalho.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
+#include "db/ModuloVendas.h"
 #include "firebird_access/error.h"
 #include "firebird_access/query.h"
 #include "workflows/CarregamentoCompleto.h"

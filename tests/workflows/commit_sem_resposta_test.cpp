@@ -1,5 +1,5 @@
 #include "core/EstadoTrabalho.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
 #include "db/salesperson_lock.h"
 #include "firebird_access/call_watchdog.h"
 #include "firebird_access/query.h"
@@ -62,13 +62,13 @@ class CommitSemRespostaTest : public FixtureListas {
     pelaLigacao.port = proxy.port();
     pelaLigacao.callTimeout = milliseconds(3000);
     // Settings take effect at the next connect.
-    modulos.lista->ZConnection1.disconnect();
-    modulos.lista->ZConnection1.settings() = pelaLigacao;
+    modulos.lista->conexao.disconnect();
+    modulos.lista->conexao.settings() = pelaLigacao;
     // Opened before the lock would copy the data connection's settings.
     direto.parameters << QStringLiteral("lock_timeout=1");
-    modulos.lista->ZConnectionTrava.settings() = direto;
-    modulos.lista->ZConnectionTrava.connect();
-    outraMesa.ZConnection1.settings() = bancoLista->deskSettings();
+    modulos.lista->conexaoDaTrava.settings() = direto;
+    modulos.lista->conexaoDaTrava.connect();
+    outraMesa.conexao.settings() = bancoLista->deskSettings();
     portao.settings() = bancoLista->settings();
   }
 
@@ -80,7 +80,7 @@ class CommitSemRespostaTest : public FixtureListas {
   }
 
   qint64 AnexoDosDadosDeA() {
-    db::Query q(modulos.lista->ZConnection1);
+    db::Query q(modulos.lista->conexao);
     q.setSql({"SELECT CURRENT_CONNECTION FROM RDB$DATABASE"});
     q.open();
     return q.field(0).asInt64();
@@ -161,7 +161,7 @@ class CommitSemRespostaTest : public FixtureListas {
   }
 
   TcpProxy proxy{"127.0.0.1", testsupport::server().port};
-  TMD_LEntr outraMesa;
+  ModuloListaEntregas outraMesa;
   db::Connection portao;
 };
 

@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(UmaHora, RelogioDoServidorTest, ::testing::Values(-1, 1
 TEST_F(DuasMesasLigacaoTest, AFreezeLongerThanTheCallTimeOutIsNoTakeover) {
   const milliseconds tempoLimite(2000);
   setSalespersonLockTiming({milliseconds(300)});
-  modulos.lista->ZConnection1.settings().callTimeout = tempoLimite;
+  modulos.lista->conexao.settings().callTimeout = tempoLimite;
   ASSERT_GT(salespersonLockTimingFor(tempoLimite).liveness, tempoLimite + milliseconds(10000));
   OutraMesaSegura(proxy.port(), milliseconds(300), tempoLimite);
 

@@ -1,6 +1,6 @@
 #include "core/EstadoTrabalho.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
+#include "db/ModuloVendas.h"
 #include "db/salesperson_lock.h"
 #include "firebird_access/error.h"
 #include "firebird_access/transaction.h"
@@ -44,7 +44,7 @@ class DuasMesasTest : public FixtureListas {
              "VencimentoFat, ValorFat, ValorPagto) VALUES (101, 1, 'F1', :Par0, :Par0, 50, 0)",
              {kQuinta});
     ASSERT_EQ(PrepararListaVendedor(bancos(), estado, 7, "False").clientes.size(), 2);
-    outraMesa.ZConnection1.settings() = bancoLista->deskSettings();
+    outraMesa.conexao.settings() = bancoLista->deskSettings();
   }
 
   // What the other desk holds until the test lets go.
@@ -76,7 +76,7 @@ class DuasMesasTest : public FixtureListas {
     return Contar(lista, "SELECT COUNT(*) FROM CadClientesComod7 WHERE numerocli = 999") == 1;
   }
 
-  TMD_LEntr outraMesa;
+  ModuloListaEntregas outraMesa;
 };
 
 struct AcaoDaMesa {
@@ -161,8 +161,8 @@ TEST_F(DuasMesasTest, ADatabaseOfAnEarlierVersionIsRefusedUntilItsScriptHasRun) 
   };
   for (const char* versao : kVersoesAnteriores) {
     SCOPED_TRACE(versao);
-    modulos.lista = std::make_unique<TMD_LEntr>();
-    modulos.lista->ZConnection1.settings() = bancoLista->deskSettings();
+    modulos.lista = std::make_unique<ModuloListaEntregas>();
+    modulos.lista->conexao.settings() = bancoLista->deskSettings();
     Executar(lista, "DROP TRIGGER TravaVendedor_Commit");
     Executar(lista, "DROP TABLE TravaVendedor");
     if (QString(versao).startsWith("CREATE")) {

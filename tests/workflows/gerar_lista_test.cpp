@@ -1,8 +1,8 @@
 #include "workflows/GerarLista.h"
 
 #include "core/EstadoTrabalho.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
+#include "db/ModuloVendas.h"
 #include "firebird_access/error.h"
 #include "firebird_access/query.h"
 #include "sample_data/sales_generator.h"

@@ -4,8 +4,8 @@
 // client row refused keeps the rows before it.
 
 #include "core/EstadoTrabalho.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
+#include "db/ModuloVendas.h"
 #include "firebird_access/error.h"
 #include "firebird_access/query.h"
 #include "sample_data/sales_generator.h"
@@ -59,7 +59,7 @@ class ListaRemotaTest : public FixtureListas {
   void PrepararLista() {
     modulos.lista->CriarTabelas(estado.codVendedor);
     modulos.lista->CriarCamposTabelas(estado.codVendedor);
-    Executar(modulos.lista->ZConnection1,
+    Executar(modulos.lista->conexao,
              "INSERT INTO StatusLista (IDVENDEDOR, DATASAIDA, HORAINICIO, LISTAFINALIZADA) "
              "VALUES (:Par0, :Par1, :Par2, 'N')",
              {kVendedor, estado.dataSaida, horaInicio});
@@ -68,17 +68,17 @@ class ListaRemotaTest : public FixtureListas {
   // A second list database for the module, and its connections with
   // `parametros` (and a port) in their settings.
   void NovaLista(const QStringList& parametros, int portaLista = 0, int portaVendas = 0) {
-    modulos.vendas->ZConnection1.disconnect();
-    modulos.lista->ZConnection1.disconnect();
-    modulos.lista->ZConnectionTrava.disconnect();
+    modulos.vendas->conexao.disconnect();
+    modulos.lista->conexao.disconnect();
+    modulos.lista->conexaoDaTrava.disconnect();
     outraLista = std::make_unique<testsupport::ScratchDatabase>(QStringList{"lista_entregas.sql"});
     lista.settings() = outraLista->settings();
-    modulos.lista->ZConnection1.settings() = outraLista->settings();
-    modulos.lista->ZConnection1.settings().parameters << parametros;
-    if (portaLista) modulos.lista->ZConnection1.settings().port = portaLista;
-    modulos.vendas->ZConnection1.settings() = bancoVendas->deskSettings();
-    modulos.vendas->ZConnection1.settings().parameters << parametros;
-    if (portaVendas) modulos.vendas->ZConnection1.settings().port = portaVendas;
+    modulos.lista->conexao.settings() = outraLista->settings();
+    modulos.lista->conexao.settings().parameters << parametros;
+    if (portaLista) modulos.lista->conexao.settings().port = portaLista;
+    modulos.vendas->conexao.settings() = bancoVendas->deskSettings();
+    modulos.vendas->conexao.settings().parameters << parametros;
+    if (portaVendas) modulos.vendas->conexao.settings().port = portaVendas;
     Executar(vendas, "DELETE FROM GerarPDPend");
   }
 
@@ -212,7 +212,7 @@ TEST_F(ListaRemotaTest, ASelectionCutAnywhereLeavesNoMoreAndTheNextOneFinishes) 
       EXPECT_EQ(e.category(), db::ErrorCategory::ConnectionLost) << e.what();
     }
     corte.proxy->cutAtExchange(0);
-    if (corte.proxy == &proxyVendas) modulos.vendas->ZConnection1.disconnect();
+    if (corte.proxy == &proxyVendas) modulos.vendas->conexao.disconnect();
 
     // No row that a whole run does not leave, and none twice.
     const QStringList deixadas = Chaves();
@@ -245,8 +245,8 @@ TEST_F(ListaRemotaTest, ACompletionCutAnywhereIsFinishedByTheNextRun) {
     Executar(lista, "UPDATE ListaLancamentos" + n + " SET liberado = 'N'");
     Executar(lista, "DELETE FROM PendenciasCli" + n);
     Executar(vendas, "DELETE FROM GerarPDPend");
-    modulos.vendas->ZConnection1.disconnect();
-    modulos.lista->ZConnection1.disconnect();
+    modulos.vendas->conexao.disconnect();
+    modulos.lista->conexao.disconnect();
   };
   auto pendencias = [&] {
     return Linhas(lista,

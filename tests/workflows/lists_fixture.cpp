@@ -1,8 +1,8 @@
 #include "workflows/lists_fixture.h"
 
 #include "core/EstadoTrabalho.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
+#include "db/ModuloVendas.h"
 #include "db/salesperson_lock.h"
 #include "firebird_access/query.h"
 #include "support/sql_helpers.h"
@@ -29,10 +29,10 @@ void FixtureListas::SetUp() {
   vendas.settings() = bancoVendas->settings();
   lista.settings() = bancoLista->settings();
 
-  modulos.vendas = std::make_unique<TMD>();
-  modulos.vendas->ZConnection1.settings() = bancoVendas->deskSettings();
-  modulos.lista = std::make_unique<TMD_LEntr>();
-  modulos.lista->ZConnection1.settings() = bancoLista->deskSettings();
+  modulos.vendas = std::make_unique<ModuloVendas>();
+  modulos.vendas->conexao.settings() = bancoVendas->deskSettings();
+  modulos.lista = std::make_unique<ModuloListaEntregas>();
+  modulos.lista->conexao.settings() = bancoLista->deskSettings();
   modulos.lista->ajusteDoDiaDoServidor = [this](const QDate&) {
     return relogio.hojeNoServidor.isValid() ? relogio.hojeNoServidor : relogio.hoje;
   };

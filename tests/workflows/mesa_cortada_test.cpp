@@ -1,6 +1,6 @@
 #include "core/EstadoTrabalho.h"
 #include "core/action_log.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
 #include "db/salesperson_lock.h"
 #include "support/sql_helpers.h"
 #include "support/tcp_proxy.h"
@@ -155,7 +155,7 @@ class MesaCortadaTest : public MesaCortadaBase, public ::testing::WithParamInter
  protected:
   void SetUp() override {
     MesaCortadaBase::SetUp();
-    modulos.lista->ZConnection1.settings().port = proxy.port();
+    modulos.lista->conexao.settings().port = proxy.port();
   }
   void TearDown() override {
     proxy.resume();

@@ -1,5 +1,5 @@
 #include "core/EstadoTrabalho.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
 #include "support/test_name.h"
 #include "workflows/SelecaoVendedor.h"
 #include "workflows/lists_fixture.h"
@@ -170,9 +170,9 @@ TEST_F(SelecaoVendedorTest, OnlyTheMissingTableIsCreatedAndTheOthersKeepTheirRow
   Liberar(102);
   Executar(lista, "INSERT INTO CadClientesComod7 (numerocli, produto) VALUES (5, 'FREEZER')");
   // The module's statements on the table would hold up its drop.
-  modulos.lista->ZConnection1.disconnect();
+  modulos.lista->conexao.disconnect();
   Executar(lista, "DROP TABLE ListaItens7");
-  modulos.lista->ZConnection1.connect();
+  modulos.lista->conexao.connect();
 
   relogio.agora = relogio.agora.addSecs(60);
   EXPECT_EQ(Vendas(Selecionar()), (QList<qint64>{16777217}));

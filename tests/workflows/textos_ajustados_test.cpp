@@ -1,6 +1,6 @@
 #include "core/EstadoTrabalho.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
+#include "db/ModuloVendas.h"
 #include "workflows/GerarLista.h"
 #include "workflows/SelecaoVendedor.h"
 #include "workflows/lists_fixture.h"

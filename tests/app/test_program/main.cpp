@@ -14,7 +14,7 @@
 #include "core/application.h"
 #include "core/background_action.h"
 #include "core/termination.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
 #include "db/salesperson_lock.h"
 #include "platform/services.h"
 #include "ui/MenuPrincipal.h"
@@ -81,10 +81,10 @@ int main(int argc, char** argv) {
   std::vector<StartUpObject> objetos = programObjects(modulos);
   const QString bancoLista = QString::fromLocal8Bit(argv[2]);
   objetos[2].create = [modulos, bancoLista] {
-    modulos->lista = std::make_unique<TMD_LEntr>();
-    modulos->lista->ZConnection1.settings().database = bancoLista;
-    modulos->lista->ZConnection1.settings().clientLibrary.clear();  // the system's own
-    modulos->lista->DataModuleCreate();
+    modulos->lista = std::make_unique<ModuloListaEntregas>();
+    modulos->lista->conexao.settings().database = bancoLista;
+    modulos->lista->conexao.settings().clientLibrary.clear();  // the system's own
+    modulos->lista->Conectar();
   };
 
   QSocketNotifier entrada(STDIN_FILENO, QSocketNotifier::Read);

@@ -19,8 +19,8 @@
 // through the module's connection ("ESCREVEU", or "ERRO message"), "soltar"
 // lets the lock go ("SOLTOU"); the end of the input ends the program.
 #include "core/EstadoTrabalho.h"
-#include "db/ModuloDados.h"
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
+#include "db/ModuloVendas.h"
 #include "db/salesperson_lock.h"
 #include "firebird_access/query.h"
 #include "platform/services.h"
@@ -54,13 +54,13 @@ void imprimir(const QString& linha) {
   std::fflush(stdout);
 }
 
-void segurar(TMD_LEntr& lista, int codigo) {
+void segurar(ModuloListaEntregas& lista, int codigo) {
   auto trava = std::make_unique<SalespersonLock>(codigo, lista);
   imprimir("SEGURANDO");
   for (std::string comando; std::getline(std::cin, comando);) {
     if (comando == "escrever") {
       try {
-        db::Query q(lista.ZConnection1);
+        db::Query q(lista.conexao);
         q.setSql({"INSERT INTO StatusLista (IDVENDEDOR, LISTAFINALIZADA) VALUES (:Par0, 'N')"});
         q.param(0).setInt(codigo);
         q.execute();
@@ -93,19 +93,19 @@ int main(int argc, char** argv) {
   platform::services().clock = &relogio;
 
   ModulosDoPrograma modulos;
-  modulos.vendas = std::make_unique<TMD>();
-  modulos.vendas->ZConnection1.settings() = testsupport::deskSettings(args[1]);
-  modulos.lista = std::make_unique<TMD_LEntr>();
-  modulos.lista->ZConnection1.settings() = testsupport::deskSettings(args[2]);
+  modulos.vendas = std::make_unique<ModuloVendas>();
+  modulos.vendas->conexao.settings() = testsupport::deskSettings(args[1]);
+  modulos.lista = std::make_unique<ModuloListaEntregas>();
+  modulos.lista->conexao.settings() = testsupport::deskSettings(args[2]);
   if (args.size() >= 8) {
-    modulos.lista->ZConnection1.settings().port = args[6].toInt();
+    modulos.lista->conexao.settings().port = args[6].toInt();
     SalespersonLockTiming tempo = salespersonLockTiming();
     tempo.heartbeat = std::chrono::milliseconds(args[7].toInt());
     if (args.size() >= 9) tempo.liveness = std::chrono::milliseconds(args[8].toInt());
     setSalespersonLockTiming(tempo);
   }
   if (args.size() == 10)
-    modulos.lista->ZConnection1.settings().callTimeout = std::chrono::milliseconds(args[9].toInt());
+    modulos.lista->conexao.settings().callTimeout = std::chrono::milliseconds(args[9].toInt());
   EstadoTrabalho estado;
   estado.dataSaida = dia;
 

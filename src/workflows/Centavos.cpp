@@ -1,4 +1,4 @@
-#include "workflows/amounts.h"
+#include "workflows/Centavos.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
 
 #include "core/EstadoTrabalho.h"
 #include "firebird_access/error.h"
@@ -140,16 +140,16 @@ EstadoTrabalho comVendedor(qint32 codigo) {
   return estado;
 }
 
-class ModuloLEntrTest : public ::testing::Test {
+class ModuloListaEntregasTest : public ::testing::Test {
  protected:
-  void SetUp() override { md.ZConnection1.settings() = banco.settings(); }
-  void TearDown() override { md.ZConnection1.disconnect(); }
+  void SetUp() override { md.conexao.settings() = banco.settings(); }
+  void TearDown() override { md.conexao.disconnect(); }
 
   void comoVendedor(int codigo) { estado.codVendedor = codigo; }
 
   testsupport::ScratchDatabase banco{{"lista_entregas.sql"}};
   Olho olho{banco.settings()};
-  TMD_LEntr md;
+  ModuloListaEntregas md;
   EstadoTrabalho estado = comVendedor(17);  // the salesperson the module works on
 };
 
@@ -171,7 +171,7 @@ TEST(SemPontuacao, RemovesTheThirteenCharactersAndNothingElse) {
     EXPECT_EQ(str(SemPontuacao(caso.entrada)), str(caso.saida)) << str(caso.entrada);
 }
 
-// ------------------------------------------------------------ DataModuleCreate
+// ------------------------------------------------------------ Conectar
 
 class CriacaoModuloTest : public ::testing::Test {
  protected:
@@ -203,8 +203,8 @@ class CriacaoModuloTest : public ::testing::Test {
 TEST_F(CriacaoModuloTest, ConnectsWithTheInstallationsHostUserAndPassword) {
   testsupport::ScratchDatabase banco({"lista_entregas.sql"});
   gravarAjustesDoServidor(kSoDono);
-  TMD_LEntr md;
-  const db::ConnectionSettings& s = md.ZConnection1.settings();
+  ModuloListaEntregas md;
+  const db::ConnectionSettings& s = md.conexao.settings();
   EXPECT_EQ(str(s.protocol), "firebird");
   EXPECT_EQ(s.port, 3050);
   EXPECT_EQ(str(s.database), "ListaEntregas.FDB");
@@ -213,22 +213,22 @@ TEST_F(CriacaoModuloTest, ConnectsWithTheInstallationsHostUserAndPassword) {
   EXPECT_EQ(str(s.parameters.join('|')),
             "controls_cp=GET_ACP|codepage=WIN1252|timeout=60000|AutoEncodeStrings=ON|"
             "RawStringEncoding=DB_CP");
-  EXPECT_FALSE(md.ZConnection1.connected());
+  EXPECT_FALSE(md.conexao.connected());
 
   // The designed library and alias do not exist on a test machine.
-  md.ZConnection1.settings().database = banco.path();
-  md.ZConnection1.settings().clientLibrary = banco.settings().clientLibrary;
-  md.DataModuleCreate();
-  EXPECT_TRUE(md.ZConnection1.connected());
+  md.conexao.settings().database = banco.path();
+  md.conexao.settings().clientLibrary = banco.settings().clientLibrary;
+  md.Conectar();
+  EXPECT_TRUE(md.conexao.connected());
   EXPECT_EQ(str(s.host), str(testsupport::server().host));
   EXPECT_EQ(str(s.user), str(testsupport::server().user));
-  md.ZConnection1.disconnect();
+  md.conexao.disconnect();
 
   // The server may name its port as Firebird writes it.
   gravarAjustes("[ListaEntregas]\nServidor=entregas.exemplo/3051\n", kSoDono);
-  TMD_LEntr comPorta;
-  EXPECT_EQ(str(comPorta.ZConnection1.settings().host), "entregas.exemplo");
-  EXPECT_EQ(comPorta.ZConnection1.settings().port, 3051);
+  ModuloListaEntregas comPorta;
+  EXPECT_EQ(str(comPorta.conexao.settings().host), "entregas.exemplo");
+  EXPECT_EQ(comPorta.conexao.settings().port, 3051);
 }
 
 TEST_F(CriacaoModuloTest, FailuresReadAsConnectionErrorsOfTheDeliveryListDatabase) {
@@ -238,18 +238,18 @@ TEST_F(CriacaoModuloTest, FailuresReadAsConnectionErrorsOfTheDeliveryListDatabas
   // A settings file that others can read is refused.
   gravarAjustesDoServidor(kSoDono | QFile::ReadOther | QFile::ReadGroup);
   {
-    TMD_LEntr md;
+    ModuloListaEntregas md;
     try {
-      md.DataModuleCreate();
+      md.Conectar();
       ADD_FAILURE() << "a settings file readable by others was accepted";
     } catch (const db::Error& e) {
       EXPECT_THAT(e.what(), StartsWith(str(prefixo)));
       EXPECT_THAT(e.what(), HasSubstr("chmod 600"));
       EXPECT_THAT(e.what(), Not(HasSubstr(str(testsupport::server().password))));
     }
-    EXPECT_FALSE(md.ZConnection1.connected());
+    EXPECT_FALSE(md.conexao.connected());
     // Every later attempt, a query's included, still says why.
-    db::Query consulta(md.ZConnection1);
+    db::Query consulta(md.conexao);
     consulta.setSql({"SELECT 1 FROM RDB$DATABASE"});
     EXPECT_THAT([&] { consulta.open(); },
                 testing::ThrowsMessage<db::Error>(HasSubstr("chmod 600")));
@@ -258,22 +258,22 @@ TEST_F(CriacaoModuloTest, FailuresReadAsConnectionErrorsOfTheDeliveryListDatabas
   // No server answers (whatever aliases this machine's server knows): the
   // client library's own message follows the prefix.
   gravarAjustesDoServidor(kSoDono);
-  TMD_LEntr md;
-  md.ZConnection1.settings().clientLibrary = testsupport::serverSettings("x").clientLibrary;
-  md.ZConnection1.settings().port = 1;
+  ModuloListaEntregas md;
+  md.conexao.settings().clientLibrary = testsupport::serverSettings("x").clientLibrary;
+  md.conexao.settings().port = 1;
   try {
-    md.DataModuleCreate();
+    md.Conectar();
     ADD_FAILURE() << "connected where no server answers";
   } catch (const db::Error& e) {
     EXPECT_THAT(e.what(), StartsWith(str(prefixo)));
     EXPECT_GT(std::string(e.what()).size(), str(prefixo).size());
   }
-  EXPECT_FALSE(md.ZConnection1.connected());
+  EXPECT_FALSE(md.conexao.connected());
 }
 
 // ---------------------------------------------------------------- CriarTabelas
 
-TEST_F(ModuloLEntrTest, CriarTabelasCreatesTheFiveTablesWithTheirObjects) {
+TEST_F(ModuloListaEntregasTest, CriarTabelasCreatesTheFiveTablesWithTheirObjects) {
   md.CriarTabelas(estado.codVendedor);
 
   EXPECT_EQ(lista(olho.tabelas()), lista(ordenado(tabelasDe("17") << "STATUSLISTA"
@@ -282,7 +282,7 @@ TEST_F(ModuloLEntrTest, CriarTabelasCreatesTheFiveTablesWithTheirObjects) {
   EXPECT_EQ(lista(olho.geradores()), lista(ordenado(geradoresDe("17") << "GEN_STATUSLISTA_ID")));
   EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("17") << "STATUSLISTA_BI"
                                                                     << "TRAVAVENDEDOR_COMMIT")));
-  EXPECT_TRUE(md.ZConnection1.connected());
+  EXPECT_TRUE(md.conexao.connected());
 
   const struct {
     QString tabela;
@@ -304,7 +304,7 @@ TEST_F(ModuloLEntrTest, CriarTabelasCreatesTheFiveTablesWithTheirObjects) {
     EXPECT_EQ(str(olho.colunas(e.tabela).join(' ')), str(e.colunas)) << str(e.tabela);
 }
 
-TEST_F(ModuloLEntrTest, InsertsWithoutIdTakeTheTablesGeneratorAndGivenIdsStay) {
+TEST_F(ModuloListaEntregasTest, InsertsWithoutIdTakeTheTablesGeneratorAndGivenIdsStay) {
   md.CriarTabelas(estado.codVendedor);
   for (const QString& tabela : tabelasDe("17")) {
     olho.executar({"SET GENERATOR GEN_" + tabela + "_ID TO 40",
@@ -318,10 +318,10 @@ TEST_F(ModuloLEntrTest, InsertsWithoutIdTakeTheTablesGeneratorAndGivenIdsStay) {
   // Everything present: nothing is touched, the rows stay.
   md.CriarTabelas(estado.codVendedor);
   for (const QString& tabela : tabelasDe("17")) EXPECT_EQ(olho.linhas(tabela), 3) << str(tabela);
-  EXPECT_TRUE(md.ZConnection1.connected());
+  EXPECT_TRUE(md.conexao.connected());
 }
 
-TEST_F(ModuloLEntrTest, CriarTabelasLeavesATablePresentInAnyLetterCaseAsItIs) {
+TEST_F(ModuloListaEntregasTest, CriarTabelasLeavesATablePresentInAnyLetterCaseAsItIs) {
   olho.executar(
       {"CREATE TABLE \"ListaItens17\" (X INTEGER)", "CREATE TABLE listalancamentos17 (x integer)"});
 
@@ -341,7 +341,7 @@ TEST_F(ModuloLEntrTest, CriarTabelasLeavesATablePresentInAnyLetterCaseAsItIs) {
               IsSupersetOf({"CADCLIENTESENT17_BI", "CADCLIENTESCOMOD17_BI", "PENDENCIASCLI17_BI"}));
 }
 
-TEST_F(ModuloLEntrTest, AFailingStatementEndsOnlyItsOwnTablesBlock) {
+TEST_F(ModuloListaEntregasTest, AFailingStatementEndsOnlyItsOwnTablesBlock) {
   olho.executar({"CREATE INDEX ListaLancamentos_IDX1_17 ON StatusLista (HORAINICIO)",
                  "CREATE GENERATOR gen_ListaItens17_id"});
 
@@ -368,7 +368,7 @@ TEST_F(ModuloLEntrTest, AFailingStatementEndsOnlyItsOwnTablesBlock) {
 
 // A name taken by a view: CREATE TABLE is refused, the table's block ends as
 // before, and support finds the step and the server's message in the log.
-TEST_F(ModuloLEntrTest, ASwallowedCreateTableFailureLeavesItsLogLine) {
+TEST_F(ModuloListaEntregasTest, ASwallowedCreateTableFailureLeavesItsLogLine) {
   olho.executar({"CREATE VIEW CadClientesComod17 AS SELECT 1 AS X FROM RDB$DATABASE"});
   static QStringList* registradas = nullptr;
   QStringList linhas;
@@ -393,7 +393,7 @@ TEST_F(ModuloLEntrTest, ASwallowedCreateTableFailureLeavesItsLogLine) {
 
 // ---------------------------------------------------------- CriarCamposTabelas
 
-TEST_F(ModuloLEntrTest, CriarCamposTabelasAddsFotoAndNumeroFatWhereMissing) {
+TEST_F(ModuloListaEntregasTest, CriarCamposTabelasAddsFotoAndNumeroFatWhereMissing) {
   md.CriarTabelas(estado.codVendedor);
   md.CriarCamposTabelas(estado.codVendedor);
   EXPECT_THAT(v(olho.colunas("PENDENCIASCLI17")),
@@ -401,7 +401,7 @@ TEST_F(ModuloLEntrTest, CriarCamposTabelasAddsFotoAndNumeroFatWhereMissing) {
                           "VALORPAGTO", "SALDO", "FOTO", "NUMEROFAT"));
   md.CriarCamposTabelas(estado.codVendedor);
   EXPECT_EQ(olho.colunas("PENDENCIASCLI17").size(), 10);
-  EXPECT_TRUE(md.ZConnection1.connected());
+  EXPECT_TRUE(md.conexao.connected());
 
   comoVendedor(18);
   olho.executar({"CREATE TABLE PendenciasCli18 (ID INTEGER)"});
@@ -416,7 +416,7 @@ TEST_F(ModuloLEntrTest, CriarCamposTabelasAddsFotoAndNumeroFatWhereMissing) {
             "ID 8 0 0|FOTO 261 0 0|NUMEROFAT 14 0 24");
 }
 
-TEST_F(ModuloLEntrTest, CriarCamposTabelasWithoutTheTableFailsToTheCaller) {
+TEST_F(ModuloListaEntregasTest, CriarCamposTabelasWithoutTheTableFailsToTheCaller) {
   comoVendedor(99);
   try {
     md.CriarCamposTabelas(estado.codVendedor);
@@ -429,7 +429,7 @@ TEST_F(ModuloLEntrTest, CriarCamposTabelasWithoutTheTableFailsToTheCaller) {
 
 // -------------------------------------------------------------- DeletarTabelas
 
-TEST_F(ModuloLEntrTest, DeletarTabelasDropsOnlyThisSalespersonsTables) {
+TEST_F(ModuloListaEntregasTest, DeletarTabelasDropsOnlyThisSalespersonsTables) {
   comoVendedor(18);
   md.CriarTabelas(estado.codVendedor);
   comoVendedor(17);
@@ -454,7 +454,7 @@ TEST_F(ModuloLEntrTest, DeletarTabelasDropsOnlyThisSalespersonsTables) {
   EXPECT_EQ(olho.geradores(), geradores);
 }
 
-TEST_F(ModuloLEntrTest, DeletarTabelasGoesOnPastATableThatCannotBeDropped) {
+TEST_F(ModuloListaEntregasTest, DeletarTabelasGoesOnPastATableThatCannotBeDropped) {
   md.CriarTabelas(estado.codVendedor);
   // A view on the items refuses their DROP TABLE at once.
   olho.executar({"CREATE VIEW VItens17 AS SELECT * FROM ListaItens17"});
@@ -469,7 +469,7 @@ TEST_F(ModuloLEntrTest, DeletarTabelasGoesOnPastATableThatCannotBeDropped) {
 
 // Database-level triggers (on connect, transaction, DDL) belong to no table
 // and are other programs': they stay, and so do the generators they name.
-TEST_F(ModuloLEntrTest, LimparObjetosOrfaosDropsWhatNoTableOrTriggerHolds) {
+TEST_F(ModuloListaEntregasTest, LimparObjetosOrfaosDropsWhatNoTableOrTriggerHolds) {
   md.CriarTabelas(estado.codVendedor);
   olho.executar({
       "CREATE GENERATOR gen_solto",
@@ -501,15 +501,15 @@ TEST_F(ModuloLEntrTest, LimparObjetosOrfaosDropsWhatNoTableOrTriggerHolds) {
                                                            << "GEN_DA_CONEXAO");
   EXPECT_EQ(lista(olho.gatilhos()), lista(gatilhos));
   EXPECT_EQ(lista(olho.geradores()), lista(geradores));
-  EXPECT_FALSE(md.ZConnection1.inTransaction());
+  EXPECT_FALSE(md.conexao.inTransaction());
 
   md.LimparObjetosOrfaos();
   EXPECT_EQ(lista(olho.gatilhos()), lista(gatilhos));
   EXPECT_EQ(lista(olho.geradores()), lista(geradores));
-  EXPECT_FALSE(md.ZConnection1.inTransaction());
+  EXPECT_FALSE(md.conexao.inTransaction());
 }
 
-TEST_F(ModuloLEntrTest, LimparObjetosOrfaosKeepsEverythingWhenAListingFails) {
+TEST_F(ModuloListaEntregasTest, LimparObjetosOrfaosKeepsEverythingWhenAListingFails) {
   olho.executar({"CREATE GENERATOR gen_solto",
                  // A name that the connection's WIN1252 cannot carry makes the
                  // generator listing fail.
@@ -518,9 +518,9 @@ TEST_F(ModuloLEntrTest, LimparObjetosOrfaosKeepsEverythingWhenAListingFails) {
   md.LimparObjetosOrfaos();
 
   EXPECT_TRUE(olho.geradores().contains("GEN_SOLTO"));
-  EXPECT_FALSE(md.ZConnection1.inTransaction());
+  EXPECT_FALSE(md.conexao.inTransaction());
   // Back to auto-commit: a statement of the module is seen elsewhere at once.
-  db::Query consulta(md.ZConnection1);
+  db::Query consulta(md.conexao);
   consulta.setSql({"CREATE GENERATOR gen_depois"});
   consulta.execute();
   EXPECT_TRUE(olho.geradores().contains("GEN_DEPOIS"));
@@ -529,7 +529,7 @@ TEST_F(ModuloLEntrTest, LimparObjetosOrfaosKeepsEverythingWhenAListingFails) {
 // Firebird refuses to drop a generator a procedure uses, and says so only at
 // the commit: one such generator must not keep the generators of the dropped
 // tables, which would leave the recreated tables without their triggers.
-TEST_F(ModuloLEntrTest, AGeneratorAProcedureUsesStaysWithoutHoldingBackTheOthers) {
+TEST_F(ModuloListaEntregasTest, AGeneratorAProcedureUsesStaysWithoutHoldingBackTheOthers) {
   md.CriarTabelas(estado.codVendedor);
   olho.executar({"CREATE GENERATOR gen_do_procedimento", "CREATE GENERATOR gen_solto",
                  "CREATE PROCEDURE P_NUMERO RETURNS (X BIGINT) AS BEGIN "
@@ -540,14 +540,14 @@ TEST_F(ModuloLEntrTest, AGeneratorAProcedureUsesStaysWithoutHoldingBackTheOthers
 
   EXPECT_EQ(lista(olho.geradores()), "GEN_DO_PROCEDIMENTO|GEN_STATUSLISTA_ID");
   EXPECT_EQ(lista(olho.gatilhos()), "STATUSLISTA_BI|TRAVAVENDEDOR_COMMIT");
-  EXPECT_FALSE(md.ZConnection1.inTransaction());
+  EXPECT_FALSE(md.conexao.inTransaction());
 
   md.CriarTabelas(estado.codVendedor);
   EXPECT_EQ(lista(olho.gatilhos()), lista(ordenado(gatilhosDe("17") << "STATUSLISTA_BI"
                                                                     << "TRAVAVENDEDOR_COMMIT")));
 }
 
-TEST_F(ModuloLEntrTest, WeeklyRebuildStartsTheTablesAfresh) {
+TEST_F(ModuloListaEntregasTest, WeeklyRebuildStartsTheTablesAfresh) {
   md.CriarTabelas(estado.codVendedor);
   for (const QString& tabela : tabelasDe("17"))
     olho.executar({"INSERT INTO " + tabela + " (ID) VALUES (NULL)",
@@ -572,7 +572,7 @@ TEST_F(ModuloLEntrTest, WeeklyRebuildStartsTheTablesAfresh) {
 // clean-up dropped it under another desk), is found by the every-day check
 // and made whole; the clean-up in between keeps the generator of a table that
 // exists, and the IDs go on past the table's rows.
-TEST_F(ModuloLEntrTest, TheEveryDayCheckMakesWhatATableLost) {
+TEST_F(ModuloListaEntregasTest, TheEveryDayCheckMakesWhatATableLost) {
   const struct {
     const char* caso;
     QStringList remocoes;
@@ -608,7 +608,7 @@ TEST_F(ModuloLEntrTest, TheEveryDayCheckMakesWhatATableLost) {
 // new tables) until it commits: the block that meets it is refused ("update
 // conflicts with concurrent update") and made again a moment later, instead
 // of leaving the list without its table.
-TEST_F(ModuloLEntrTest, ATableBlockMeetingAnotherDesksSchemaWorkIsMadeAgain) {
+TEST_F(ModuloListaEntregasTest, ATableBlockMeetingAnotherDesksSchemaWorkIsMadeAgain) {
   db::Connection outraMesa(banco.settings());
   db::Query comando(outraMesa);
   outraMesa.startTransaction();
@@ -631,9 +631,9 @@ TEST_F(ModuloLEntrTest, ATableBlockMeetingAnotherDesksSchemaWorkIsMadeAgain) {
 // desk's table blocks (after a table, after its generator, before its
 // commit). No clean-up may drop a generator a table is about to use: all ten
 // tables take inserts.
-TEST_F(ModuloLEntrTest, TwoDesksRebuildingTwoSalespeopleLeaveTenUsableTables) {
-  TMD_LEntr outra;
-  outra.ZConnection1.settings() = banco.settings();
+TEST_F(ModuloListaEntregasTest, TwoDesksRebuildingTwoSalespeopleLeaveTenUsableTables) {
+  ModuloListaEntregas outra;
+  outra.conexao.settings() = banco.settings();
   comoVendedor(18);
   md.CriarTabelas(estado.codVendedor);
   comoVendedor(17);
@@ -671,7 +671,7 @@ TEST_F(ModuloLEntrTest, TwoDesksRebuildingTwoSalespeopleLeaveTenUsableTables) {
 
 // --------------------------------------------------------------- LimparTabelas
 
-TEST_F(ModuloLEntrTest, LimparTabelasEmptiesEntriesItemsAndOpenInvoicesOnly) {
+TEST_F(ModuloListaEntregasTest, LimparTabelasEmptiesEntriesItemsAndOpenInvoicesOnly) {
   comoVendedor(18);
   md.CriarTabelas(estado.codVendedor);
   comoVendedor(17);
@@ -699,7 +699,7 @@ TEST_F(ModuloLEntrTest, LimparTabelasEmptiesEntriesItemsAndOpenInvoicesOnly) {
 
 // Each column with its type and width, as the tables are made and completed:
 // what the copies, the readers of the list and the other programs rely on.
-TEST_F(ModuloLEntrTest, TablesHoldTheirColumnsWithTheirTypesAndWidths) {
+TEST_F(ModuloListaEntregasTest, TablesHoldTheirColumnsWithTheirTypesAndWidths) {
   comoVendedor(256);
   md.CriarTabelas(estado.codVendedor);
   md.CriarCamposTabelas(estado.codVendedor);

@@ -1,4 +1,4 @@
-#include "db/ModuloDados.h"
+#include "db/ModuloVendas.h"
 
 #include "db/connection_failure.h"
 #include "db/installation_account.h"
@@ -26,8 +26,8 @@ constexpr int kPortaProjetada = 3050;
 
 }  // namespace
 
-TMD::TMD() {
-  db::ConnectionSettings& s = ZConnection1.settings();
+ModuloVendas::ModuloVendas() {
+  db::ConnectionSettings& s = conexao.settings();
   s.protocol = QStringLiteral("firebird");
   s.host = kHostProjetado;
   s.port = kPortaProjetada;
@@ -47,25 +47,25 @@ TMD::TMD() {
                             .arg(ini, platform::fixedClientLibraryPath()),
   };
   applyInstallationAccount(
-      ZConnection1, lugar,
-      [](db::ConnectionSettings& conexao, const platform::InstallationSettings& instalacao) {
-        conexao.user = instalacao.salesUser;
-        conexao.password = instalacao.salesPassword;
+      conexao, lugar,
+      [](db::ConnectionSettings& ajustes, const platform::InstallationSettings& instalacao) {
+        ajustes.user = instalacao.salesUser;
+        ajustes.password = instalacao.salesPassword;
       });
 }
 
-TMD::~TMD() = default;
+ModuloVendas::~ModuloVendas() = default;
 
-void TMD::DataModuleCreate() {
-  requireInstallationSettings(ZConnection1, false);
+void ModuloVendas::Conectar() {
+  requireInstallationSettings(conexao, false);
   const QString caminhoIni = platform::iniFilePath();
   if (!platform::services().files->exists(caminhoIni)) return;
   const platform::IniFile ini =
       platform::IniFile::load(caminhoIni).value_or(platform::IniFile::parse({}));
 
-  db::ConnectionSettings& s = ZConnection1.settings();
+  db::ConnectionSettings& s = conexao.settings();
   try {
-    ZConnection1.disconnect();
+    conexao.disconnect();
     s.database = ini.value(kSecaoIni, QStringLiteral("Database"));
     const QString bibliotecaFixa = platform::fixedClientLibraryPath();
     if (platform::services().files->exists(bibliotecaFixa))
@@ -76,9 +76,9 @@ void TMD::DataModuleCreate() {
         db::parseServerAddress(ini.value(kSecaoIni, QStringLiteral("HostName")), kPortaProjetada);
     s.host = servidor.host;
     s.port = servidor.port;
-    ZConnection1.connect();
+    conexao.connect();
   } catch (const std::exception& erro) {
     throw connectionFailure(s.database, erro);
   }
-  logConnected(QStringLiteral("Banco de dados de vendas"), ZConnection1);
+  logConnected(QStringLiteral("Banco de dados de vendas"), conexao);
 }

@@ -1,4 +1,4 @@
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
 
 #include "db/connection_failure.h"
 #include "db/installation_account.h"
@@ -10,8 +10,8 @@
 
 // The module's connection: the designed settings, the installation's server
 // and account, and the attachment opened anew.
-TMD_LEntr::TMD_LEntr() {
-  db::ConnectionSettings& s = ZConnection1.settings();
+ModuloListaEntregas::ModuloListaEntregas() {
+  db::ConnectionSettings& s = conexao.settings();
   s.protocol = QStringLiteral("firebird");
   s.port = 3050;
   s.database = QStringLiteral("ListaEntregas.FDB");
@@ -34,54 +34,54 @@ TMD_LEntr::TMD_LEntr() {
                             .arg(platform::designedClientLibraryPath()),
   };
   applyInstallationAccount(
-      ZConnection1, lugar,
-      [](db::ConnectionSettings& conexao, const platform::InstallationSettings& instalacao) {
+      conexao, lugar,
+      [](db::ConnectionSettings& ajustes, const platform::InstallationSettings& instalacao) {
         const db::ServerAddress servidor = db::parseServerAddress(instalacao.deliveryHost, 3050);
-        conexao.host = servidor.host;
-        conexao.port = servidor.port;
+        ajustes.host = servidor.host;
+        ajustes.port = servidor.port;
         // The local file is this desk's own: never a server's file of that name,
         // and never what an alias of that name in the machine's databases.conf
         // points to, which a name without a folder is looked up as first.
-        conexao.parameters.removeAll(QStringLiteral("embedded=only"));
+        ajustes.parameters.removeAll(QStringLiteral("embedded=only"));
         // A database named otherwise (a test's, a demo's) is kept as given.
         const QString designado = QStringLiteral("ListaEntregas.FDB");
         const bool doDesenho =
-            conexao.database == designado || conexao.database == platform::localDeliveryListPath();
-        if (servidor.host.isEmpty()) conexao.parameters << QStringLiteral("embedded=only");
+            ajustes.database == designado || ajustes.database == platform::localDeliveryListPath();
+        if (servidor.host.isEmpty()) ajustes.parameters << QStringLiteral("embedded=only");
         // Without the settings file there is no local file either.
         const bool arquivoLocal = servidor.host.isEmpty() && instalacao.found;
         if (doDesenho)
-          conexao.database = arquivoLocal ? platform::localDeliveryListPath() : designado;
-        conexao.user = instalacao.deliveryUser;
-        conexao.password = instalacao.deliveryPassword;
+          ajustes.database = arquivoLocal ? platform::localDeliveryListPath() : designado;
+        ajustes.user = instalacao.deliveryUser;
+        ajustes.password = instalacao.deliveryPassword;
       });
 }
 
-TMD_LEntr::~TMD_LEntr() = default;
+ModuloListaEntregas::~ModuloListaEntregas() = default;
 
-void TMD_LEntr::DataModuleCreate() {
-  requireInstallationSettings(ZConnection1, true);
+void ModuloListaEntregas::Conectar() {
+  requireInstallationSettings(conexao, true);
   try {
-    if (ZConnection1.connected()) ZConnection1.disconnect();
-    ZConnection1.connect();
+    if (conexao.connected()) conexao.disconnect();
+    conexao.connect();
   } catch (const std::exception& e) {
-    throw connectionFailure(ZConnection1.settings().database, e);
+    throw connectionFailure(conexao.settings().database, e);
   }
-  logConnected(QStringLiteral("Banco de dados da lista de entregas"), ZConnection1);
+  logConnected(QStringLiteral("Banco de dados da lista de entregas"), conexao);
 }
 
 // The attachment is opened anew so that it holds no statement on the tables
 // the schema work changes; under a lock, the new one works under it too.
-void TMD_LEntr::Reconectar() {
-  ZConnection1.disconnect();
-  ZConnection1.connect();
+void ModuloListaEntregas::Reconectar() {
+  conexao.disconnect();
+  conexao.connect();
   if (aoReconectar) aoReconectar();
 }
 
-void TMD_LEntr::LiberarComandosDoVendedor(qint64 codigo, bool enviarJa) {
+void ModuloListaEntregas::LiberarComandosDoVendedor(qint64 codigo, bool enviarJa) {
   esquemaLido_.reset();
   QStringList tabelas;
   for (const TabelaVendedor& tabela : tabelasVendedor())
     tabelas << TabelaDoVendedor(tabela.base, codigo);
-  ZConnection1.freeStatementsNaming(tabelas, enviarJa);
+  conexao.freeStatementsNaming(tabelas, enviarJa);
 }

@@ -16,14 +16,14 @@
 // The delivery-list database module: one connection and the schema work on
 // the per-salesperson tables. The workflows run their own statements on the
 // connection.
-class TMD_LEntr {
+class ModuloListaEntregas {
  public:
-  TMD_LEntr();  // designed settings; runs nothing
-  ~TMD_LEntr();
+  ModuloListaEntregas();  // designed settings; runs nothing
+  ~ModuloListaEntregas();
 
   // Creation handler: connects. Raises
   // "Erro de conexão com o banco de dados! ListaEntregas.FDB - <message>".
-  void DataModuleCreate();
+  void Conectar();
 
   // The first request of a selection of salesperson `vendedor`: deletes the
   // salesperson's status rows of `dataSaida`, and reads in the same request
@@ -58,7 +58,7 @@ class TMD_LEntr {
   // Frees this desk's prepared statements on the salesperson's tables, so
   // that another desk may drop them; at the release of the salesperson's
   // lock. Never fails. Without `enviarJa` the release travels with
-  // ZConnection1's next request.
+  // conexao's next request.
   void LiberarComandosDoVendedor(qint64 codigo, bool enviarJa = true);
 
   // Tests: called with the step's name before each statement of a table's
@@ -68,17 +68,17 @@ class TMD_LEntr {
   // that the server's week can be any week.
   std::function<QDate(const QDate& doServidor)> ajusteDoDiaDoServidor;
   // Set by the salesperson lock while it is held: run when the schema work
-  // opens ZConnection1 again, so that the new attachment works under the
+  // opens conexao again, so that the new attachment works under the
   // lock as the old one did.
   std::function<void()> aoReconectar;
 
-  db::Connection ZConnection1;
+  db::Connection conexao;
 
   // Ends, for the salesperson lock (db/salesperson_lock.h), the attachments
-  // ZConnection1 lost and those of a holder that is gone, and lets go of the
-  // lock when ZConnection1 lost its attachment. Takes ZConnection1's settings
+  // conexao lost and those of a holder that is gone, and lets go of the
+  // lock when conexao lost its attachment. Takes conexao's settings
   // when it connects.
-  db::Connection ZConnectionTrava;
+  db::Connection conexaoDaTrava;
   // Proves, while this desk holds a salesperson, that it is alive.
   LockHeartbeat heartbeat;
   // What this desk saw of the holders of salespeople it could not take.

@@ -1,4 +1,4 @@
-#include "db/ModuloDados.h"
+#include "db/ModuloVendas.h"
 
 #include "firebird_access/error.h"
 #include "firebird_access/query.h"
@@ -29,7 +29,7 @@ const QString kPrefixo = QStringLiteral("Erro de conexão com o banco de dados! 
 
 // An installation root of its own per test: the INI file, the settings file
 // and the fixed client library are files below it.
-class ModuloDadosTest : public ::testing::Test {
+class ModuloVendasTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(raiz.isValid());
@@ -70,27 +70,27 @@ class ModuloDadosTest : public ::testing::Test {
     return {};
   }
 
-  // DataModuleCreate's failure message.
-  static QString FalhaDaCriacao(TMD& md) {
+  // Conectar's failure message.
+  static QString FalhaDaCriacao(ModuloVendas& md) {
     try {
-      md.DataModuleCreate();
+      md.Conectar();
     } catch (const std::exception& erro) {
       return QString::fromUtf8(erro.what());
     }
-    ADD_FAILURE() << "DataModuleCreate did not fail";
+    ADD_FAILURE() << "Conectar did not fail";
     return {};
   }
 
   QTemporaryDir raiz;
 };
 
-TEST_F(ModuloDadosTest, DesignedSettingsStayWhenTheIniFileIsMissing) {
+TEST_F(ModuloVendasTest, DesignedSettingsStayWhenTheIniFileIsMissing) {
   EscreverCredenciais();
-  TMD md;
-  EXPECT_NO_THROW(md.DataModuleCreate());
+  ModuloVendas md;
+  EXPECT_NO_THROW(md.Conectar());
 
-  const db::ConnectionSettings& s = md.ZConnection1.settings();
-  EXPECT_FALSE(md.ZConnection1.connected());
+  const db::ConnectionSettings& s = md.conexao.settings();
+  EXPECT_FALSE(md.conexao.connected());
   EXPECT_EQ(s.protocol, "firebird");
   EXPECT_EQ(s.host, "localhost");
   EXPECT_EQ(s.port, 3050);
@@ -101,7 +101,7 @@ TEST_F(ModuloDadosTest, DesignedSettingsStayWhenTheIniFileIsMissing) {
 
   // The first query connects with those settings, and its failure is an
   // ordinary one: here the designed client library is not installed.
-  db::Query consulta(md.ZConnection1);
+  db::Query consulta(md.conexao);
   consulta.setSql({"SELECT 1 FROM RDB$DATABASE"});
   try {
     consulta.open();
@@ -112,7 +112,7 @@ TEST_F(ModuloDadosTest, DesignedSettingsStayWhenTheIniFileIsMissing) {
   }
 }
 
-TEST_F(ModuloDadosTest, IniSettingsAndTheClientLibraryRule) {
+TEST_F(ModuloVendasTest, IniSettingsAndTheClientLibraryRule) {
   const QString outraBiblioteca = raiz.filePath("outra/libfbclient.so");
   struct Caso {
     const char* nome;
@@ -136,10 +136,10 @@ TEST_F(ModuloDadosTest, IniSettingsAndTheClientLibraryRule) {
                 caso.linhaBiblioteca +
                 "\r\nPort=1\r\nUser=SYSDBA\r\nPassword=masterkey\r\nCharacterSet=UTF8\r\n"
                 "Protocol=interbase\r\n");
-    TMD md;
-    EXPECT_THROW(md.DataModuleCreate(), std::exception);
+    ModuloVendas md;
+    EXPECT_THROW(md.Conectar(), std::exception);
 
-    const db::ConnectionSettings& s = md.ZConnection1.settings();
+    const db::ConnectionSettings& s = md.conexao.settings();
     EXPECT_EQ(s.clientLibrary, caso.esperada);
     EXPECT_EQ(s.database, "/nao/existe/DADOS.FDB");
     EXPECT_EQ(s.host, "127.0.0.1");
@@ -148,30 +148,30 @@ TEST_F(ModuloDadosTest, IniSettingsAndTheClientLibraryRule) {
     EXPECT_EQ(s.characterSet, "WIN1252");
     EXPECT_TRUE(s.user.isEmpty());
     EXPECT_TRUE(s.password.isEmpty());
-    EXPECT_FALSE(md.ZConnection1.connected());
+    EXPECT_FALSE(md.conexao.connected());
   }
 }
 
-TEST_F(ModuloDadosTest, ConnectsWithTheIniFileAndTheInstallationCredentials) {
+TEST_F(ModuloVendasTest, ConnectsWithTheIniFileAndTheInstallationCredentials) {
   testsupport::ScratchDatabase banco({"vendas.sql"});
   EscreverCredenciais();
   EscreverIni("[FireBird]\nDatabase=" + banco.path().toUtf8() +
               "\nHostName=" + testsupport::server().host.toUtf8() + "\n");
 
-  TMD md;
-  ASSERT_NO_THROW(md.DataModuleCreate());
-  EXPECT_TRUE(md.ZConnection1.connected());
+  ModuloVendas md;
+  ASSERT_NO_THROW(md.Conectar());
+  EXPECT_TRUE(md.conexao.connected());
 
   // The connection reaches the INI file's database: a queue row written
   // through it gets its number from the database.
-  db::Query consulta(md.ZConnection1);
+  db::Query consulta(md.conexao);
   consulta.setSql(
       {"INSERT INTO GerarPDPend (NUMEROVENDA, IDVENDEDOR) VALUES (77, 3) RETURNING ID"});
   consulta.open();
   EXPECT_GT(consulta.field("ID").asInt(), 0);
 }
 
-TEST_F(ModuloDadosTest, ConnectionErrorNamesTheDatabaseAndCarriesTheMessage) {
+TEST_F(ModuloVendasTest, ConnectionErrorNamesTheDatabaseAndCarriesTheMessage) {
   EscreverCredenciais();
   const QString semBanco = platform::salesDatabasePath();
   struct Caso {
@@ -187,11 +187,11 @@ TEST_F(ModuloDadosTest, ConnectionErrorNamesTheDatabaseAndCarriesTheMessage) {
     SCOPED_TRACE(caso.nome);
     EscreverIni("[FireBird]\n" + caso.linhaBanco +
                 "\nHostName=" + testsupport::server().host.toUtf8() + "\n");
-    TMD md;
+    ModuloVendas md;
     const QString mensagem = FalhaDaCriacao(md);
     // The cause first, then where and what to fix, and the server's message
     // last and unchanged.
-    const db::ConnectionSettings& s = md.ZConnection1.settings();
+    const db::ConnectionSettings& s = md.conexao.settings();
     const QString servidor = testsupport::server().host;
     const QString esperada =
         kPrefixo + caso.banco + " - " + "O servidor " + servidor +
@@ -204,19 +204,19 @@ TEST_F(ModuloDadosTest, ConnectionErrorNamesTheDatabaseAndCarriesTheMessage) {
         "\rOnde corrigir: Database na seção [FireBird] de " + platform::iniFilePath() +
         "\r\rMensagem do servidor: " + FalhaDe(s);
     EXPECT_EQ(str(mensagem), str(esperada));
-    EXPECT_FALSE(md.ZConnection1.connected());
+    EXPECT_FALSE(md.conexao.connected());
   }
 }
 
 // The module's own text over the server's failure keeps what callers tell
 // failures apart by.
-TEST_F(ModuloDadosTest, ConnectionErrorKeepsTheServerErrorCodes) {
+TEST_F(ModuloVendasTest, ConnectionErrorKeepsTheServerErrorCodes) {
   EscreverCredenciais();
   EscreverIni("[FireBird]\nDatabase=" + platform::salesDatabasePath().toUtf8() +
               "\nHostName=127.0.0.1/3059\n");
-  TMD md;
+  ModuloVendas md;
   try {
-    md.DataModuleCreate();
+    md.Conectar();
     FAIL() << "connected";
   } catch (const db::Error& erro) {
     EXPECT_THAT(str(erro.message()), StartsWith(str(kPrefixo)));
@@ -225,7 +225,7 @@ TEST_F(ModuloDadosTest, ConnectionErrorKeepsTheServerErrorCodes) {
   }
 }
 
-TEST_F(ModuloDadosTest, HostNameMayNameThePortAndTheSettingsFileTheTimeLimit) {
+TEST_F(ModuloVendasTest, HostNameMayNameThePortAndTheSettingsFileTheTimeLimit) {
   testsupport::ScratchDatabase banco({"vendas.sql"});
   TcpProxy outraPorta("127.0.0.1", testsupport::server().port);
   const testsupport::ServerCredentials& s = testsupport::server();
@@ -235,28 +235,28 @@ TEST_F(ModuloDadosTest, HostNameMayNameThePortAndTheSettingsFileTheTimeLimit) {
   EscreverIni("[FireBird]\nDatabase=" + banco.path().toUtf8() + "\nHostName=127.0.0.1/" +
               QByteArray::number(outraPorta.port()) + "\n");
 
-  TMD md;
-  ASSERT_NO_THROW(md.DataModuleCreate());
-  EXPECT_TRUE(md.ZConnection1.connected());
-  EXPECT_EQ(str(md.ZConnection1.settings().host), "127.0.0.1");
-  EXPECT_EQ(md.ZConnection1.settings().port, outraPorta.port());
-  EXPECT_EQ(md.ZConnection1.settings().callTimeout, std::chrono::milliseconds(2500));
-  md.ZConnection1.disconnect();
+  ModuloVendas md;
+  ASSERT_NO_THROW(md.Conectar());
+  EXPECT_TRUE(md.conexao.connected());
+  EXPECT_EQ(str(md.conexao.settings().host), "127.0.0.1");
+  EXPECT_EQ(md.conexao.settings().port, outraPorta.port());
+  EXPECT_EQ(md.conexao.settings().callTimeout, std::chrono::milliseconds(2500));
+  md.conexao.disconnect();
 }
 
-TEST_F(ModuloDadosTest, MissingSettingsFileIsNamedInTheConnectionError) {
+TEST_F(ModuloVendasTest, MissingSettingsFileIsNamedInTheConnectionError) {
   testsupport::ScratchDatabase banco({"vendas.sql"});
   EscreverIni("[FireBird]\nDatabase=" + banco.path().toUtf8() +
               "\nHostName=" + testsupport::server().host.toUtf8() + "\n");
-  TMD md;
-  EXPECT_EQ(md.ZConnection1.settings().callTimeout, std::chrono::seconds(60));
+  ModuloVendas md;
+  EXPECT_EQ(md.conexao.settings().callTimeout, std::chrono::seconds(60));
   const QString mensagem = FalhaDaCriacao(md);
   EXPECT_THAT(str(mensagem), StartsWith(str(kPrefixo + banco.path() + " - ")));
   EXPECT_THAT(str(mensagem), HasSubstr(str(platform::installationSettingsPath() +
                                            QString::fromUtf8(" não foi encontrado"))));
 }
 
-TEST_F(ModuloDadosTest, RefusedSettingsFileSurfacesWhereConnectingIsFirstTried) {
+TEST_F(ModuloVendasTest, RefusedSettingsFileSurfacesWhereConnectingIsFirstTried) {
   testsupport::ScratchDatabase banco({"vendas.sql"});
   EscreverCredenciais(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                       QFileDevice::ReadOther);
@@ -264,9 +264,9 @@ TEST_F(ModuloDadosTest, RefusedSettingsFileSurfacesWhereConnectingIsFirstTried) 
 
   // No INI file: creation says nothing, the first query does.
   {
-    TMD md;
-    EXPECT_NO_THROW(md.DataModuleCreate());
-    db::Query consulta(md.ZConnection1);
+    ModuloVendas md;
+    EXPECT_NO_THROW(md.Conectar());
+    db::Query consulta(md.conexao);
     consulta.setSql({"SELECT 1 FROM RDB$DATABASE"});
     try {
       consulta.open();
@@ -282,12 +282,12 @@ TEST_F(ModuloDadosTest, RefusedSettingsFileSurfacesWhereConnectingIsFirstTried) 
   // With the INI file the creation reports it as its connection failure.
   EscreverIni("[FireBird]\nDatabase=" + banco.path().toUtf8() +
               "\nHostName=" + testsupport::server().host.toUtf8() + "\n");
-  TMD md;
+  ModuloVendas md;
   const QString mensagem = FalhaDaCriacao(md);
   EXPECT_THAT(str(mensagem), StartsWith(str(kPrefixo + banco.path() + " - ")));
   EXPECT_THAT(str(mensagem), HasSubstr("chmod 600"));
   EXPECT_THAT(str(mensagem), Not(HasSubstr(str(senha))));
-  EXPECT_FALSE(md.ZConnection1.connected());
+  EXPECT_FALSE(md.conexao.connected());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "workflows/clients_to_serve.h"
+#include "workflows/ClientesAServir.h"
 
-#include "db/ModuloDados_LEntr.h"
+#include "db/ModuloListaEntregas.h"
 #include "firebird_access/query.h"
 
 #include <QHash>

@@ -6,14 +6,14 @@
 
 // The sales database module: one connection; the workflows run their own
 // statements on it.
-class TMD {
+class ModuloVendas {
  public:
-  TMD();  // designed settings; runs nothing
-  ~TMD();
+  ModuloVendas();  // designed settings; runs nothing
+  ~ModuloVendas();
 
   // Creation handler: reads the INI file and connects. Raises
   // "Erro de conexão com o banco de dados! <database> - <message>".
-  void DataModuleCreate();
+  void Conectar();
 
-  db::Connection ZConnection1;
+  db::Connection conexao;
 };
