@@ -132,6 +132,24 @@ QList<ColunaLista> TabelaVendedor::copiadasDe(const QString& tabelaVendas) const
   return copiadas;
 }
 
+const QList<ColunaLista>& colunasCopiadas(const QString& base, const QString& tabelaVendas) {
+  // Made once, whole, before any copy asks: the copy asks per row.
+  static const QHash<QString, QList<ColunaLista>> porTabela = [] {
+    QHash<QString, QList<ColunaLista>> todas;
+    for (const TabelaVendedor& t : tabelasVendedor()) {
+      for (const ColunaLista& c : t.colunas) {
+        if (c.origem.tabela.isEmpty()) continue;
+        const QString chave = t.base + QLatin1Char('|') + c.origem.tabela.toUpper();
+        if (!todas.contains(chave)) todas.insert(chave, t.copiadasDe(c.origem.tabela));
+      }
+    }
+    return todas;
+  }();
+  static const QList<ColunaLista> nenhuma;
+  const auto achadas = porTabela.constFind(base + QLatin1Char('|') + tabelaVendas.toUpper());
+  return achadas == porTabela.constEnd() ? nenhuma : *achadas;
+}
+
 const ColunaLista& TabelaVendedor::coluna(const QString& nome) const {
   const auto achada = std::find_if(colunas.begin(), colunas.end(), [&nome](const ColunaLista& c) {
     return c.nome.compare(nome, Qt::CaseInsensitive) == 0;

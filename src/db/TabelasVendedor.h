@@ -60,6 +60,11 @@ struct TabelaVendedor {
   const ColunaLista& coluna(const QString& nome) const;
 };
 
+// The columns of the salesperson's table `base` the copy takes from the
+// sales table `tabelaVendas`, in the table's order: what
+// tabelaVendedor(base).copiadasDe(tabelaVendas) gives, made once.
+const QList<ColunaLista>& colunasCopiadas(const QString& base, const QString& tabelaVendas);
+
 // In the order they are created, dropped and emptied.
 const QList<TabelaVendedor>& tabelasVendedor();
 const TabelaVendedor& tabelaVendedor(const QString& base);

@@ -46,7 +46,7 @@ QStringList tabelasCopiadas(const EstadoTrabalho& estado) {
 QList<db::ColumnValue> Copiados(const QString& base, const QString& tabelaVendas,
                                 const SalesRow& linha, const QString& exceto = {}) {
   QList<db::ColumnValue> valores;
-  for (const ColunaLista& c : tabelaVendedor(base).copiadasDe(tabelaVendas)) {
+  for (const ColunaLista& c : colunasCopiadas(base, tabelaVendas)) {
     if (c.nome.compare(exceto, Qt::CaseInsensitive) == 0) continue;
     QVariant valor = linha.value(c.origem.coluna);
     if (c.corte > 0 && valor.typeId() == QMetaType::QString) valor = valor.toString().left(c.corte);

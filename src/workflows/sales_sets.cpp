@@ -185,11 +185,16 @@ QList<SalesRow> readAsBytes(db::Query& query, const PerNumberRead& read, int num
 }  // namespace
 
 void SalesRow::insert(const QString& column, const QVariant& value) {
-  values_.insert(column.toUpper(), value);
+  values_.insert(column, value);
 }
 
 QVariant SalesRow::value(const QString& column) const {
-  return values_.value(column.toUpper());
+  const auto exata = values_.constFind(column);
+  if (exata != values_.constEnd()) return *exata;
+  for (auto i = values_.constBegin(); i != values_.constEnd(); ++i) {
+    if (i.key().compare(column, Qt::CaseInsensitive) == 0) return i.value();
+  }
+  return {};
 }
 
 SalesRow salesRowOf(db::Query& query, const QStringList& columns) {

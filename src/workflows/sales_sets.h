@@ -28,7 +28,9 @@ class SalesRow {
   QDate date(const QString& column) const;
 
  private:
-  QHash<QString, QVariant> values_;  // by upper-case name
+  // By the name the read gives the column (its text shared by every row);
+  // another letter case is found too.
+  QHash<QString, QVariant> values_;
 };
 
 // The current row of `query`: its `columns`, each in its own type.
