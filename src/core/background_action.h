@@ -38,10 +38,11 @@ class QObject;
 // return false, and the event that asked is ignored. The gate opens again
 // once the action's procedure has run; an action that fails opens it too.
 //
-// The working state (core/EstadoTrabalho.h) belongs to whoever holds the
-// gate. While an action runs, only its worker writes it, and the UI thread
-// reads it only inside the handed-over procedure, while the worker waits.
-// While none runs, the UI thread reads and writes it. A write on the UI thread
+// The working state (core/EstadoTrabalho.h), the main screen's value, belongs
+// to whoever holds the gate. An action's worker gets its own copy of it; what
+// the worker records there (the chosen salesperson, the sale opened) the
+// screen takes back in the handed-over procedure. While none runs, the UI
+// thread reads and writes it. A write on the UI thread
 // that may come during a run (a date confirmed in the date dialog, a swap
 // target picked while a list is built) goes through whenIdle(), which makes it
 // as soon as the gate opens and before any later event can start an action.
