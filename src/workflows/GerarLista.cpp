@@ -70,7 +70,9 @@ QList<db::ColumnValue> Ajustados(ListTextFit& ajuste, const QString& tabela,
 // of a step are written together or not at all, and its statements cost no
 // transaction of their own. A step that fails leaves what the steps before
 // it wrote. The list side commits first: the sales side is only read, so a
-// sales link lost at that moment cannot take the step's rows with it.
+// sales link lost at that moment cannot take the step's rows with it. (The
+// generation's reading steps share one transaction of the sales side, which
+// the step then finds open and leaves to the generation.)
 class Passo {
  public:
   enum Lados { SoLista, ListaEVendas };
@@ -501,6 +503,11 @@ AvisosDaLista GerarLista(const Bancos& bancos, const EstadoTrabalho& estado,
   action_log::step("remoção dos lançamentos não liberados");
   EmUmPasso(
       bancos, [&] { RemoverNaoLiberados(bancos, estado); }, Passo::SoLista);
+  // The sales side is only read, in read-committed transactions: one serves
+  // every step that reads it, so that each does not cost a start and an end
+  // of its own across the sales link; each step's transaction of the list
+  // is its own.
+  db::Transaction leituraDasVendas(bancos.vendas.conexao);
   action_log::step("vendas do vendedor");
   EmUmPasso(bancos, [&] { IncluirVendasDoVendedor(bancos, estado, ajuste); });
   QList<Lancamento> lancamentos;
@@ -511,6 +518,7 @@ AvisosDaLista GerarLista(const Bancos& bancos, const EstadoTrabalho& estado,
 
   AvisosDaLista avisos;
   if (estado.vendedorBras == "True") {
+    leituraDasVendas.commit();
     avisos.textosAjustados = ajuste.adjustments();
     return avisos;
   }
@@ -521,6 +529,7 @@ AvisosDaLista GerarLista(const Bancos& bancos, const EstadoTrabalho& estado,
   try {
     action_log::step("dados dos clientes");
     const QStringList recusados = CopiarClientes(bancos, estado, ajuste, lancamentos);
+    leituraDasVendas.commit();
     action_log::step("fechamento do status");
     EmUmPasso(
         bancos, [&] { FecharStatus(bancos, estado, horaInicio, clientes); }, Passo::SoLista);
