@@ -91,7 +91,10 @@ void configurarCalendario(QCalendarWidget* calendario) {
 TAlterarDataForm1::TAlterarDataForm1(QWidget* owner) : QWidget(owner, Qt::Dialog) {
   AlterarDataForm1 = this;
   setObjectName(QStringLiteral("AlterarDataForm1"));
-  setWindowTitle(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Data de saída"));
+  // While it is open the main window takes no click and no key: a date
+  // half chosen cannot meet a list being opened behind it.
+  setWindowModality(Qt::ApplicationModal);
   resize(kAreaCliente);
 
   Layout1 = new QWidget(this);
@@ -135,6 +138,10 @@ TAlterarDataForm1::TAlterarDataForm1(QWidget* owner) : QWidget(owner, Qt::Dialog
 // Centred as a whole, frame included, once the frame is known.
 void TAlterarDataForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // The keyboard goes to the calendar at once: the arrows move its day.
+  activateWindow();
+  raise();
+  Calendar1->setFocus(Qt::ActiveWindowFocusReason);
   if (centrado_ || parentWidget() == nullptr) return;
   centrado_ = true;
   QRect janela = frameGeometry();

@@ -7,8 +7,9 @@
 #include <QLabel>
 #include <QWidget>
 
-// The date change dialog: the operator picks the dispatch date. Each one is
-// shown without blocking the main screen; closing it only hides it.
+// The date change dialog: the operator picks the dispatch date. Modal: while
+// it is open the main screen takes no input, and the keyboard is the
+// calendar's. Closing it only hides it; the main screen keeps one at most.
 class TAlterarDataForm1 : public QWidget {
   Q_OBJECT
 

@@ -649,6 +649,14 @@ void TMenuPrincipalForm1::FormKeyDown(QObject*, quint16& Key, QChar&, Qt::Keyboa
   // The keyboard state at this moment decides, not the event's shift state.
   const platform::Keyboard& teclado = *platform::services().keyboard;
   if (Key != kTeclaF12 || !teclado.shiftDown() || !teclado.ctrlDown()) return;
+  // One calendar: an open one is brought forward; a closed one makes way for
+  // a new one, which opens on today.
+  if (AlterarDataForm1 != nullptr && AlterarDataForm1->isVisible()) {
+    AlterarDataForm1->raise();
+    AlterarDataForm1->activateWindow();
+    return;
+  }
+  delete AlterarDataForm1;
   auto* dialogo = new TAlterarDataForm1(this);
   dialogo->show();
 }

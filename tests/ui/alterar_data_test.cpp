@@ -45,8 +45,8 @@ TEST_F(AlterarDataTest, OpensOnTodayCentredOnTheMainWindow) {
   EXPECT_EQ(dialogo->Calendar1->selectedDate(), QDate(2024, 3, 15));
   EXPECT_EQ(dialogo->size(), QSize(350, 260));
   EXPECT_EQ(dialogo->frameGeometry().center(), QRect(0, 0, 1366, 768).center());
-  EXPECT_EQ(dialogo->windowTitle(), "Form1");
-  EXPECT_FALSE(dialogo->isModal());
+  EXPECT_EQ(dialogo->windowTitle(), "Data de saída");
+  EXPECT_TRUE(dialogo->isModal());
   EXPECT_EQ(dialogo->Label1->text(), "OK");
 }
 
@@ -57,27 +57,26 @@ TEST_F(AlterarDataTest, OkWritesTheCalendarDateAndHidesTheDialog) {
   EXPECT_EQ(tela->estado().dataSaida, QDate(2024, 1, 10));
   EXPECT_TRUE(dialogo->isHidden());
 
-  // A new dialog opens on today, not on the date in force.
+  // A new dialog opens on today, not on the date in force, and takes the
+  // closed one's place.
   ok(abrir());
   EXPECT_EQ(tela->estado().dataSaida, servicos.relogio.hoje);
-  EXPECT_EQ(tela->findChildren<TAlterarDataForm1*>().size(), 2);  // closed ones stay
+  EXPECT_EQ(tela->findChildren<TAlterarDataForm1*>().size(), 1);
 }
 
-TEST_F(AlterarDataTest, ClosingLeavesTheDateAndTheLastOkHolds) {
+// The shortcut pressed again while the calendar is open brings that one
+// forward, with the day the operator was on.
+TEST_F(AlterarDataTest, OneCalendarAtATimeAndClosingLeavesTheDate) {
   TAlterarDataForm1* primeiro = abrir();
-  TAlterarDataForm1* segundo = abrir();
   primeiro->Calendar1->setSelectedDate(QDate(2024, 2, 1));
-  segundo->Calendar1->setSelectedDate(QDate(2024, 2, 2));
+  EXPECT_EQ(abrir(), primeiro);
+  EXPECT_EQ(abrir(), primeiro);
+  EXPECT_EQ(tela->findChildren<TAlterarDataForm1*>().size(), 1);
+  EXPECT_EQ(primeiro->Calendar1->selectedDate(), QDate(2024, 2, 1));
 
-  segundo->close();
+  primeiro->close();
   EXPECT_EQ(tela->estado().dataSaida, servicos.relogio.hoje);
-  EXPECT_TRUE(segundo->isHidden());
-
-  ok(primeiro);
-  EXPECT_EQ(tela->estado().dataSaida, QDate(2024, 2, 1));
-  segundo->show();
-  ok(segundo);
-  EXPECT_EQ(tela->estado().dataSaida, QDate(2024, 2, 2));
+  EXPECT_TRUE(primeiro->isHidden());
 }
 
 // The header's date as the operator reads it: weekday and date in the

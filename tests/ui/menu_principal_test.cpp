@@ -178,15 +178,15 @@ TEST_F(MenuPrincipalTest, OnlyCtrlShiftF12FromTheKeyboardStateOpensADialog) {
   }
 }
 
-TEST_F(MenuPrincipalTest, EachShortcutPressOpensAnotherDialog) {
+TEST_F(MenuPrincipalTest, TheShortcutPressedAgainKeepsOneModalDialog) {
   mostrar();
   servicos.teclado.shift = servicos.teclado.ctrl = true;
   for (int i = 0; i < 3; ++i) QTest::keyClick(tela.get(), Qt::Key_F12);
   const QList<TAlterarDataForm1*> abertos = tela->findChildren<TAlterarDataForm1*>();
-  ASSERT_EQ(abertos.size(), 3);
-  for (TAlterarDataForm1* dialogo : abertos) EXPECT_TRUE(dialogo->isVisible());
-  EXPECT_EQ(AlterarDataForm1, abertos.last());
-  EXPECT_TRUE(tela->isEnabled());
+  ASSERT_EQ(abertos.size(), 1);
+  EXPECT_TRUE(abertos.first()->isVisible());
+  EXPECT_EQ(abertos.first()->windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(AlterarDataForm1, abertos.first());
 }
 
 TEST_F(MenuPrincipalTest, BackArrowRunsItsTwoTestsInOrder) {

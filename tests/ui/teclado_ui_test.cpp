@@ -134,6 +134,15 @@ TEST_F(TecladoUiTest, TheCalendarConfirmsWithEnterAndClosesWithEscape) {
   };
   TAlterarDataForm1* dialogo = abrir();
   EXPECT_TRUE(dialogo->Calendar1->isAncestorOf(QApplication::focusWidget()));
+  // Meanwhile the main window takes no key and no click: Enter opens no
+  // list behind the calendar, the shortcut no second calendar.
+  QTest::keyClick(tela->windowHandle(), Qt::Key_Return);
+  QTest::keyClick(tela->windowHandle(), Qt::Key_F12);
+  Clicar(tela->ListViewVendedores);
+  Assentar();
+  EXPECT_TRUE(tela->RectClientes->isHidden());
+  EXPECT_EQ(tela->findChildren<TAlterarDataForm1*>().size(), 1);
+  EXPECT_TRUE(dialogo->isVisible());
   QTest::keyClick(dialogo->windowHandle(), Qt::Key_Escape);
   QCoreApplication::processEvents();
   EXPECT_FALSE(dialogo->isVisible());
