@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <optional>
 
@@ -96,19 +97,40 @@ bool Keyboard::ctrlDown() const {
   return modifierDown(Qt::ControlModifier);
 }
 
-void MessageBox::show(const QString& text) {
-  QMessageBox box;
-  box.setWindowTitle(QGuiApplication::applicationDisplayName());
-  // A carriage return breaks the line, as in the message boxes of Windows;
-  // Qt's labels would run the lines together.
+namespace {
+
+// A carriage return breaks the line, as in the message boxes of Windows;
+// Qt's labels would run the lines together.
+QString withLineBreaks(const QString& text) {
   QString lines = text;
   lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  box.setText(lines);
+  return lines;
+}
+
+}  // namespace
+
+void MessageBox::show(const QString& text) {
+  QMessageBox box;
+  box.setWindowTitle(QGuiApplication::applicationDisplayName());
+  box.setText(withLineBreaks(text));
   // Every message of the program reports a failure.
   box.setIcon(QMessageBox::Critical);
   box.setStandardButtons(QMessageBox::Ok);
   box.exec();
+}
+
+bool MessageBox::ask(const QString& question) {
+  QMessageBox box;
+  box.setWindowTitle(QGuiApplication::applicationDisplayName());
+  box.setText(withLineBreaks(question));
+  box.setIcon(QMessageBox::Question);
+  QPushButton* yes = box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
+  box.setDefaultButton(no);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes;
 }
 
 bool PrintDialog::choose(QPrinter& printer) {

@@ -43,6 +43,10 @@ class MessageBox {
   virtual ~MessageBox() = default;
   // Modal, with the critical icon: returns when the operator has dismissed it.
   virtual void show(const QString& text);
+  // Modal, with the question icon and the buttons "Sim" and "Não": true
+  // when the operator answered "Sim". "Não" is the default answer, so Enter
+  // or Escape pressed without reading says no.
+  virtual bool ask(const QString& question);
 };
 
 class PrintDialog {

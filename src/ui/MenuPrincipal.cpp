@@ -832,6 +832,10 @@ void TMenuPrincipalForm1::LeituraProdutosFalhou(const QString& mensagem) {
 }
 
 void TMenuPrincipalForm1::SpeedButton2Click(QObject*) {
+  // Asked before anything starts; no question while another action runs,
+  // since its click would be ignored anyway.
+  if (BackgroundAction::running()) return;
+  if (!platform::services().messageBox->ask(PerguntaDoCarregamento())) return;
   const bool iniciada = BackgroundAction::start(
       this,
       [&modulos = modulos_, estado = estado_] { CompletarCarregamento(modulos.bancos(), estado); },
@@ -870,6 +874,18 @@ QString TMenuPrincipalForm1::NomeDoVendedorAtual() const {
     if (vendedor.tag == estado_.codVendedor) return vendedor.text1;
   }
   return QString::number(estado_.codVendedor);
+}
+
+// Releasing cannot be undone from this screen: the operator is told whose
+// list, for which day and how many sales before it goes.
+QString TMenuPrincipalForm1::PerguntaDoCarregamento() const {
+  const int vendas = ListViewClientes->count();
+  const QString vendasTexto =
+      vendas == 1 ? QStringLiteral("1 venda") : QStringLiteral("%1 vendas").arg(vendas);
+  return QStringLiteral(
+             "Completar o carregamento de %1, saída %2, com %3?\r\rAo confirmar, a lista é "
+             "liberada para os motoristas e as pendências dos clientes são publicadas.")
+      .arg(NomeDoVendedorAtual(), TextoDataSaida(estado_.dataSaida), vendasTexto);
 }
 
 void TMenuPrincipalForm1::AvisarListaLiberada(const QString& vendedor, int vendas) {

@@ -142,6 +142,7 @@ class TMenuPrincipalForm1 : public QWidget {
   void FimDoCarregamento();
   void CarregamentoConcluido();
   void CarregamentoFalhou(const QString& mensagem);
+  QString PerguntaDoCarregamento() const;
   void AvisarListaLiberada(const QString& vendedor, int vendas);
   void MostrarBotaoRomaneio();
   void ControlesDoRomaneio(bool livres, bool vendedoresHabilitados);

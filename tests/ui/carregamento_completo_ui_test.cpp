@@ -13,7 +13,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -43,6 +46,7 @@ class CarregamentoCompletoUiTest : public FixtureListas {
     // The weekly rebuild made the salesperson's tables.
     modulos.lista->CriarTabelas(7);
 
+    servicos.mensagens.resposta = true;
     tela = std::make_unique<TMenuPrincipalForm1>(modulos);
     tela->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
@@ -101,6 +105,52 @@ TEST_F(CarregamentoCompletoUiTest, SuccessReturnsToTheBareSalespersonList) {
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 1);
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM PendenciasCli7 WHERE NumeroVenda = 100"), 1);
   EXPECT_EQ(Contar(vendas, "SELECT COUNT(*) FROM GerarPDPend WHERE IDVENDEDOR = 7"), 1);
+}
+
+// The button asks once, naming whose list, its day and its sales; "Não",
+// the box's default, leaves everything as it was.
+TEST_F(CarregamentoCompletoUiTest, AsksOnceAndNoChangesNothing) {
+  Venda(101, 1, relogio.hoje, "JOAO");
+  tela->Image1Click(tela->Image1);
+  ASSERT_TRUE(tela->ListViewVendedores->clickItem(0));
+  BackgroundAction::waitUntilIdle();
+  ASSERT_EQ(tela->ListViewClientes->count(), 2);
+
+  servicos.mensagens.resposta = false;
+  ClicarCarregamentoCompleto();
+  ASSERT_EQ(servicos.mensagens.perguntas.size(), 1);
+  EXPECT_EQ(servicos.mensagens.perguntas.first(),
+            "Completar o carregamento de JOAO, saída quinta-feira, 04/01/2024, com 2 vendas?"
+            "\r\rAo confirmar, a lista é liberada para os motoristas e as pendências dos "
+            "clientes são publicadas.");
+  EXPECT_FALSE(BackgroundAction::running());
+  EXPECT_TRUE(tela->Label8->text().isEmpty());
+  EXPECT_EQ(tela->ListViewClientes->count(), 2);
+  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 0);
+  EXPECT_EQ(Contar(vendas, "SELECT COUNT(*) FROM GerarPDPend"), 0);
+
+  servicos.mensagens.resposta = true;
+  ClicarCarregamentoCompleto();
+  EsperarProcessando();
+  EXPECT_EQ(servicos.mensagens.perguntas.size(), 2);
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 2);
+}
+
+// The box itself: Enter and Escape, pressed without reading, say "Não".
+TEST(PerguntaTest, EnterAndEscapeAnswerNo) {
+  for (const Qt::Key tecla : {Qt::Key_Return, Qt::Key_Escape}) {
+    QStringList botoes;
+    QTimer::singleShot(0, [&botoes, tecla] {
+      QWidget* caixa = QApplication::activeModalWidget();
+      ASSERT_NE(caixa, nullptr);
+      for (const QAbstractButton* b : caixa->findChildren<QAbstractButton*>()) botoes << b->text();
+      QTest::keyClick(caixa, tecla);
+    });
+    EXPECT_FALSE(platform::MessageBox().ask(QStringLiteral("Completar?")));
+    botoes.sort();
+    EXPECT_EQ(botoes, (QStringList{"Não", "Sim"}));
+  }
 }
 
 // How the completion is made to fail after the list was prepared.

@@ -22,6 +22,8 @@ class TelaListasTest : public FixtureListas {
     s.screen = &telaFisica;
     s.keyboard = &teclado;
     s.messageBox = &mensagens;
+    // The operator answers "Sim" to "Carregamento Completo"'s question.
+    mensagens.resposta = true;
 
     Vendedor(7, "JOAO");
     Vendedor(9, "PEDRO");

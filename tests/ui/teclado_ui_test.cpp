@@ -67,6 +67,7 @@ TEST_F(TecladoUiTest, SelectOpenBackAndCompleteWithTheKeyboardOnly) {
   Tecla(Qt::Key_Tab);
   ASSERT_EQ(Foco(), tela->SpeedButton2);
   Tecla(Qt::Key_Return);
+  EXPECT_EQ(mensagens.perguntas.size(), 1) << "asked before the list goes";
   EXPECT_TRUE(tela->RectClientes->isHidden());
   EXPECT_EQ(tela->Label8->text(), "JOAO: 2 vendas liberadas");
   EXPECT_EQ(Foco(), tela->ListViewVendedores);

@@ -37,11 +37,18 @@ class TecladoDeTeste : public platform::Keyboard {
   bool ctrlDown() const override { return ctrl; }
 };
 
-// Keeps the texts instead of waiting for a click.
+// Keeps the texts instead of waiting for a click; a question is answered
+// with `resposta`, "Não" unless the test says otherwise, as the box's default.
 class MensagensCapturadas : public platform::MessageBox {
  public:
   QStringList textos;
+  QStringList perguntas;
+  bool resposta = false;
   void show(const QString& text) override { textos.append(text); }
+  bool ask(const QString& question) override {
+    perguntas.append(question);
+    return resposta;
+  }
 };
 
 // Answers the print dialog as the test sets: cancelled, or a PDF printer
