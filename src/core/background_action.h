@@ -17,13 +17,15 @@ class QObject;
 //
 // Two threads, never on the same data at once:
 //  - The UI thread, the application object's, runs every event handler and
-//    every widget, and every procedure a worker hands over. Short database
-//    work a handler needs finished before it returns (the salesperson swap)
-//    also runs here, through the gate: runInline().
-//  - A worker thread runs the database work of one long action (a list, a
-//    client's products, the loading completion): the workflows and the
-//    database modules' queries. It never touches a widget or any other object
-//    of the UI thread; what it has for the screen is the value its work
+//    every widget, and every procedure a worker hands over. Database work a
+//    handler needs finished before it returns would also run here, through
+//    the gate: runInline(). No operator action does: a link that stops
+//    answering would freeze the window.
+//  - A worker thread runs the database work of one action (a list, a
+//    client's products, the swap, the loading sheet, the loading
+//    completion): the workflows and the database modules' queries. It
+//    never touches a widget or any other object of the UI thread; what it
+//    has for the screen is the value its work
 //    returns (start<T>), and it ends by handing exactly one procedure (done,
 //    with that value, or failed with the error's message) to the UI thread,
 //    waiting until that has run.

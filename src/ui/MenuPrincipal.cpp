@@ -86,6 +86,10 @@ const QString kFalhaCarregamento = QStringLiteral("Falha ao processar o carregam
 const QString kMontandoRomaneio = QStringLiteral("Montando romaneio...");
 const QString kFalhaRomaneio = QStringLiteral("Não foi possível montar o romaneio!");
 const QString kFalhaTroca = QStringLiteral("Não foi possível fazer a troca do vendedor!");
+const QString kTrocandoVendedor = QStringLiteral("Trocando vendedor...");
+const QString kTrocaParaOMesmo =
+    QStringLiteral("A venda %1 já é de %2. Escolha outro vendedor para a troca.");
+const QString kNovaDataSaida = QStringLiteral("Nova data de saída: escolha o vendedor");
 const QString kTresRetornos = QStringLiteral("\r\r\r");
 const QString kTextosAjustados = QStringLiteral(
     "A lista foi montada, mas alguns textos não cabiam nas colunas da lista e foram ajustados "
@@ -240,6 +244,7 @@ void TMenuPrincipalForm1::CriarCabecalho() {
   AoConfirmarDataSaida = [this](const QDate& data) {
     MudarDataSaida(estado_, data);
     MostrarDataSaida();
+    DataSaidaMudou();
   };
 }
 
@@ -663,6 +668,7 @@ void TMenuPrincipalForm1::FormKeyDown(QObject*, quint16& Key, QChar&, Qt::Keyboa
 
 void TMenuPrincipalForm1::Image1Click(QObject*) {
   if (ListViewClientes->isEnabled()) {
+    listaNaTela_.reset();
     RectClientes->hide();
     ListViewClientes->clear();
     LayoutFinaliza->hide();
@@ -697,9 +703,10 @@ void TMenuPrincipalForm1::ListViewVendedoresItemClickEx(QObject*, int) {
       [&modulos = modulos_, estado, codigo = vendedor.tag, bras = vendedor.tagString] {
         return PrepararListaVendedor(modulos.bancos(), *estado, codigo, bras);
       },
-      [this, tomarVendedor](const ListaPreparada& lista) {
+      [this, tomarVendedor, codigo = vendedor.tag,
+       nome = vendedor.text1.trimmed()](const ListaPreparada& lista) {
         tomarVendedor();
-        ListagemConcluida(lista);
+        ListagemConcluida(lista, codigo, nome);
       },
       [this, tomarVendedor](const QString& mensagem) {
         tomarVendedor();
@@ -722,7 +729,9 @@ void TMenuPrincipalForm1::AdicionarClientes(const QList<ItemCliente>& clientes) 
     ListViewClientes->appendItem(itemDeLista(cliente.texto, cliente.numeroVenda));
 }
 
-void TMenuPrincipalForm1::ListagemConcluida(const ListaPreparada& lista) {
+void TMenuPrincipalForm1::ListagemConcluida(const ListaPreparada& lista, qint64 codigo,
+                                            const QString& nome) {
+  listaNaTela_ = ListaNaTela{codigo, nome, estado_.dataSaida};
   // Only the chosen salesperson's clients, even after a failed loading left
   // the previous ones on the list.
   ListViewClientes->clear();
@@ -770,6 +779,10 @@ void TMenuPrincipalForm1::AvisarSobreALista(const AvisosDaLista& avisos) {
 }
 
 void TMenuPrincipalForm1::ListagemFalhou(const QString& mensagem) {
+  // A selection that failed after it recorded its salesperson leaves the
+  // working state on that one: the list still on screen is no longer the
+  // one the sheet or the completion would act on.
+  if (listaNaTela_ && listaNaTela_->codigo != estado_.codVendedor) TirarListaDaTela(QString());
   ListViewVendedores->setEnabled(true);
   ui::setHitTest(SpeedButton1, true);
   ui::setHitTest(Image1, true);
@@ -792,9 +805,9 @@ void TMenuPrincipalForm1::ListViewClientesItemClickEx(QObject*, int) {
       [&modulos = modulos_, estado, numeroVenda] {
         return LerProdutosVenda(modulos.bancos(), *estado, numeroVenda);
       },
-      [this, tomarVenda](const QList<ItemProduto>& produtos) {
+      [this, tomarVenda, numeroVenda](const QList<ItemProduto>& produtos) {
         tomarVenda();
-        ProdutosLidos(produtos);
+        ProdutosLidos(produtos, numeroVenda);
       },
       [this, tomarVenda](const QString& mensagem) {
         tomarVenda();
@@ -809,7 +822,8 @@ void TMenuPrincipalForm1::ListViewClientesItemClickEx(QObject*, int) {
   ListViewProdutos->clear();
 }
 
-void TMenuPrincipalForm1::ProdutosLidos(const QList<ItemProduto>& produtos) {
+void TMenuPrincipalForm1::ProdutosLidos(const QList<ItemProduto>& produtos, qint64 numeroVenda) {
+  vendaAberta_ = numeroVenda;
   for (const ItemProduto& produto : produtos)
     ListViewProdutos->appendItem(itemDeLista(produto.texto1, 0, {}, produto.texto2));
   ui::setHitTest(SpeedButton1, true);
@@ -835,6 +849,10 @@ void TMenuPrincipalForm1::SpeedButton2Click(QObject*) {
   // Asked before anything starts; no question while another action runs,
   // since its click would be ignored anyway.
   if (BackgroundAction::running()) return;
+  if (!ListaNaTelaEmVigor()) {
+    TirarListaDaTela(kNovaDataSaida);
+    return;
+  }
   if (!platform::services().messageBox->ask(PerguntaDoCarregamento())) return;
   const bool iniciada = BackgroundAction::start(
       this,
@@ -866,14 +884,39 @@ void TMenuPrincipalForm1::FimDoCarregamento() {
   Label8->clear();
 }
 
-// The salesperson whose list was built: the item of the salesperson list
-// whose code is the working state's.
+// The salesperson whose list is on screen.
 QString TMenuPrincipalForm1::NomeDoVendedorAtual() const {
-  for (int i = 0; i < ListViewVendedores->count(); ++i) {
-    const ui::ListViewItem vendedor = ListViewVendedores->entry(i);
-    if (vendedor.tag == estado_.codVendedor) return vendedor.text1;
-  }
-  return QString::number(estado_.codVendedor);
+  return listaNaTela_ ? listaNaTela_->nome : QString::number(estado_.codVendedor);
+}
+
+bool TMenuPrincipalForm1::ListaNaTelaEmVigor() const {
+  return listaNaTela_ && listaNaTela_->codigo == estado_.codVendedor &&
+         listaNaTela_->data == estado_.dataSaida;
+}
+
+// Back to the salespeople view, with nothing of the list left behind.
+void TMenuPrincipalForm1::TirarListaDaTela(const QString& aviso) {
+  listaNaTela_.reset();
+  trocaPara_.reset();
+  ListViewProdutos->clear();
+  ListViewClientes->clear();
+  LayoutTrocaVendedor->hide();
+  ui::setAlign(LayoutTrocaVendedor, Align::None);
+  LayoutFinaliza->hide();
+  RectClientes->hide();
+  Label6->clear();
+  ListViewClientes->setEnabled(true);
+  ListViewVendedores->setEnabled(true);
+  if (!aviso.isEmpty())
+    AvisarNaLegenda(
+        Label8->fontMetrics().elidedText(aviso, Qt::ElideRight, std::max(0, Label8->width())));
+}
+
+// A list shown for one day is not the list of another: a confirmed date
+// takes it off the screen, and the operator chooses the salesperson again.
+// Confirmed dates take effect only while no action runs.
+void TMenuPrincipalForm1::DataSaidaMudou() {
+  if (listaNaTela_ && listaNaTela_->data != estado_.dataSaida) TirarListaDaTela(kNovaDataSaida);
 }
 
 // Releasing cannot be undone from this screen: the operator is told whose
@@ -909,6 +952,7 @@ void TMenuPrincipalForm1::AvisarNaLegenda(const QString& aviso) {
 void TMenuPrincipalForm1::CarregamentoConcluido() {
   const QString vendedor = NomeDoVendedorAtual();
   const int vendas = ListViewClientes->count();
+  listaNaTela_.reset();
   FimDoCarregamento();
   ListViewClientes->clear();
   RectClientes->hide();
@@ -934,20 +978,57 @@ void TMenuPrincipalForm1::ListViewTrocaVendedorItemClickEx(QObject*, int) {
   if (selecionado < 0) return;
   // A list may be being built for a salesperson chosen meanwhile: the working
   // state changes once the gate opens, before the swap can run.
-  BackgroundAction::whenIdle([tela = QPointer<TMenuPrincipalForm1>(this),
-                              nome = ListViewTrocaVendedor->entry(selecionado).text1] {
-    if (tela) tela->estado_.vendedorTroca = nome;
-  });
+  trocaPara_ = ListViewTrocaVendedor->entry(selecionado);
+  BackgroundAction::whenIdle(
+      [tela = QPointer<TMenuPrincipalForm1>(this), nome = trocaPara_->text1] {
+        if (tela) tela->estado_.vendedorTroca = nome;
+      });
   Layout6->show();
 }
 
 void TMenuPrincipalForm1::SpeedButton4Click(QObject*) {
-  // A salesperson chosen while the products were open may be building its
-  // list: the swap waits its turn like any other database action.
-  std::optional<QList<ItemCliente>> clientes;
-  const bool feita =
-      BackgroundAction::runInline([&] { clientes = TrocarVendedor(modulos_.bancos(), estado_); });
-  if (!feita) return;
+  if (BackgroundAction::running()) return;
+  // Handing a sale to the salesperson it belongs to would take it off his
+  // own list while the sales database still names him.
+  if (trocaPara_ && listaNaTela_ &&
+      (trocaPara_->tag == listaNaTela_->codigo ||
+       trocaPara_->text1.trimmed().compare(listaNaTela_->nome, Qt::CaseInsensitive) == 0)) {
+    mostrarMensagem(kTrocaParaOMesmo.arg(vendaAberta_).arg(listaNaTela_->nome));
+    return;
+  }
+  using Clientes = std::optional<QList<ItemCliente>>;
+  const bool vendedoresHabilitados = ListViewVendedores->isEnabled();
+  const bool iniciada = BackgroundAction::start<Clientes>(
+      this,
+      [&modulos = modulos_, estado = estado_] { return TrocarVendedor(modulos.bancos(), estado); },
+      [this, vendedoresHabilitados](const Clientes& clientes) {
+        ControlesDaTroca(true, vendedoresHabilitados);
+        TrocaConcluida(clientes);
+      },
+      [this, vendedoresHabilitados](const QString& mensagem) {
+        ControlesDaTroca(true, vendedoresHabilitados);
+        mostrarMensagem(kFalhaTroca + kTresRetornos + mensagem);
+      },
+      QStringLiteral("Troca de vendedor"));
+  if (!iniciada) return;
+  ControlesDaTroca(false, vendedoresHabilitados);
+  Label8->setText(kTrocandoVendedor);
+}
+
+// While the sale is handed over nothing else starts; the swap view stays as
+// it is until the outcome.
+void TMenuPrincipalForm1::ControlesDaTroca(bool livres, bool vendedoresHabilitados) {
+  for (QWidget* botao : {static_cast<QWidget*>(SpeedButton1), static_cast<QWidget*>(Image1),
+                         static_cast<QWidget*>(SpeedButton4)})
+    ui::setHitTest(botao, livres);
+  ListViewTrocaVendedor->setEnabled(livres);
+  ListViewVendedores->setEnabled(livres && vendedoresHabilitados);
+  AniIndicator1->setEnabled(!livres);
+  AniIndicator1->setVisible(!livres);
+  if (livres) Label8->clear();
+}
+
+void TMenuPrincipalForm1::TrocaConcluida(const std::optional<QList<ItemCliente>>& clientes) {
   if (!clientes) {
     mostrarMensagem(kFalhaTroca);
     return;
@@ -974,6 +1055,11 @@ void TMenuPrincipalForm1::SpeedButtonRomaneioClick(QObject*) {
     Romaneio romaneio;
     QString caminho;
   };
+  if (BackgroundAction::running()) return;
+  if (!ListaNaTelaEmVigor()) {
+    TirarListaDaTela(kNovaDataSaida);
+    return;
+  }
   const bool vendedoresHabilitados = ListViewVendedores->isEnabled();
   const bool iniciada = BackgroundAction::start<RomaneioSalvo>(
       this,

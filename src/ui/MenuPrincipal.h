@@ -13,10 +13,12 @@
 #include "workflows/SelecaoVendedor.h"
 
 #include <QChar>
+#include <QDate>
 #include <QLabel>
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 // The main screen: the salespeople panel, the chosen salesperson's clients,
 // and either the loading button or a client's products with the salesperson
@@ -134,10 +136,10 @@ class TMenuPrincipalForm1 : public QWidget {
   void LigarEventos();
 
   void AdicionarClientes(const QList<ItemCliente>& clientes);
-  void ListagemConcluida(const ListaPreparada& lista);
+  void ListagemConcluida(const ListaPreparada& lista, qint64 codigo, const QString& nome);
   void AvisarSobreALista(const AvisosDaLista& avisos);
   void ListagemFalhou(const QString& mensagem);
-  void ProdutosLidos(const QList<ItemProduto>& produtos);
+  void ProdutosLidos(const QList<ItemProduto>& produtos, qint64 numeroVenda);
   void LeituraProdutosFalhou(const QString& mensagem);
   void FimDoCarregamento();
   void CarregamentoConcluido();
@@ -150,6 +152,24 @@ class TMenuPrincipalForm1 : public QWidget {
   void AvisarNaLegenda(const QString& aviso);
   QString NomeDoVendedorAtual() const;
 
+  // Whose list the clients view shows, and for which day: the sheet, the
+  // completion and its question act on it. A date change or a selection
+  // that recorded another salesperson takes it off the screen.
+  struct ListaNaTela {
+    qint64 codigo = 0;
+    QString nome;
+    QDate data;
+  };
+  bool ListaNaTelaEmVigor() const;
+  void TirarListaDaTela(const QString& aviso);
+  void DataSaidaMudou();
+
+  void ControlesDaTroca(bool livres, bool vendedoresHabilitados);
+  void TrocaConcluida(const std::optional<QList<ItemCliente>>& clientes);
+
+  std::optional<ListaNaTela> listaNaTela_;
+  qint64 vendaAberta_ = 0;                     // the sale whose products are shown
+  std::optional<ui::ListViewItem> trocaPara_;  // picked in the swap list
   QWidget* principalAnterior_ = nullptr;
   bool focoPendente_ = false;
 };

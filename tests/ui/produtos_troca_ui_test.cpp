@@ -1,12 +1,18 @@
 #include "core/EstadoTrabalho.h"
+#include "core/background_action.h"
 #include "db/ModuloListaEntregas.h"
+#include "db/ModuloVendas.h"
 #include "lists_screen.h"
+#include "support/tcp_proxy.h"
+#include "support/test_server.h"
 #include "ui/dock_layout.h"
 #include "ui/hit_test.h"
 #include "workflows/SelecaoVendedor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 namespace {
 
@@ -55,6 +61,7 @@ class ProdutosTrocaUiTest : public TelaListasTest {
           tela->ListViewTrocaVendedor->clickItem(IndiceDe(tela->ListViewTrocaVendedor, nome)));
     EXPECT_FALSE(tela->Layout6->isHidden());
     Clicar(tela->SpeedButton4);
+    BackgroundAction::waitUntilIdle();
   }
 
   QString VendedorDaVenda(qint64 venda) {
@@ -153,7 +160,7 @@ TEST_F(ProdutosTrocaUiTest, SaleWithoutSalespersonRowShowsTheMessageAndChangesNo
   EXPECT_EQ(tela->ListViewClientes->count(), 2);
 }
 
-TEST_F(ProdutosTrocaUiTest, FailingDeleteReachesTheGeneralErrorHandler) {
+TEST_F(ProdutosTrocaUiTest, AFailingDeleteIsToldAndTheSwapViewStays) {
   AbrirCliente("1 - ANA");
   // The module has used the table: its attachment would hold the drop up.
   modulos.lista->conexao.disconnect();
@@ -161,8 +168,83 @@ TEST_F(ProdutosTrocaUiTest, FailingDeleteReachesTheGeneralErrorHandler) {
   Trocar({"PEDRO"});
 
   ASSERT_EQ(mensagens.textos.size(), 1);
+  EXPECT_THAT(mensagens.textos.first().toStdString(),
+              StartsWith("Não foi possível fazer a troca do vendedor!\r\r\r"));
   EXPECT_THAT(mensagens.textos.first().toStdString(), HasSubstr("PENDENCIASCLI7"));
   EXPECT_EQ(VendedorDaVenda(16777217), "PEDRO") << "already handed over";
+  EXPECT_FALSE(tela->LayoutTrocaVendedor->isHidden());
+  EXPECT_TRUE(tela->ListViewTrocaVendedor->isEnabled());
+  EXPECT_TRUE(ui::hitTest(tela->Image1));
+  EXPECT_TRUE(tela->AniIndicator1->isHidden());
+}
+
+// On a link that stops answering the swap runs in the background like the
+// other actions: the window goes on repainting, shows it is busy, and the
+// clicks and keys made meanwhile do nothing, then or afterwards.
+TEST_F(ProdutosTrocaUiTest, OnAFrozenLinkTheSwapShowsItIsBusyAndIgnoresInput) {
+  TcpProxy proxy{"127.0.0.1", testsupport::server().port};
+  AbrirCliente("1 - ANA");
+  for (db::Connection* conexao : {&modulos.vendas->conexao, &modulos.lista->conexao}) {
+    conexao->disconnect();
+    conexao->settings().host = "127.0.0.1";
+    conexao->settings().port = proxy.port();
+  }
+  Clicar(tela->SpeedButton3);
+  ASSERT_TRUE(
+      tela->ListViewTrocaVendedor->clickItem(IndiceDe(tela->ListViewTrocaVendedor, "PEDRO")));
+  proxy.pause();
+  Clicar(tela->SpeedButton4);
+
+  ASSERT_TRUE(BackgroundAction::running());
+  EXPECT_EQ(tela->Label8->text(), "Trocando vendedor...");
+  EXPECT_FALSE(tela->AniIndicator1->isHidden());
+  const int passo = tela->AniIndicator1->step();
+  QTRY_VERIFY(tela->AniIndicator1->step() != passo);
+  for (QWidget* inerte :
+       {static_cast<QWidget*>(tela->SpeedButton1), static_cast<QWidget*>(tela->Image1),
+        static_cast<QWidget*>(tela->SpeedButton4)})
+    EXPECT_FALSE(ui::hitTest(inerte)) << inerte->objectName().toStdString();
+  Clicar(tela->Image1);
+  Clicar(tela->SpeedButton4);
+  QTest::keyClick(tela->windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(tela->ListViewTrocaVendedor->clickItem(0));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(tela->LayoutTrocaVendedor->isHidden()) << "the arrow did not close the view";
+
+  proxy.resume();
+  BackgroundAction::waitUntilIdle();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
+  EXPECT_EQ(VendedorDaVenda(16777217), "PEDRO");
+  EXPECT_EQ(Textos(tela->ListViewClientes), QStringList{"2 - BETO"});
+  EXPECT_FALSE(tela->RectClientes->isHidden()) << "no click was applied afterwards";
+  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
+  EXPECT_TRUE(tela->AniIndicator1->isHidden());
+  EXPECT_TRUE(tela->Label8->text().isEmpty());
+  EXPECT_TRUE(ui::hitTest(tela->Image1));
+}
+
+// The swap list opens with the current salesperson among the others: picked
+// and confirmed, the swap is refused and nothing is written.
+TEST_F(ProdutosTrocaUiTest, HandingASaleToItsOwnSalespersonIsRefused) {
+  AbrirCliente("1 - ANA");
+  Trocar({"PEDRO", "JOAO"});
+
+  EXPECT_EQ(mensagens.textos,
+            QStringList{"A venda 16777217 já é de JOAO. Escolha outro vendedor para a troca."});
+  EXPECT_EQ(VendedorDaVenda(16777217), "JOAO");
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE numerovenda = 16777217"),
+            1);
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaItens7 WHERE numerovenda = 16777217"), 2);
+  EXPECT_FALSE(tela->LayoutTrocaVendedor->isHidden()) << "another salesperson can be picked";
+  EXPECT_EQ(tela->ListViewClientes->count(), 2);
+
+  ASSERT_TRUE(
+      tela->ListViewTrocaVendedor->clickItem(IndiceDe(tela->ListViewTrocaVendedor, "PEDRO")));
+  Clicar(tela->SpeedButton4);
+  BackgroundAction::waitUntilIdle();
+  EXPECT_EQ(VendedorDaVenda(16777217), "PEDRO");
+  EXPECT_EQ(Textos(tela->ListViewClientes), QStringList{"2 - BETO"});
 }
 
 }  // namespace

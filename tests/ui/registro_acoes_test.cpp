@@ -106,15 +106,19 @@ TEST_F(RegistroAcoesTest, SelectionAndFailureAreLoggedAndNoPasswordAppears) {
   }
 }
 
-// A date changed after the list was built: the completion's line names the
-// date of the entries it released, not the header's.
+// A date changed after the list was built takes that list off the screen;
+// the completion of the list built for the new date names the dates of the
+// entries it released.
 TEST_F(RegistroAcoesTest, TheCompletionLogsTheDatesItReleased) {
+  Venda(900, 1, relogio.hoje.addDays(3), "JOAO");
   AbrirTela();
   Selecionar("JOAO");
   ASSERT_EQ(tela->ListViewClientes->count(), 2) << mensagens.textos.join('|').toStdString();
   ConfirmarDataSaida(relogio.hoje.addDays(3));
   BackgroundAction::waitUntilIdle();
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(tela->RectClientes->isHidden());
+  Selecionar("JOAO");
+  ASSERT_EQ(Tags(tela->ListViewClientes), QList<qint64>{900});
   Clicar(tela->SpeedButton2);
   BackgroundAction::waitUntilIdle();
   ASSERT_TRUE(tela->RectClientes->isHidden()) << mensagens.textos.join('|').toStdString();
@@ -122,7 +126,7 @@ TEST_F(RegistroAcoesTest, TheCompletionLogsTheDatesItReleased) {
   EXPECT_THAT(registro, HasSubstr("Data de saída alterada de 2024-01-04 para 2024-01-07"));
   EXPECT_THAT(registro,
               HasSubstr("Carregamento completo: concluída; vendedor 7, datas de saída das "
-                        "entradas 2024-01-04, início"));
+                        "entradas 2024-01-07, início"));
 }
 
 }  // namespace

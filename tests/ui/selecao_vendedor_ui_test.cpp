@@ -200,6 +200,8 @@ TEST_F(SelecaoVendedorUiTest, NothingElseStartsWhileTheListIsBuilt) {
   EXPECT_EQ(tela->Label6->text(), "Total de Pedidos: 2");
 }
 
+// The run builds the list of the date it started with; the date confirmed
+// meanwhile then takes that list off the screen.
 TEST_F(SelecaoVendedorUiTest, DateConfirmedDuringTheRunWaitsForItsEnd) {
   const QDate hoje = relogio.hoje;
   const QDate amanha = hoje.addDays(1);
@@ -207,13 +209,18 @@ TEST_F(SelecaoVendedorUiTest, DateConfirmedDuringTheRunWaitsForItsEnd) {
   Clicar("JOAO");
   ConfirmarDataSaida(amanha);
   EXPECT_EQ(tela->estado().dataSaida, hoje);
-  EsperarMontandoListagem();
+  BackgroundAction::waitUntilIdle();
 
-  EXPECT_EQ(tela->ListViewClientes->count(), 2);
   EXPECT_EQ(
       Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE datasaida <> :Par0", {hoje}), 0);
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7"), 2);
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM StatusLista WHERE DATASAIDA = :Par0", {hoje}), 1);
   EXPECT_EQ(tela->estado().dataSaida, amanha);
+  EXPECT_TRUE(tela->RectClientes->isHidden());
+  EXPECT_EQ(tela->ListViewClientes->count(), 0);
+  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
+  EXPECT_EQ(tela->Label8->text(), "Nova data de saída: escolha o vendedor");
+  EXPECT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
 }
 
 }  // namespace
