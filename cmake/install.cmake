@@ -67,6 +67,9 @@ The program runs full screen at the dispatch desk and speaks Portuguese.")
   # client library are loaded at run time, where it cannot see them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libfbclient2 (>= 3.0)")
+  # Qt's own dialogs (the print dialog) in Portuguese; without it they speak
+  # English and the rest of the program is unchanged.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
   # Files written by the install rules keep the modes Debian expects.
   set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
       OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

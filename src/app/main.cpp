@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/framework.h"
 #include "app/program.h"
+#include "app/qt_translations.h"
 #include "app/termination_signals.h"
 #include "core/application.h"
 #include "platform/fixed_paths.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   qCInfo(lcStartUp).noquote() << "expedicao" << QCoreApplication::applicationVersion()
                               << "iniciado";
   logInstallation();
+  installQtTranslations(*application);
   const int exitCode = runProgram();
   qCInfo(lcStartUp).noquote() << "expedicao encerrado, código de saída" << exitCode;
   return exitCode;

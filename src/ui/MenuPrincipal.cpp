@@ -186,7 +186,7 @@ TMenuPrincipalForm1::TMenuPrincipalForm1(const ModulosDoPrograma& modulos)
     : QWidget(nullptr), modulos_(modulos) {
   MenuPrincipalForm1 = this;
   setObjectName(QStringLiteral("MenuPrincipalForm1"));
-  setWindowTitle(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Expedição"));
   setWindowFlag(Qt::FramelessWindowHint);
   palette::setTextSize(this, palette::kDefaultTextSize);
 

@@ -73,7 +73,7 @@ TEST_F(MenuPrincipalTest, WindowCoversTheScreenAboveTheTaskbar) {
     servicos.tela.barraDeTarefas = caso.barra;
     TMenuPrincipalForm1 janela(modulos);
     EXPECT_EQ(janela.geometry(), caso.janela) << caso.nome;
-    EXPECT_EQ(janela.windowTitle(), "Form1");
+    EXPECT_EQ(janela.windowTitle(), "Expedição");
     EXPECT_TRUE(janela.windowFlags().testFlag(Qt::FramelessWindowHint));
   }
 }
