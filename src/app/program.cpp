@@ -1,8 +1,10 @@
 #include "app/program.h"
 
+#include "app/instance_lock.h"
 #include "app/termination_signals.h"
 #include "core/application.h"
 #include "db/Bancos.h"
+#include "platform/fixed_paths.h"
 #include "ui/MenuPrincipal.h"
 
 #include <memory>
@@ -13,6 +15,13 @@ int runProgram() {
 
 int runProgram(const std::vector<StartUpObject>& objects) {
   const TerminationSignals endedCleanlyBySignals;
+  // Before anything connects: a second copy is told once why it does not
+  // start, rather than what its connections would meet.
+  const InstanceLock oneCopy(platform::instanceLockPath());
+  if (!oneCopy.acquired()) {
+    Application::show(oneCopy.refusal());
+    return 1;
+  }
   return runStartUp(objects);
 }
 

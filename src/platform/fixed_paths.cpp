@@ -57,6 +57,10 @@ QString romaneioDirectoryPath() {
   return belowRoot(QStringLiteral("Romaneios"));
 }
 
+QString instanceLockPath() {
+  return belowRoot(QStringLiteral("expedicao.lock"));
+}
+
 QString localDeliveryListPath() {
   return QDir::toNativeSeparators(
       QDir(services().workingDirectory).absoluteFilePath(QStringLiteral("ListaEntregas.FDB")));

@@ -14,6 +14,7 @@ QString designedClientLibraryPath();  // Firebird/WOW64/fbclient.dll
 QString installationSettingsPath();   // Expedicao.conf, beside the INI file
 QString logDirectoryPath();           // Log, the dated log files
 QString romaneioDirectoryPath();      // Romaneios, the loading sheets kept as PDF
+QString instanceLockPath();           // expedicao.lock, held by the copy running
 
 // The delivery list's local file, ListaEntregas.FDB in services().workingDirectory,
 // by its absolute path in the platform's separators.

@@ -3,6 +3,7 @@
 #include "platform/dated_files.h"
 #include "platform/fixed_paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 #include <QStringList>
@@ -124,8 +125,11 @@ void logSwallowed(const QString& step, const std::exception& error) {
 
 QString formatLogLine(const QDateTime& when, QtMsgType type, const char* category,
                       const QString& message) {
-  return QStringLiteral("%1 %2 %3: %4")
-      .arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+  // Two copies of the program write into one day's file: each line names
+  // its process.
+  static const QString process = QStringLiteral("pid %1").arg(QCoreApplication::applicationPid());
+  return QStringLiteral("%1 %2 %3 %4: %5")
+      .arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), process,
            QString::fromLatin1(levelName(type)),
            QString::fromLatin1(category != nullptr ? category : "default"), message);
 }

@@ -67,8 +67,8 @@ class LogFiles {
   QFile file_;
 };
 
-// One line as the log holds it: local time to the millisecond, level,
-// category and message.
+// One line as the log holds it: local time to the millisecond, the process
+// ("pid 1234"), level, category and message.
 QString formatLogLine(const QDateTime& when, QtMsgType type, const char* category,
                       const QString& message);
 

@@ -140,6 +140,35 @@ TEST_P(SinalTest, EndsTheProgramCleanlyAndTheNextStartListsNormally) {
   EXPECT_EQ(programa->exitCode(), 0) << saida.join('\n').toStdString();
 }
 
+// A second copy on the same root is refused before it connects, with one
+// message that names the copy running; the first goes on.
+TEST_F(SinaisTest, ASecondCopyIsToldOnceThatOneIsRunning) {
+  Iniciar();
+  ASSERT_EQ(EsperarLinha("JANELA"), "JANELA") << saida.join('\n').toStdString();
+
+  QProcess segunda;
+  segunda.start(EXPEDICAO_TEST_PROGRAM, {raiz.path(), lista.path()});
+  ASSERT_TRUE(segunda.waitForFinished(30000));
+  const QStringList linhas =
+      QString::fromUtf8(segunda.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  EXPECT_EQ(segunda.exitCode(), 1);
+  EXPECT_EQ(linhas, (QStringList{QString("MENSAGEM O programa já está em execução neste "
+                                         "computador (processo %1). Use a janela que já está "
+                                         "aberta; esta cópia não será iniciada.")
+                                     .arg(programa->processId()),
+                                 "FIM 1"}));
+
+  programa->write("selecionar JOAO\n");
+  EXPECT_EQ(EsperarLinha("CLIENTES"), "CLIENTES 1") << saida.join('\n').toStdString();
+  ASSERT_TRUE(programa->waitForFinished(10000));
+  EXPECT_EQ(programa->exitCode(), 0);
+
+  // Once it has ended, the next copy starts.
+  saida.clear();
+  Iniciar();
+  EXPECT_EQ(EsperarLinha("JANELA"), "JANELA") << saida.join('\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Sinais, SinalTest,
                          ::testing::Values(CasoSinal{SIGTERM, true}, CasoSinal{SIGINT, true},
                                            CasoSinal{SIGTERM, false}),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -64,8 +65,14 @@ TEST(Log, InstalledHandlerWritesTheCategoryAndLevelToTheDaysFile) {
       << lines[0].toStdString();
   EXPECT_TRUE(lines[1].endsWith(" WARNING expedicao.startup: sem conexão"))
       << lines[1].toStdString();
-  // Local time to the millisecond leads every line.
-  EXPECT_TRUE(QDateTime::fromString(lines[0].left(23), "yyyy-MM-dd HH:mm:ss.zzz").isValid());
+  // Local time to the millisecond leads every line, then the process that
+  // wrote it.
+  for (const QString& line : lines) {
+    EXPECT_TRUE(QDateTime::fromString(line.left(23), "yyyy-MM-dd HH:mm:ss.zzz").isValid());
+    EXPECT_EQ(line.mid(23, 5 + QString::number(QCoreApplication::applicationPid()).size() + 1),
+              QString(" pid %1 ").arg(QCoreApplication::applicationPid()))
+        << line.toStdString();
+  }
 }
 
 }  // namespace
