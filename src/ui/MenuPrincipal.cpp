@@ -64,8 +64,10 @@ constexpr int kMinimoProdutos = 250;
 constexpr int kLarguraColunaTroca = 271;
 constexpr int kMinimoColunaTroca = 140;
 constexpr int kInsetColunaTroca = 5;
+constexpr int kLarguraMinima = 640;
+constexpr int kAlturaMinima = 480;
 constexpr int kLarguraCarregamento = 305;
-constexpr int kMinimoCarregamento = 255;
+constexpr int kMinimoCarregamento = 220;
 // The header: the back arrow's end, the room "X" takes with its margins, the
 // date's right margin (clear of "X"), and the status caption's designed width.
 constexpr int kFimDaSeta = 15 + 50;
@@ -73,6 +75,7 @@ constexpr int kLarguraFechar = 10 + 40 + 10;
 constexpr int kMargemDireitaData = 5 + 10 + 40 + 10 + 10;
 constexpr int kLarguraLegenda = 500;
 constexpr int kFolgaLegenda = 4;
+constexpr int kMenorLegenda = 12;  // the caption's text size at the window's minimum
 
 const QString kSemEntregas =
     QStringLiteral("Não há entregas para este vendedor ou seu carregamento já foi completado");
@@ -188,6 +191,9 @@ TMenuPrincipalForm1::TMenuPrincipalForm1(const ModulosDoPrograma& modulos)
   setObjectName(QStringLiteral("MenuPrincipalForm1"));
   setWindowTitle(QStringLiteral("Expedição"));
   setWindowFlag(Qt::FramelessWindowHint);
+  // Every view keeps its texts whole down to this size; a smaller screen
+  // shows part of the window rather than texts cut.
+  setMinimumSize(kLarguraMinima, kAlturaMinima);
   palette::setTextSize(this, palette::kDefaultTextSize);
 
   Layout1 = nomeado(new QWidget(this), "Layout1");
@@ -553,17 +559,29 @@ void TMenuPrincipalForm1::MostrarDataSaida() {
   constexpr int kFolga = 24;  // room on both sides of the text, inside the mark
   // The caption must hold the progress texts clear of the busy indicator at
   // its left end: on a narrow screen the date names its weekday short, or not
-  // at all.
-  const QFontMetrics legenda(Label8->font());
-  const int meiaNecessaria = std::max(legenda.horizontalAdvance(kMontandoListagem),
-                                      legenda.horizontalAdvance(kProcessandoCarregamento)) /
-                                 2 +
-                             ui::designedSize(AniIndicator1).width();
+  // at all, and where even that leaves too little room the caption's text is
+  // made smaller.
+  const auto meiaPara = [this](int tamanho) {
+    QFont fonte = Label8->font();
+    fonte.setPixelSize(tamanho);
+    const QFontMetrics legenda(fonte);
+    return (std::max(legenda.horizontalAdvance(kMontandoListagem),
+                     legenda.horizontalAdvance(kProcessandoCarregamento)) +
+            1) /
+               2 +
+           ui::designedSize(AniIndicator1).width();
+  };
+  const QString curto = QStringLiteral("Saída: ") + regional.toString(data, QLocale::ShortFormat);
+  const int meiaComDataCurta =
+      MeiaLarguraDaLegenda(LabelDataSaida->fontMetrics().horizontalAdvance(curto) + kFolga);
+  int tamanhoLegenda = palette::kHeaderTitle.pixelSize;
+  while (tamanhoLegenda > kMenorLegenda && meiaPara(tamanhoLegenda) > meiaComDataCurta)
+    --tamanhoLegenda;
+  palette::setTextSize(Label8, tamanhoLegenda, palette::kHeaderTitle.bold);
+  const int meiaNecessaria = meiaPara(tamanhoLegenda);
   const QString longo = comDia(QLocale::LongFormat);
   QString texto = longo;
-  for (const QString& forma :
-       {longo, comDia(QLocale::ShortFormat),
-        QStringLiteral("Saída: ") + regional.toString(data, QLocale::ShortFormat)}) {
+  for (const QString& forma : {longo, comDia(QLocale::ShortFormat), curto}) {
     texto = forma;
     const int largura = LabelDataSaida->fontMetrics().horizontalAdvance(forma) + kFolga;
     if (MeiaLarguraDaLegenda(largura) >= meiaNecessaria) break;
@@ -607,25 +625,42 @@ void TMenuPrincipalForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TMenuPrincipalForm1::AjustarAoTamanho() {
+  const bool produtos = !LayoutTrocaVendedor->isHidden();
+  const int disponivel = width() - 2 * kInsetCorpo;
+  // Where the products view cannot give every panel its least, the
+  // salespeople panel, which takes no click there, makes way for it.
+  const bool semVendedores = produtos && disponivel < kMinimoVendedores + kMargemPainel +
+                                                          kMinimoClientes + kMargemPainel +
+                                                          kMinimoProdutos + kMinimoColunaTroca;
+  RectVendedores->setHidden(semVendedores);
   // Only the columns of the view on screen share the width, so a view with
   // room for its designed sizes keeps them all.
-  QList<ui::PanelWidth> colunas = {
-      {kLarguraVendedores, kMinimoVendedores},
-      {kMargemPainel + kLarguraClientes, kMargemPainel + kMinimoClientes}};
-  if (!LayoutTrocaVendedor->isHidden())
+  QList<ui::PanelWidth> colunas;
+  if (!semVendedores) colunas << ui::PanelWidth{kLarguraVendedores, kMinimoVendedores};
+  colunas << ui::PanelWidth{kMargemPainel + kLarguraClientes, kMargemPainel + kMinimoClientes};
+  if (produtos)
     colunas << ui::PanelWidth{kMargemPainel + kLarguraProdutos, kMargemPainel + kMinimoProdutos}
             << ui::PanelWidth{kLarguraColunaTroca, kMinimoColunaTroca};
   else if (!LayoutFinaliza->isHidden())
     colunas << ui::PanelWidth{kLarguraCarregamento, kMinimoCarregamento};
-  const QList<int> larguras = ui::shareWidth(width() - 2 * kInsetCorpo, colunas);
+  const QList<int> larguras = ui::shareWidth(disponivel, colunas);
   // The last column takes what the others leave.
-  ui::setDesignedWidth(RectVendedores, larguras[0]);
-  const int clientes = larguras[1] - kMargemPainel;
+  const int primeira = semVendedores ? 0 : 1;
+  if (!semVendedores) ui::setDesignedWidth(RectVendedores, larguras[0]);
+  const int clientes = larguras[primeira] - kMargemPainel;
   ui::setDesignedWidth(RectClientes, clientes);
-  if (!LayoutTrocaVendedor->isHidden()) ui::setDesignedWidth(Layout4, larguras[3]);
+  if (produtos) ui::setDesignedWidth(Layout4, larguras[primeira + 2]);
+  AjustarPainelDaTroca();
   const int larguraLabel1 = clientes - 5 - 5 - 5 - 5;
   ui::setDesignedHeight(Label1, std::max(50, Label1->heightForWidth(larguraLabel1)));
   MostrarDataSaida();
+}
+
+// The swap panel as designed: 115 high with only "Trocar Vendedor", 400
+// with the swap list open, but never higher than the body leaves it.
+void TMenuPrincipalForm1::AjustarPainelDaTroca() {
+  const int corpo = height() - 73 - 2 * kInsetCorpo;
+  ui::setDesignedHeight(Rectangle3, std::min(trocaAberta_ ? 400 : 115, corpo));
 }
 
 void TMenuPrincipalForm1::FormShow(QObject*) {
@@ -834,7 +869,8 @@ void TMenuPrincipalForm1::ProdutosLidos(const QList<ItemProduto>& produtos, qint
   LayoutTrocaVendedor->show();
   ui::setAlign(LayoutTrocaVendedor, Align::Client);
   Layout6->hide();
-  ui::setDesignedHeight(Rectangle3, 115);
+  trocaAberta_ = false;
+  AjustarPainelDaTroca();
   SpeedButton3->setEnabled(true);
 }
 
@@ -969,7 +1005,8 @@ void TMenuPrincipalForm1::CarregamentoFalhou(const QString& mensagem) {
 }
 
 void TMenuPrincipalForm1::SpeedButton3Click(QObject*) {
-  ui::setDesignedHeight(Rectangle3, 400);
+  trocaAberta_ = true;
+  AjustarPainelDaTroca();
   SpeedButton3->setEnabled(false);
 }
 

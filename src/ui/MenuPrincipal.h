@@ -119,6 +119,7 @@ class TMenuPrincipalForm1 : public QWidget {
   // Below the designed width the panels shrink, each to its minimum at most;
   // at or above it every size is the designed one.
   void AjustarAoTamanho();
+  void AjustarPainelDaTroca();
   int MeiaLarguraDaLegenda(int larguraData) const;
   // The keyboard: the order Tab follows, the names a screen reader says, and
   // the focus following the view.
@@ -168,7 +169,8 @@ class TMenuPrincipalForm1 : public QWidget {
   void TrocaConcluida(const std::optional<QList<ItemCliente>>& clientes);
 
   std::optional<ListaNaTela> listaNaTela_;
-  qint64 vendaAberta_ = 0;                     // the sale whose products are shown
+  bool trocaAberta_ = true;  // the swap list shown under "Trocar Vendedor", as designed
+  qint64 vendaAberta_ = 0;   // the sale whose products are shown
   std::optional<ui::ListViewItem> trocaPara_;  // picked in the swap list
   QWidget* principalAnterior_ = nullptr;
   bool focoPendente_ = false;

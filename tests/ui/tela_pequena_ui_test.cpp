@@ -33,6 +33,7 @@ TEST(PanelWidthsTest, DesignedWidthsHoldWhereTheyFitAndShrinkInProportionWithMin
 struct Tela {
   const char* nome;
   QSize tamanho;  // in the toolkit's units: a screen at 150 % is two thirds of its pixels
+  QSize janela;   // the window: the screen, or the window's minimum on a smaller one
 };
 
 // The main screen on small and scaled screens, through every view: the
@@ -88,7 +89,7 @@ class TelaPequenaTest : public TelaListasTest, public ::testing::WithParamInterf
 
 TEST_P(TelaPequenaTest, EveryViewKeepsItsPanelsAndButtonsReadable) {
   AbrirTela();
-  EXPECT_EQ(tela->size(), GetParam().tamanho);
+  EXPECT_EQ(tela->size(), GetParam().janela);
   PaineisNoMinimo();
   const QRect legenda = naJanela(tela->Label8);
   EXPECT_FALSE(legenda.intersects(naJanela(tela->LabelDataSaida)));
@@ -147,11 +148,18 @@ TEST_F(TelaListasTest, ALongNameIsElidedWithItsTooltip) {
       tela->ListViewVendedores->elidedTextAt(IndiceDe(tela->ListViewVendedores, "JOAO")).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Telas, TelaPequenaTest,
-    ::testing::Values(Tela{"w1024x768", {1024, 768}}, Tela{"w1280x720", {1280, 720}},
-                      Tela{"w1366x768_at125", {1093, 614}}, Tela{"w1366x768_at150", {911, 512}},
-                      Tela{"w1920x1080_at150", {1280, 720}}, Tela{"w1024x768_at125", {819, 614}}),
-    testsupport::NameFrom<&Tela::nome>());
+INSTANTIATE_TEST_SUITE_P(Telas, TelaPequenaTest,
+                         ::testing::Values(Tela{"w1024x768", {1024, 768}, {1024, 768}},
+                                           Tela{"w1280x720", {1280, 720}, {1280, 720}},
+                                           Tela{"w1366x768_at125", {1093, 614}, {1093, 614}},
+                                           Tela{"w1366x768_at150", {911, 512}, {911, 512}},
+                                           Tela{"w1920x1080_at150", {1280, 720}, {1280, 720}},
+                                           Tela{"w1024x768_at125", {819, 614}, {819, 614}},
+                                           Tela{"w800x600", {800, 600}, {800, 600}},
+                                           Tela{"w640x480", {640, 480}, {640, 480}},
+                                           // Below the minimum the window keeps it: part of it off
+                                           // the screen, no text cut.
+                                           Tela{"w320x240", {320, 240}, {640, 480}}),
+                         testsupport::NameFrom<&Tela::nome>());
 
 }  // namespace
