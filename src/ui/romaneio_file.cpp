@@ -20,9 +20,11 @@ std::runtime_error Falha(const QString& texto) {
   return std::runtime_error(texto.toStdString());
 }
 
+// By the date in the name: the dispatch date, or the day it was made in the
+// names of earlier versions (four digits of time).
 void RemoverAntigos(const QString& pasta, const QDate& hoje) {
   static const QRegularExpression nome(
-      QStringLiteral("^romaneio-\\d+-(?<day>\\d{4}-\\d{2}-\\d{2})-\\d{4}\\.pdf$"));
+      QStringLiteral("^romaneio-\\d+-(?<day>\\d{4}-\\d{2}-\\d{2})-(\\d{4}|\\d{6}(-\\d+)?)\\.pdf$"));
   platform::removeDatedFilesBefore(pasta, nome, hoje.addDays(-(kDiasGuardados - 1)));
 }
 
@@ -56,7 +58,7 @@ void Gravar(const Romaneio& romaneio, const QString& caminho) {
     throw Falha(QStringLiteral("O arquivo %1 não pôde ser gravado.")
                     .arg(QDir::toNativeSeparators(caminho)));
   }
-  QFile::remove(caminho);
+  // Never over another sheet: rename() leaves a file of that name alone.
   if (!QFile::rename(provisorio, caminho)) {
     QFile::remove(provisorio);
     throw Falha(QStringLiteral("O arquivo %1 não pôde ser gravado.")
@@ -67,20 +69,24 @@ void Gravar(const Romaneio& romaneio, const QString& caminho) {
 }  // namespace
 
 QString CaminhoRomaneio(const Romaneio& romaneio) {
-  const QString nome = QStringLiteral("romaneio-%1-%2-%3.pdf")
+  const QString base = QStringLiteral("romaneio-%1-%2-%3")
                            .arg(romaneio.codVendedor)
-                           .arg(romaneio.emitidoEm.date().toString(QStringLiteral("yyyy-MM-dd")),
-                                romaneio.emitidoEm.time().toString(QStringLiteral("HHmm")));
-  return QDir(platform::romaneioDirectoryPath()).filePath(nome);
+                           .arg(romaneio.dataSaida.toString(QStringLiteral("yyyy-MM-dd")),
+                                romaneio.emitidoEm.time().toString(QStringLiteral("HHmmss")));
+  const QDir pasta(platform::romaneioDirectoryPath());
+  QString caminho = pasta.filePath(base + QStringLiteral(".pdf"));
+  for (int outro = 2; QFileInfo::exists(caminho); ++outro)
+    caminho = pasta.filePath(QStringLiteral("%1-%2.pdf").arg(base).arg(outro));
+  return caminho;
 }
 
-QString SalvarRomaneio(const Romaneio& romaneio) {
+QString SalvarRomaneio(Romaneio& romaneio) {
   const QString pasta = platform::romaneioDirectoryPath();
   if (!QDir().mkpath(pasta))
     throw Falha(
         QStringLiteral("A pasta %1 não pôde ser criada.").arg(QDir::toNativeSeparators(pasta)));
-  const QString caminho = CaminhoRomaneio(romaneio);
-  Gravar(romaneio, caminho);
+  romaneio.arquivo = CaminhoRomaneio(romaneio);
+  Gravar(romaneio, romaneio.arquivo);
   RemoverAntigos(pasta, romaneio.emitidoEm.date());
-  return caminho;
+  return romaneio.arquivo;
 }

@@ -6,15 +6,18 @@
 
 // The loading sheets are kept as PDF files in the installation's Romaneios
 // folder (platform::romaneioDirectoryPath()), one per sheet made, named
-// romaneio-<código>-<AAAA-MM-DD>-<HHMM>.pdf after the salesperson and the
-// moment it was made; those made more than kDiasGuardados days ago go when
-// the next one is saved.
+// romaneio-<código>-<AAAA-MM-DD>-<HHMMSS>.pdf after the salesperson, the
+// dispatch date and the time it was made; a name taken already gets "-2",
+// "-3", ... before ".pdf". Those of a dispatch date more than kDiasGuardados
+// days before the day the next one is saved go then.
 constexpr int kDiasGuardados = 90;
 
+// The first name of the sheet that no file in the folder has.
 QString CaminhoRomaneio(const Romaneio& romaneio);
 
-// Saves the sheet and returns its path. The folder is created when missing;
-// the file appears whole or not at all (a sheet of the same minute is
-// replaced). Raises std::runtime_error, in the operator's words, when the
-// folder or the file cannot be written. Touches no widget.
-QString SalvarRomaneio(const Romaneio& romaneio);
+// Saves the sheet, which names its file (romaneio.arquivo), and returns its
+// path. The folder is created when missing; the file appears whole or not at
+// all, and never replaces another. Raises std::runtime_error, in the
+// operator's words, when the folder or the file cannot be written. Touches
+// no widget.
+QString SalvarRomaneio(Romaneio& romaneio);

@@ -1,6 +1,8 @@
 #include "ui/romaneio_sheet.h"
 
 #include <QColor>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -36,6 +38,8 @@ constexpr double kSecao = 12.5;
 constexpr double kCliente = 10.5;
 constexpr double kTexto = 9;
 constexpr double kRodape = 7.5;
+
+const QString kMarcaForaDaLista = QStringLiteral(" (fora da lista dos motoristas)");
 
 // The device's pixels, millimetres and fonts, and the text set in them:
 // wrapped at word boundaries, or anywhere in a word longer than the line.
@@ -250,6 +254,13 @@ Bloco Cabecalho(const Pecas& pecas, const Romaneio& r) {
                              metade, Qt::AlignLeft, negrito},
                             {contagem, metade, metade, Qt::AlignRight, texto}},
                            false, false);
+  if (!r.arquivo.isEmpty()) {
+    const QFileInfo arquivo(r.arquivo);
+    b.linhas << pecas.paragrafo(
+        QStringLiteral("Arquivo: %1, na pasta %2")
+            .arg(arquivo.fileName(), QDir::toNativeSeparators(arquivo.absolutePath())),
+        Folha::fonte(kRodape + 0.5));
+  }
   b.linhas << pecas.traco(0.6);
   b.juntas = int(b.linhas.size());
   return b;
@@ -292,11 +303,12 @@ Bloco ProdutosParaCarregar(const Pecas& pecas, const Romaneio& r) {
            << pecas.espaco(1) << TituloProdutos(pecas, c);
   b.juntas = int(b.linhas.size()) + 1;
   for (const ProdutoParaCarregar& produto : r.produtos) {
-    b.linhas << pecas.tabela(
-        {{produto.codigo, c.codigo, c.larguraCodigo, Qt::AlignLeft, texto},
-         {produto.descricao, c.descricao, c.larguraDescricao, Qt::AlignLeft, texto},
-         {produto.total.texto(pecas.regional()), c.quantidade, c.larguraQuantidade, Qt::AlignRight,
-          negrito}});
+    const QString descricao =
+        produto.foraDaLista ? produto.descricao + kMarcaForaDaLista : produto.descricao;
+    b.linhas << pecas.tabela({{produto.codigo, c.codigo, c.larguraCodigo, Qt::AlignLeft, texto},
+                              {descricao, c.descricao, c.larguraDescricao, Qt::AlignLeft, texto},
+                              {produto.total.texto(pecas.regional()), c.quantidade,
+                               c.larguraQuantidade, Qt::AlignRight, negrito}});
   }
   b.linhas << pecas.tabela({{QString(), c.codigo, c.larguraCodigo, Qt::AlignLeft, negrito},
                             {QStringLiteral("Total de unidades"), c.descricao, c.larguraDescricao,
@@ -385,28 +397,88 @@ Linha TituloCliente(const Pecas& pecas, int ordem, const ClienteRomaneio& client
           }};
 }
 
-void Venda(const Pecas& pecas, const ColunasItens& c, const VendaRomaneio& venda, Bloco& b) {
+Linha LinhaDeItem(const Pecas& pecas, const ColunasItens& c, const ItemRomaneio& item) {
   const QFont texto = Folha::fonte(kTexto);
   const QFont negrito = Folha::fonte(kTexto, true);
   const QLocale& regional = pecas.regional();
-  b.linhas << pecas.tabela(
-      {{QStringLiteral("Venda %1").arg(venda.numeroVenda), c.qtde,
-        c.lQtde + c.lCodigo + c.lDescricao, Qt::AlignLeft, negrito},
-       {QStringLiteral("Unitário"), c.unitario, c.lUnitario, Qt::AlignRight, negrito},
-       {QStringLiteral("Valor"), c.valor, c.lValor, Qt::AlignRight, negrito}});
-  for (const ItemRomaneio& item : venda.itens) {
-    b.linhas << pecas.tabela(
-        {{item.quantidade.texto(regional), c.qtde, c.lQtde, Qt::AlignRight, negrito},
-         {item.codigo, c.codigo, c.lCodigo, Qt::AlignLeft, texto},
-         {item.descricao, c.descricao, c.lDescricao, Qt::AlignLeft, texto},
-         {TextoValor(item.unitario, regional), c.unitario, c.lUnitario, Qt::AlignRight, texto},
-         {TextoValor(item.valor, regional), c.valor, c.lValor, Qt::AlignRight, texto}});
-  }
-  b.linhas << pecas.tabela(
-      {{QStringLiteral("Total da venda %1").arg(venda.numeroVenda), c.descricao,
-        c.unitario + c.lUnitario - c.descricao, Qt::AlignRight, negrito},
-       {TextoValor(venda.total, regional), c.valor, c.lValor, Qt::AlignRight, negrito}},
+  return pecas.tabela(
+      {{item.quantidade.texto(regional), c.qtde, c.lQtde, Qt::AlignRight, negrito},
+       {item.codigo, c.codigo, c.lCodigo, Qt::AlignLeft, texto},
+       {item.descricao, c.descricao, c.lDescricao, Qt::AlignLeft, texto},
+       {TextoValor(item.unitario, regional), c.unitario, c.lUnitario, Qt::AlignRight, texto},
+       {TextoValor(item.valor, regional), c.valor, c.lValor, Qt::AlignRight, texto}});
+}
+
+Linha Total(const Pecas& pecas, const ColunasItens& c, const QString& rotulo, Centavos valor) {
+  const QFont negrito = Folha::fonte(kTexto, true);
+  return pecas.tabela(
+      {{rotulo, c.descricao, c.unitario + c.lUnitario - c.descricao, Qt::AlignRight, negrito},
+       {TextoValor(valor, pecas.regional()), c.valor, c.lValor, Qt::AlignRight, negrito}},
       false, false);
+}
+
+void Venda(const Pecas& pecas, const ColunasItens& c, const VendaRomaneio& venda, Bloco& b) {
+  const QFont negrito = Folha::fonte(kTexto, true);
+  const QFont italico = Folha::fonte(kTexto, true, true);
+  b.linhas << pecas.paragrafo(QStringLiteral("Venda %1").arg(venda.numeroVenda), negrito, c.qtde,
+                              1);
+  b.linhas << pecas.tabela(
+      {{QStringLiteral("Qtde"), c.qtde, c.lQtde, Qt::AlignRight, negrito},
+       {QStringLiteral("Código"), c.codigo, c.lCodigo, Qt::AlignLeft, negrito},
+       {QStringLiteral("Descrição"), c.descricao, c.lDescricao, Qt::AlignLeft, negrito},
+       {QStringLiteral("Unitário"), c.unitario, c.lUnitario, Qt::AlignRight, negrito},
+       {QStringLiteral("Valor"), c.valor, c.lValor, Qt::AlignRight, negrito}},
+      true);
+  for (const ItemRomaneio& item : venda.itens) b.linhas << LinhaDeItem(pecas, c, item);
+  if (venda.itensForaDaLista.isEmpty()) {
+    b.linhas << Total(pecas, c, QStringLiteral("Total da venda %1").arg(venda.numeroVenda),
+                      venda.total);
+    return;
+  }
+  b.linhas << pecas.paragrafo(
+      QStringLiteral("Fora da lista dos motoristas (carregar e entregar também):"), italico, c.qtde,
+      1);
+  for (const ItemRomaneio& item : venda.itensForaDaLista) b.linhas << LinhaDeItem(pecas, c, item);
+  b.linhas << Total(pecas, c, QStringLiteral("Na lista"), venda.total)
+           << Total(pecas, c, QStringLiteral("Fora da lista"), venda.totalForaDaLista)
+           << Total(pecas, c, QStringLiteral("Total da venda %1").arg(venda.numeroVenda),
+                    venda.total + venda.totalForaDaLista);
+}
+
+// The open invoices the driver collects, as the completion published them.
+void Pendencias(const Pecas& pecas, const ColunasItens& c, const ClienteRomaneio& cliente,
+                Bloco& b) {
+  if (cliente.pendencias.isEmpty()) return;
+  const Folha& f = pecas.folha();
+  const QFont texto = Folha::fonte(kTexto);
+  const QFont negrito = Folha::fonte(kTexto, true);
+  const QLocale& regional = pecas.regional();
+  const double folga = f.mm(2);
+  const double lCampo = f.mm(24);
+  const double venda = c.qtde, fatura = venda + lCampo + folga, emissao = fatura + lCampo + folga;
+  const double pago = c.unitario;
+  const double valor = pago - folga - lCampo;
+  auto linha = [&](const QStringList& t, const QFont& fonte, bool faixa) {
+    return pecas.tabela({{t[0], venda, lCampo, Qt::AlignLeft, fonte},
+                         {t[1], fatura, lCampo, Qt::AlignLeft, fonte},
+                         {t[2], emissao, lCampo, Qt::AlignLeft, fonte},
+                         {t[3], valor, lCampo, Qt::AlignRight, fonte},
+                         {t[4], pago, c.lUnitario, Qt::AlignRight, fonte},
+                         {t[5], c.valor, c.lValor, Qt::AlignRight, fonte}},
+                        faixa);
+  };
+  b.linhas << pecas.espaco(1)
+           << pecas.paragrafo(QStringLiteral("Títulos a receber"), negrito, c.qtde, 1)
+           << linha({QStringLiteral("Venda"), QStringLiteral("Fatura"), QStringLiteral("Emissão"),
+                     QStringLiteral("Valor"), QStringLiteral("Pago"), QStringLiteral("Saldo")},
+                    negrito, true);
+  for (const PendenciaRomaneio& p : cliente.pendencias)
+    b.linhas << linha(
+        {QString::number(p.numeroVenda), p.numeroFat,
+         regional.toString(p.emissao, QLocale::ShortFormat), TextoValor(p.valor, regional),
+         TextoValor(p.pago, regional), TextoValor(p.saldo, regional)},
+        texto, false);
+  b.linhas << Total(pecas, c, QStringLiteral("Total a receber"), cliente.totalPendencias);
 }
 
 void Comodatos(const Pecas& pecas, const ColunasItens& c, const ClienteRomaneio& cliente,
@@ -444,11 +516,58 @@ Bloco Entrega(const Pecas& pecas, int ordem, const ClienteRomaneio& cliente) {
     if (!cliente.telefone.isEmpty())
       b.linhas << pecas.paragrafo(QStringLiteral("Fone: ") + cliente.telefone, texto, recuo);
   }
+  const QFont negrito = Folha::fonte(kTexto, true);
+  if (!cliente.formaPagto.isEmpty())
+    b.linhas << pecas.paragrafo(QStringLiteral("Pagamento: ") + cliente.formaPagto, negrito, recuo);
+  if (!cliente.contato.isEmpty())
+    b.linhas << pecas.paragrafo(QStringLiteral("Contato: ") + cliente.contato, texto, recuo);
+  if (!cliente.observacoes.isEmpty())
+    b.linhas << pecas.paragrafo(QStringLiteral("Observações: ") + cliente.observacoes, texto,
+                                recuo);
   b.linhas << pecas.espaco(1);
   b.juntas = int(b.linhas.size()) + 2;
   for (const VendaRomaneio& venda : cliente.vendas) Venda(pecas, c, venda, b);
+  Pendencias(pecas, c, cliente, b);
   Comodatos(pecas, c, cliente, b);
   b.continuacao << TituloCliente(pecas, ordem, cliente, QStringLiteral(" (continuação)"));
+  return b;
+}
+
+// The grand totals and the lines the loader and the driver sign, kept
+// together on the last page.
+Bloco Fechamento(const Pecas& pecas, const Romaneio& r) {
+  const Folha& f = pecas.folha();
+  const ColunasItens c = ColunasDasVendas(f);
+  const QFont negrito = Folha::fonte(kCliente, true);
+  const QFont texto = Folha::fonte(kTexto);
+  const QLocale& regional = pecas.regional();
+  Bloco b;
+  b.linhas << pecas.espaco(4) << pecas.traco(0.6);
+  auto total = [&](const QString& rotulo, Centavos valor) {
+    return pecas.tabela({{rotulo, 0, c.unitario + c.lUnitario, Qt::AlignRight, negrito},
+                         {TextoValor(valor, regional), c.valor, c.lValor, Qt::AlignRight, negrito}},
+                        false, false);
+  };
+  b.linhas << total(QStringLiteral("Total geral das vendas (%1)").arg(r.quantidadeVendas()),
+                    r.totalGeral());
+  if (r.totalPendencias() != 0)
+    b.linhas << total(QStringLiteral("Total a receber dos clientes"), r.totalPendencias());
+  const double metade = f.largura() / 2;
+  const double vao = f.mm(8);
+  const double assinatura = f.mm(14);
+  Linha assinaturas{assinatura + f.alturaTexto(QStringLiteral("Carregador"), texto, metade),
+                    [&f, texto, metade, vao, assinatura](QPainter& p, double y) {
+                      p.setPen(QPen(kTinta, f.mm(0.3)));
+                      const double linha = y + assinatura;
+                      p.drawLine(QPointF(0, linha), QPointF(metade - vao, linha));
+                      p.drawLine(QPointF(metade + vao, linha), QPointF(f.largura(), linha));
+                      f.texto(p, QStringLiteral("Carregador (conferiu a carga): nome, data e hora"),
+                              texto, {0, linha + f.mm(0.8)}, metade - vao);
+                      f.texto(p, QStringLiteral("Motorista (recebeu a carga): nome, data e hora"),
+                              texto, {metade + vao, linha + f.mm(0.8)}, metade - vao);
+                    }};
+  b.linhas << pecas.espaco(4) << assinaturas;
+  b.juntas = int(b.linhas.size());
   return b;
 }
 
@@ -465,6 +584,7 @@ QList<Bloco> Blocos(const Pecas& pecas, const Romaneio& r) {
   blocos << titulo;
   int ordem = 0;
   for (const ClienteRomaneio& cliente : r.clientes) blocos << Entrega(pecas, ++ordem, cliente);
+  blocos << Fechamento(pecas, r);
   return blocos;
 }
 

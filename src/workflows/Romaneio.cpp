@@ -6,6 +6,7 @@
 #include "db/salesperson_lock.h"
 #include "firebird_access/transaction.h"
 #include "platform/services.h"
+#include "workflows/CompletarRomaneio.h"
 #include "workflows/statements.h"
 
 #include <QCollator>
@@ -57,6 +58,19 @@ int Romaneio::quantidadeVendas() const {
   int vendas = 0;
   for (const ClienteRomaneio& cliente : clientes) vendas += int(cliente.vendas.size());
   return vendas;
+}
+
+Centavos Romaneio::totalGeral() const {
+  Centavos total = 0;
+  for (const ClienteRomaneio& cliente : clientes)
+    for (const VendaRomaneio& venda : cliente.vendas) total += venda.total + venda.totalForaDaLista;
+  return total;
+}
+
+Centavos Romaneio::totalPendencias() const {
+  Centavos total = 0;
+  for (const ClienteRomaneio& cliente : clientes) total += cliente.totalPendencias;
+  return total;
 }
 
 namespace {
@@ -260,6 +274,8 @@ Romaneio MontarRomaneio(const Bancos& bancos, const EstadoTrabalho& estado,
   SalespersonLock trava(estado.codVendedor, bancos.lista);
   action_log::step("leitura da lista");
   Romaneio romaneio = LerRomaneio(bancos, estado);
+  action_log::step("detalhes do romaneio");
+  CompletarRomaneio(bancos, estado, romaneio);
   trava.release();
   romaneio.codVendedor = estado.codVendedor;
   romaneio.nomeVendedor = nomeVendedor;

@@ -46,7 +46,22 @@ struct ItemRomaneio {
 struct VendaRomaneio {
   qint64 numeroVenda = 0;
   QList<ItemRomaneio> itens;  // in the order the products view shows them
-  Centavos total = 0;
+  Centavos total = 0;         // of `itens`
+  // The sale's lines in the sales database that the drivers' list leaves out
+  // (their product is not shown there), in line order: they go on the truck
+  // all the same.
+  QList<ItemRomaneio> itensForaDaLista;
+  Centavos totalForaDaLista = 0;
+};
+
+// An open invoice of the client as the loading completion published it.
+struct PendenciaRomaneio {
+  qint64 numeroVenda = 0;
+  QString numeroFat;
+  QDate emissao;
+  Centavos valor = 0;
+  Centavos pago = 0;
+  Centavos saldo = 0;
 };
 
 struct ComodatoRomaneio {
@@ -65,6 +80,10 @@ struct ClienteRomaneio {
   QString telefone;             // the first phone: ddd1, fone1, ramal1
   QList<VendaRomaneio> vendas;  // its entries, in list order
   QList<ComodatoRomaneio> comodatos;
+  // From the client's details as its first entry carries them.
+  QString formaPagto, contato, observacoes;
+  QList<PendenciaRomaneio> pendencias;  // published for the client, by sale
+  Centavos totalPendencias = 0;         // their balances
 };
 
 // One product to load: the items of the list with its group, code and
@@ -75,6 +94,7 @@ struct ProdutoParaCarregar {
   QString codigo;
   QString descricao;
   Quantidade total;
+  bool foraDaLista = false;  // lines the drivers' list leaves out
 };
 
 // What the loading sheet of a salesperson's list holds: the entries of the
@@ -87,13 +107,17 @@ struct Romaneio {
   QList<ClienteRomaneio> clientes;
   QList<ProdutoParaCarregar> produtos;  // by description
   Quantidade totalUnidades;
+  QString arquivo;  // the file the sheet is kept in, once known
 
   int quantidadeVendas() const;
+  // Every sale's lines, those the list leaves out included.
+  Centavos totalGeral() const;
+  Centavos totalPendencias() const;
 };
 
 // The worker of the loading sheet: holding the salesperson's lock, reads the
 // list of the state's salesperson for its dispatch date from the salesperson's
-// tables.
-// Writes no list data. Runs off the UI thread.
+// tables, and what the sheet adds to it (CompletarRomaneio.h). Writes no list
+// data. Runs off the UI thread.
 Romaneio MontarRomaneio(const Bancos& bancos, const EstadoTrabalho& estado,
                         const QString& nomeVendedor);

@@ -73,10 +73,26 @@ Romaneio RomaneioDeTeste() {
     p1 += Quantidade(1.5f);
     p2 += Quantidade(0.25f);
   }
+  // What a driver works from: the first client's details and open invoices,
+  // and a line of its first sale that the drivers' list leaves out.
+  ClienteRomaneio& primeiro = r.clientes.first();
+  primeiro.formaPagto = QStringLiteral("DINHEIRO");
+  primeiro.contato = QStringLiteral("MARIA (GERENTE)");
+  primeiro.observacoes = QStringLiteral("Receber o pagamento em dinheiro na entrega.");
+  VendaRomaneio& venda0 = primeiro.vendas.first();
+  venda0.itensForaDaLista << Item("P3", QStringLiteral("CAFÉ EM GRÃOS 1KG"), 18, 2500);
+  venda0.totalForaDaLista = venda0.itensForaDaLista.first().valor;
+  primeiro.pendencias << PendenciaRomaneio{900, "900/1", QDate(2023, 12, 1), 1000000, 0, 1000000}
+                      << PendenciaRomaneio{901,     "901/2", QDate(2023, 12, 8),
+                                           1650000, 25604,   1624396};
+  primeiro.totalPendencias = 1000000 + 1624396;
+  Quantidade p3 = Quantidade(18);
   r.produtos << ProdutoParaCarregar{"P1", "AÇÚCAR CRISTAL 5KG", p1}
-             << ProdutoParaCarregar{"P2", longa, p2};
+             << ProdutoParaCarregar{"P2", longa, p2}
+             << ProdutoParaCarregar{"P3", "CAFÉ EM GRÃOS 1KG", p3, true};
   r.totalUnidades = p1;
   r.totalUnidades += p2;
+  r.totalUnidades += p3;
   return r;
 }
 
@@ -96,11 +112,12 @@ class RomaneioSheetTest : public testing::Test {
 
 TEST_F(RomaneioSheetTest, TheSavedSheetHoldsHeaderProductsEveryDeliveryAndPageNumbers) {
   QLocale::setDefault(brasil);
-  const Romaneio r = RomaneioDeTeste();
+  Romaneio r = RomaneioDeTeste();
   const QString caminho = SalvarRomaneio(r);
   QLocale::setDefault(QLocale::c());
 
-  EXPECT_EQ(caminho, Pasta() + "/romaneio-7-2024-01-04-1015.pdf");
+  EXPECT_EQ(caminho, Pasta() + "/romaneio-7-2024-01-04-101530.pdf");
+  EXPECT_EQ(r.arquivo, caminho);
   const QString texto = TextoDoPdf(caminho);
   ASSERT_FALSE(texto.isEmpty());
 
@@ -108,10 +125,15 @@ TEST_F(RomaneioSheetTest, TheSavedSheetHoldsHeaderProductsEveryDeliveryAndPageNu
                             "Emitido em: 04/01/2024 10:15", "Saída: quinta-feira, 04/01/2024",
                             "Clientes: 24", "Vendas: 48", "Produtos para carregar", "Entregas"})
     EXPECT_TRUE(Contem(texto, QString(linha)));
+  EXPECT_TRUE(Contem(texto, "Arquivo: romaneio-7-2024-01-04-101530.pdf, na pasta " +
+                                QDir::toNativeSeparators(Pasta())));
   // The totals of the day, each on its product's line, by description.
   EXPECT_TRUE(Contem(texto, QRegularExpression("P1 +AÇÚCAR CRISTAL 5KG +72\\n")));
   EXPECT_TRUE(Contem(texto, QRegularExpression("P2 +CAFÉ TORRADO E MOÍDO EXTRA.* 12\\n")));
-  EXPECT_TRUE(Contem(texto, QRegularExpression("Total de unidades +84\\n")));
+  EXPECT_TRUE(Contem(texto, QRegularExpression("Total de unidades +102\\n")));
+  EXPECT_TRUE(Contem(
+      texto,
+      QRegularExpression("P3 +CAFÉ EM GRÃOS 1KG \\(fora da lista dos motoristas\\) +18\\n")));
   EXPECT_LT(texto.indexOf("AÇÚCAR"), texto.indexOf("CAFÉ"));
   EXPECT_TRUE(Contem(texto, QString("FIMDADESCRIÇÃO"))) << "a long description is wrapped, not cut";
 
@@ -129,7 +151,29 @@ TEST_F(RomaneioSheetTest, TheSavedSheetHoldsHeaderProductsEveryDeliveryAndPageNu
   }
   EXPECT_TRUE(Contem(texto, QRegularExpression("1,5 +P1 +AÇÚCAR CRISTAL 5KG +10,25 +15,38")));
   EXPECT_TRUE(Contem(texto, QRegularExpression("0,25 +P2 +CAFÉ.* 1.234,50 +308,63")));
-  EXPECT_TRUE(Contem(texto, QRegularExpression("Total da venda 16777216 +324,01")));
+  EXPECT_TRUE(Contem(texto, QRegularExpression("Total da venda 16777217 +324,01")));
+  // Every table of items has its column headers.
+  EXPECT_EQ(texto.count(QRegularExpression("Qtde +Código +Descrição +Unitário +Valor")), 48);
+  // The first client: payment, contact, notes; the line left out of the list,
+  // loaded and delivered all the same; the invoices to collect.
+  for (const char* parte :
+       {"Pagamento: DINHEIRO", "Contato: MARIA (GERENTE)",
+        "Observações: Receber o pagamento em dinheiro na entrega.",
+        "Fora da lista dos motoristas (carregar e entregar também):", "Títulos a receber"})
+    EXPECT_TRUE(Contem(texto, QString(parte)));
+  EXPECT_TRUE(Contem(texto, QRegularExpression("18 +P3 +CAFÉ EM GRÃOS 1KG +25,00 +450,00")));
+  EXPECT_TRUE(Contem(texto, QRegularExpression("Na lista +324,01\\n")));
+  EXPECT_TRUE(Contem(texto, QRegularExpression("Fora da lista +450,00\\n")));
+  EXPECT_TRUE(Contem(texto, QRegularExpression("Total da venda 16777216 +774,01\\n")));
+  EXPECT_TRUE(
+      Contem(texto, QRegularExpression("901 +901/2 +08/12/2023 +16.500,00 +256,04 +16.243,96\\n")));
+  EXPECT_TRUE(Contem(texto, QRegularExpression("Total a receber +26.243,96\\n")));
+  // At the end the totals, and the lines the loader and the driver sign.
+  EXPECT_TRUE(Contem(texto, QRegularExpression("Total geral das vendas \\(48\\) +16.002,48\\n")));
+  EXPECT_TRUE(Contem(texto, QRegularExpression("Total a receber dos clientes +26.243,96\\n")));
+  EXPECT_TRUE(Contem(texto, QRegularExpression("Carregador \\(conferiu a carga\\).*Motorista "
+                                               "\\(recebeu a carga\\)")));
+  EXPECT_GT(texto.lastIndexOf("Motorista (recebeu a carga)"), texto.lastIndexOf("Entregue"));
   EXPECT_TRUE(Contem(texto, QString("RUA SÃO JOÃO, 10, FUNDOS - CENTRO - LAGES/SC")));
   EXPECT_TRUE(Contem(texto, QString("Fone: (49) 32221234")));
   EXPECT_TRUE(Contem(texto, QRegularExpression("1 +FREEZER HORIZONTAL +METALFRIO")));
@@ -162,18 +206,24 @@ TEST_F(RomaneioSheetTest, TheFolderIsMadeAndSheetsOfMoreThanNinetyDaysGo) {
   criar("outro.pdf");
   SalvarRomaneio(r);
   EXPECT_EQ(QDir(Pasta()).entryList(QDir::Files, QDir::Name),
-            QStringList({"outro.pdf", "romaneio-7-2024-01-04-1015.pdf", nome(89)}));
+            QStringList({"outro.pdf", "romaneio-7-2024-01-04-101530.pdf", nome(89)}));
 
-  // Made again within the minute, the sheet replaces that minute's.
+  // Made again within the second, the sheet keeps the first one.
   r.clientes.clear();
   SalvarRomaneio(r);
   EXPECT_TRUE(
-      Contem(TextoDoPdf(Pasta() + "/romaneio-7-2024-01-04-1015.pdf"), QString("Clientes: 0")));
+      Contem(TextoDoPdf(Pasta() + "/romaneio-7-2024-01-04-101530.pdf"), QString("Clientes: 1")));
+  EXPECT_TRUE(
+      Contem(TextoDoPdf(Pasta() + "/romaneio-7-2024-01-04-101530-2.pdf"), QString("Clientes: 0")));
+
+  // Named by the dispatch date, not by the day it is made.
+  r.dataSaida = kSaida.addDays(1);
+  EXPECT_EQ(QFileInfo(SalvarRomaneio(r)).fileName(), "romaneio-7-2024-01-05-101530.pdf");
 
   QDir(raiz.path()).removeRecursively();
   ASSERT_TRUE(QDir().mkpath(raiz.path()));
   SalvarRomaneio(r);
-  EXPECT_TRUE(QFileInfo::exists(Pasta() + "/romaneio-7-2024-01-04-1015.pdf"));
+  EXPECT_TRUE(QFileInfo::exists(Pasta() + "/romaneio-7-2024-01-05-101530.pdf"));
 }
 
 TEST_F(RomaneioSheetTest, AFolderThatCannotBeMadeIsTold) {
@@ -181,7 +231,8 @@ TEST_F(RomaneioSheetTest, AFolderThatCannotBeMadeIsTold) {
   ASSERT_TRUE(ocupando.open(QIODevice::WriteOnly));
   ocupando.close();
   try {
-    SalvarRomaneio(RomaneioDeTeste());
+    Romaneio r = RomaneioDeTeste();
+    SalvarRomaneio(r);
     FAIL() << "saved";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(QString::fromStdString(e.what()),

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kArquivo = QStringLiteral("romaneio-7-2024-01-04-1015.pdf");
+const QString kArquivo = QStringLiteral("romaneio-7-2024-01-04-101530.pdf");
 
 // JOAO's list of the day (lists_screen.h) grown to several pages: clients with
 // accents, a client the sales database has no delivery data of, fractional
@@ -118,6 +118,69 @@ TEST_F(RomaneioUiTest, TheSheetIsKeptWhateverThePrintDialogAnswers) {
     for (int i = 0; i < paginas.size(); ++i)
       EXPECT_TRUE(Contem(paginas[i], QString("Página %1 de %2").arg(i + 1).arg(paginas.size())));
   }
+}
+
+// What a driver and a loader work from, read back from the sheet against
+// both databases: the client's payment form, contact and notes; a sale's
+// lines whose product the drivers' list does not show, listed apart and
+// added to the products to load; the invoices published for the client; the
+// grand total, which is the sales database's total of the listed sales.
+TEST_F(RomaneioUiTest, TheSheetHoldsWhatTheDriverAndTheLoaderNeed) {
+  Executar(vendas,
+           "INSERT INTO CadClientesDetNuviTerra (CodCliente, Contato, Observacoes, FormaPagto) "
+           "VALUES (1, 'MARIA (GERENTE)', 'Receber o pagamento em dinheiro na entrega.', "
+           "'DINHEIRO')");
+  Executar(vendas,
+           "INSERT INTO VendasItens (NumeroVenda, NumeroLanc, CodGrupo, CodProduto, Descricao, "
+           "Quantidade, ValorUnitItem, ValorTotalItem) "
+           "VALUES (16777217, 3, '1', 'C9', 'CAFÉ EM GRÃOS 1KG', 18, 25.5, 459)");
+  Executar(vendas,
+           "INSERT INTO CadProdutosSomaEnt (CodGrupo, CodProduto, ExibirNoApp) "
+           "VALUES ('1', 'C9', 'N')");
+  AbrirListaDoJoao();
+  ASSERT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaItens7 WHERE codproduto = 'C9'"), 0)
+      << "the drivers' list leaves the line out";
+  // As a completion published them for the client.
+  Executar(lista,
+           "INSERT INTO PendenciasCli7 (NumeroVenda, NumeroCli, DataEmissao, QtdeItens, ValorFat, "
+           "ValorPagto, Saldo, NumeroFat) VALUES (501, 1, '2023-12-08', 3, 16500, 256.04, "
+           "16243.96, '501/2')");
+
+  Clicar(tela->SpeedButtonRomaneio);
+  BackgroundAction::waitUntilIdle();
+  ASSERT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
+  const QString texto = TextoDoPdf(Salvo());
+  ASSERT_FALSE(texto.isEmpty());
+
+  for (const char* parte :
+       {"Pagamento: DINHEIRO", "Contato: MARIA (GERENTE)",
+        "Observações: Receber o pagamento em dinheiro na entrega.",
+        "Fora da lista dos motoristas (carregar e entregar também):", "Títulos a receber"})
+    EXPECT_TRUE(Contem(texto, QString(parte)));
+  EXPECT_TRUE(Contem(texto, QRegularExpression("18 +C9 +CAFÉ EM GRÃOS 1KG +25,50 +459,00")));
+  EXPECT_TRUE(Contem(texto, QRegularExpression("Fora da lista +459,00\\n")));
+  EXPECT_TRUE(Contem(texto, QRegularExpression("Total da venda 16777217 +2.943,00\\n")));
+  EXPECT_TRUE(Contem(
+      texto,
+      QRegularExpression("C9 +CAFÉ EM GRÃOS 1KG \\(fora da lista dos motoristas\\) +18\\n")));
+  EXPECT_TRUE(
+      Contem(texto, QRegularExpression("501 +501/2 +08/12/2023 +16.500,00 +256,04 +16.243,96\\n")));
+  EXPECT_TRUE(Contem(texto, QRegularExpression("Total a receber +16.243,96\\n")));
+  EXPECT_TRUE(Contem(texto, QRegularExpression("Total a receber dos clientes +16.243,96\\n")));
+  EXPECT_TRUE(Contem(texto, QString("Motorista (recebeu a carga)")));
+
+  QStringList vendasDaLista;
+  for (const qint64 venda : Tags(tela->ListViewClientes)) vendasDaLista << QString::number(venda);
+  const Centavos totalDasVendas =
+      Valor(vendas,
+            "SELECT CAST(SUM(ValorTotalItem) * 100 AS BIGINT) FROM VendasItens WHERE "
+            "NumeroVenda IN (" +
+                vendasDaLista.join(',') + ")")
+          .toLongLong();
+  EXPECT_GT(totalDasVendas, 0);
+  EXPECT_TRUE(Contem(
+      texto, QRegularExpression("Total geral das vendas \\(17\\) +" +
+                                QRegularExpression::escape(TextoValor(totalDasVendas)) + "\\n")));
 }
 
 TEST_F(RomaneioUiTest, TheButtonStandsUnderTheLoadingButtonOnlyBesideEntries) {
