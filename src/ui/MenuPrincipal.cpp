@@ -20,6 +20,7 @@
 #include "ui/romaneio_sheet.h"
 #include "workflows/CarregamentoCompleto.h"
 #include "workflows/ListaVendedores.h"
+#include "workflows/NomearClientesSemDados.h"
 #include "workflows/TrocaVendedor.h"
 
 #include <QCloseEvent>
@@ -736,7 +737,9 @@ void TMenuPrincipalForm1::ListViewVendedoresItemClickEx(QObject*, int) {
   const bool iniciada = BackgroundAction::start<ListaPreparada>(
       this,
       [&modulos = modulos_, estado, codigo = vendedor.tag, bras = vendedor.tagString] {
-        return PrepararListaVendedor(modulos.bancos(), *estado, codigo, bras);
+        ListaPreparada lista = PrepararListaVendedor(modulos.bancos(), *estado, codigo, bras);
+        NomearClientesSemDados(modulos.bancos(), lista.clientes);
+        return lista;
       },
       [this, tomarVendedor, codigo = vendedor.tag,
        nome = vendedor.text1.trimmed()](const ListaPreparada& lista) {
@@ -1037,7 +1040,11 @@ void TMenuPrincipalForm1::SpeedButton4Click(QObject*) {
   const bool vendedoresHabilitados = ListViewVendedores->isEnabled();
   const bool iniciada = BackgroundAction::start<Clientes>(
       this,
-      [&modulos = modulos_, estado = estado_] { return TrocarVendedor(modulos.bancos(), estado); },
+      [&modulos = modulos_, estado = estado_] {
+        Clientes clientes = TrocarVendedor(modulos.bancos(), estado);
+        if (clientes) NomearClientesSemDados(modulos.bancos(), *clientes);
+        return clientes;
+      },
       [this, vendedoresHabilitados](const Clientes& clientes) {
         ControlesDaTroca(true, vendedoresHabilitados);
         TrocaConcluida(clientes);

@@ -364,6 +364,9 @@ ColunasItens ColunasDasVendas(const Folha& f) {
 QString TituloDoCliente(const ClienteRomaneio& cliente) {
   if (!cliente.semDados) return cliente.texto;
   const QString numero = cliente.numero ? QString::number(*cliente.numero) : QString();
+  if (!cliente.nomeNasVendas.isEmpty())
+    return QStringLiteral("%1 - %2 (sem dados de cadastro na lista)")
+        .arg(numero, cliente.nomeNasVendas);
   return QStringLiteral("%1 - (sem dados de cadastro na lista)").arg(numero);
 }
 

@@ -59,7 +59,8 @@ QList<ItemCliente> ItensClientesAServir(db::Query& bloco) {
   for (const Lancamento& l : lancamentos) {
     const auto achado =
         l.cliente ? primeiroCadastro.constFind(*l.cliente) : primeiroCadastro.cend();
-    itens.append({achado != primeiroCadastro.cend() ? *achado : QStringLiteral(" - "), l.venda});
+    const bool semDados = achado == primeiroCadastro.cend();
+    itens.append({semDados ? QStringLiteral(" - ") : *achado, l.venda, l.cliente, semDados});
   }
   return itens;
 }

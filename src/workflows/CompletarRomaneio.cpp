@@ -3,6 +3,7 @@
 #include "db/TabelasVendedor.h"
 #include "firebird_access/query.h"
 #include "firebird_access/transaction.h"
+#include "workflows/NomearClientesSemDados.h"
 #include "workflows/sales_sets.h"
 #include "workflows/statements.h"
 
@@ -165,6 +166,16 @@ void SomarForaDaLista(Romaneio& romaneio) {
                    });
 }
 
+// A client the list has no data of is named as the sales database knows it.
+void NomearSemDados(const Bancos& bancos, Romaneio& romaneio) {
+  QList<int> numeros;
+  for (const ClienteRomaneio& cliente : romaneio.clientes)
+    if (cliente.semDados && cliente.numero) numeros.append(int(*cliente.numero));
+  const QHash<qint64, QString> nomes = NomesNasVendas(bancos, numeros);
+  for (ClienteRomaneio& cliente : romaneio.clientes)
+    if (cliente.semDados && cliente.numero) cliente.nomeNasVendas = nomes.value(*cliente.numero);
+}
+
 }  // namespace
 
 void CompletarRomaneio(const Bancos& bancos, const EstadoTrabalho& estado, Romaneio& romaneio) {
@@ -182,4 +193,5 @@ void CompletarRomaneio(const Bancos& bancos, const EstadoTrabalho& estado, Roman
   }
   IncluirForaDaLista(bancos, romaneio, daLista);
   SomarForaDaLista(romaneio);
+  NomearSemDados(bancos, romaneio);
 }

@@ -21,8 +21,10 @@ struct AvisosDaLista {
 
 // A client still to be served, as the clients list shows it.
 struct ItemCliente {
-  QString texto;       // numerocli + " - " + nome
+  QString texto;       // numerocli + " - " + nome; " - " without the client's data
   qint64 numeroVenda;  // the entry's sale, exact
+  std::optional<qint64> numeroCli = std::nullopt;  // the entry's client
+  bool semDados = false;                           // no row in the salesperson's client table
 };
 
 // Builds the delivery list of the state's salesperson for its dispatch date:

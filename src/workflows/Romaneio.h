@@ -76,6 +76,7 @@ struct ClienteRomaneio {
   QString texto;                 // as the clients list shows it: numerocli " - " nome, or " - "
   std::optional<qint64> numero;  // the entries' numerocli
   bool semDados = false;         // no row in the salesperson's client table
+  QString nomeNasVendas;         // then: the name the sales database knows, if any
   QString endereco, numeroEndereco, complemento, bairro, cidade, uf;
   QString telefone;             // the first phone: ddd1, fone1, ramal1
   QList<VendaRomaneio> vendas;  // its entries, in list order

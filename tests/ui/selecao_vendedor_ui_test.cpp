@@ -63,6 +63,37 @@ TEST_F(SelecaoVendedorUiTest, ClientsToServeWithTheirCountAndTheLoadingButton) {
   EXPECT_TRUE(tela->ListViewClientes->isEnabled());
 }
 
+// A list that carries no client data (a vendedorbras salesperson's) names
+// every client by its number and the name the sales database knows, marked;
+// so does the list a swap rebuilds.
+TEST_F(SelecaoVendedorUiTest, ClientsWithoutListDataShowTheirNumberAndTheSalesName) {
+  Vendedor(8, "RITA", "True");
+  CriarTabelasDoVendedor(8);
+  Venda(600, 1, relogio.hoje, "RITA");
+  Venda(601, 2, relogio.hoje, "RITA");
+  Venda(602, 77, relogio.hoje, "RITA");  // a client the sales database does not know
+  AbrirTela();
+  Clicar("RITA");
+  BackgroundAction::waitUntilIdle();
+  ASSERT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
+  QStringList textos = Textos(tela->ListViewClientes);
+  textos.sort();
+  EXPECT_EQ(textos, (QStringList{"1 - ANA (sem dados de cadastro na lista)",
+                                 "2 - BETO (sem dados de cadastro na lista)",
+                                 "77 - (sem dados de cadastro na lista)"}));
+
+  AbrirCliente("1 - ANA (sem dados de cadastro na lista)");
+  TelaListasTest::Clicar(tela->SpeedButton3);
+  ASSERT_TRUE(
+      tela->ListViewTrocaVendedor->clickItem(IndiceDe(tela->ListViewTrocaVendedor, "JOAO")));
+  TelaListasTest::Clicar(tela->SpeedButton4);
+  BackgroundAction::waitUntilIdle();
+  textos = Textos(tela->ListViewClientes);
+  textos.sort();
+  EXPECT_EQ(textos, (QStringList{"2 - BETO (sem dados de cadastro na lista)",
+                                 "77 - (sem dados de cadastro na lista)"}));
+}
+
 // All released or none at all: the notice instead of the list.
 TEST_F(SelecaoVendedorUiTest, NothingToServeShowsTheNotice) {
   AbrirTela();
