@@ -5,9 +5,11 @@
 // from the benchmarks' heavy day, and its items topped up to 2,171 by
 // repeating some of them; the lock's connection is open already, as the
 // salesperson's selection left it. Then, at 0, 1, 5 and 20 ms, the program reads the sheet
-// (MontarRomaneio: the lock and the four list tables) and saves its PDF
+// (MontarRomaneio: the lock, the five list tables and the sales lines) and saves its PDF
 // (SalvarRomaneio). Side by side, the floor of the read on Firebird's own
-// interfaces: the same four statements in one transaction, no lock.
+// interfaces: the same seven list statements in one transaction, no lock
+// (the sheet's read of the sales lines the list leaves out goes to the local
+// sales server and is not in it).
 //
 // Goals: the sheet (read and PDF) within 2 s at 20 ms; the read, but for the
 // salesperson lock (timed alone), at most 1.5 times the floor at every
@@ -74,6 +76,18 @@ std::size_t pisoLeitura(bench::RawDatabase& lista) {
         "FROM listaitens" +
             n,
         "SELECT numerocli, produto, marca, quantidade FROM cadclientescomod" + n})
+    linhas += bench::RawStatement(lista, tra, sql).rows(tra).size();
+  // What the sheet adds for the driver and the loader: the entries' details,
+  // the list's item lines, the published invoices.
+  linhas +=
+      bench::RawStatement(lista, tra,
+                          "SELECT numerovenda, formapagto, contato, observacoes FROM "
+                          "listalancamentos" +
+                              n + " WHERE datasaida = ?")({bench::RawValue::ofDate(kDispatchDate)})
+          .rows(tra)
+          .size();
+  for (const std::string& sql :
+       {"SELECT numerovenda, numerolanc FROM listaitens" + n, "SELECT * FROM pendenciascli" + n})
     linhas += bench::RawStatement(lista, tra, sql).rows(tra).size();
   tra->commit(&lista.status());
   return linhas;

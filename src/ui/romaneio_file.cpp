@@ -1,6 +1,5 @@
 #include "ui/romaneio_file.h"
 
-#include "platform/dated_files.h"
 #include "platform/fixed_paths.h"
 #include "ui/romaneio_sheet.h"
 
@@ -20,12 +19,16 @@ std::runtime_error Falha(const QString& texto) {
   return std::runtime_error(texto.toStdString());
 }
 
-// By the date in the name: the dispatch date, or the day it was made in the
-// names of earlier versions (four digits of time).
+// By the day each was made, its file's time: the name carries the dispatch
+// date, which may lie far back for a sheet made today.
 void RemoverAntigos(const QString& pasta, const QDate& hoje) {
   static const QRegularExpression nome(
-      QStringLiteral("^romaneio-\\d+-(?<day>\\d{4}-\\d{2}-\\d{2})-(\\d{4}|\\d{6}(-\\d+)?)\\.pdf$"));
-  platform::removeDatedFilesBefore(pasta, nome, hoje.addDays(-(kDiasGuardados - 1)));
+      QStringLiteral("^romaneio-\\d+-\\d{4}-\\d{2}-\\d{2}-(\\d{4}|\\d{6}(-\\d+)?)\\.pdf$"));
+  const QDate maisAntigo = hoje.addDays(-(kDiasGuardados - 1));
+  const QFileInfoList arquivos = QDir(pasta).entryInfoList(QDir::Files);
+  for (const QFileInfo& arquivo : arquivos)
+    if (nome.match(arquivo.fileName()).hasMatch() && arquivo.lastModified().date() < maisAntigo)
+      QFile::remove(arquivo.filePath());
 }
 
 // Written beside its final name and renamed once complete, so that the folder

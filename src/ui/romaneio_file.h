@@ -8,8 +8,8 @@
 // folder (platform::romaneioDirectoryPath()), one per sheet made, named
 // romaneio-<código>-<AAAA-MM-DD>-<HHMMSS>.pdf after the salesperson, the
 // dispatch date and the time it was made; a name taken already gets "-2",
-// "-3", ... before ".pdf". Those of a dispatch date more than kDiasGuardados
-// days before the day the next one is saved go then.
+// "-3", ... before ".pdf". Those made more than kDiasGuardados days before
+// the day the next one is saved (by their files' time) go then.
 constexpr int kDiasGuardados = 90;
 
 // The first name of the sheet that no file in the folder has.

@@ -273,9 +273,15 @@ Romaneio MontarRomaneio(const Bancos& bancos, const EstadoTrabalho& estado,
   action_log::step("trava do vendedor");
   SalespersonLock trava(estado.codVendedor, bancos.lista);
   action_log::step("leitura da lista");
-  Romaneio romaneio = LerRomaneio(bancos, estado);
-  action_log::step("detalhes do romaneio");
-  CompletarRomaneio(bancos, estado, romaneio);
+  Romaneio romaneio;
+  {
+    // The sheet and what it adds read one snapshot of the list.
+    db::Transaction leitura(bancos.lista.conexao);
+    romaneio = LerRomaneio(bancos, estado);
+    action_log::step("detalhes do romaneio");
+    CompletarRomaneio(bancos, estado, romaneio);
+    leitura.commit();
+  }
   trava.release();
   romaneio.codVendedor = estado.codVendedor;
   romaneio.nomeVendedor = nomeVendedor;

@@ -194,16 +194,21 @@ TEST_F(RomaneioSheetTest, TheFolderIsMadeAndSheetsOfMoreThanNinetyDaysGo) {
   Romaneio r = RomaneioDeTeste();
   r.clientes.resize(1);
   ASSERT_TRUE(QDir().mkpath(Pasta()));
-  const auto criar = [&](const QString& nome) {
+  // Made that many days before the sheet: its file's time says so, whatever
+  // the dispatch date in its name.
+  const auto criar = [&](const QString& nome, int dias) {
     QFile f(Pasta() + "/" + nome);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.setFileTime(QDateTime(kSaida.addDays(-dias), QTime(12, 0)),
+                              QFileDevice::FileModificationTime));
   };
   const auto nome = [](int dias) {
-    return "romaneio-9-" + kSaida.addDays(-dias).toString("yyyy-MM-dd") + "-0800.pdf";
+    return "romaneio-9-" + kSaida.addDays(-dias).toString("yyyy-MM-dd") + "-080000.pdf";
   };
-  criar(nome(90));
-  criar(nome(89));
-  criar("outro.pdf");
+  criar(nome(90), 90);
+  criar(nome(89), 89);
+  criar("romaneio-9-2023-01-01-0800.pdf", 95);  // as earlier versions named them
+  criar("outro.pdf", 400);
   SalvarRomaneio(r);
   EXPECT_EQ(QDir(Pasta()).entryList(QDir::Files, QDir::Name),
             QStringList({"outro.pdf", "romaneio-7-2024-01-04-101530.pdf", nome(89)}));
@@ -216,14 +221,16 @@ TEST_F(RomaneioSheetTest, TheFolderIsMadeAndSheetsOfMoreThanNinetyDaysGo) {
   EXPECT_TRUE(
       Contem(TextoDoPdf(Pasta() + "/romaneio-7-2024-01-04-101530-2.pdf"), QString("Clientes: 0")));
 
-  // Named by the dispatch date, not by the day it is made.
+  // Named by the dispatch date, not by the day it is made; one of a date long
+  // past is kept all the same.
   r.dataSaida = kSaida.addDays(1);
   EXPECT_EQ(QFileInfo(SalvarRomaneio(r)).fileName(), "romaneio-7-2024-01-05-101530.pdf");
+  r.dataSaida = kSaida.addDays(-200);
+  EXPECT_TRUE(QFileInfo::exists(SalvarRomaneio(r)));
 
   QDir(raiz.path()).removeRecursively();
   ASSERT_TRUE(QDir().mkpath(raiz.path()));
-  SalvarRomaneio(r);
-  EXPECT_TRUE(QFileInfo::exists(Pasta() + "/romaneio-7-2024-01-05-101530.pdf"));
+  EXPECT_TRUE(QFileInfo::exists(SalvarRomaneio(r)));
 }
 
 TEST_F(RomaneioSheetTest, AFolderThatCannotBeMadeIsTold) {
