@@ -7,9 +7,9 @@
 // salesperson's selection left it. Then, at 0, 1, 5 and 20 ms, the program reads the sheet
 // (MontarRomaneio: the lock, the five list tables and the sales lines) and saves its PDF
 // (SalvarRomaneio). Side by side, the floor of the read on Firebird's own
-// interfaces: the same seven list statements in one transaction, no lock
-// (the sheet's read of the sales lines the list leaves out goes to the local
-// sales server and is not in it).
+// interfaces: the same seven list statements in one transaction, no lock,
+// and the lines of the sheet's sales read from the (local) sales server in
+// one request, as the sheet reads them to find those the list leaves out.
 //
 // Goals: the sheet (read and PDF) within 2 s at 20 ms; the read, but for the
 // salesperson lock (timed alone), at most 1.5 times the floor at every
@@ -56,17 +56,18 @@ db::ConnectionSettings peloProxy(db::ConnectionSettings s, const TcpProxy& proxy
   return s;
 }
 
-// The floor: the rows the sheet is made of, read in one transaction.
-std::size_t pisoLeitura(bench::RawDatabase& lista) {
+// The floor: the rows the sheet is made of, read in one transaction of the
+// list, and the lines of its sales in one request of the sales side.
+std::size_t pisoLeitura(bench::RawDatabase& lista, bench::RawDatabase& vendas) {
   const std::string n = std::to_string(kSalesperson);
   Firebird::ITransaction* tra = lista.startTransaction();
   std::size_t linhas = 0;
-  linhas +=
+  const std::vector<bench::RawRow> lancamentos =
       bench::RawStatement(lista, tra,
                           "SELECT numerocli, numerovenda, liberado FROM listalancamentos" + n +
                               " WHERE datasaida = ?")({bench::RawValue::ofDate(kDispatchDate)})
-          .rows(tra)
-          .size();
+          .rows(tra);
+  linhas += lancamentos.size();
   for (const std::string& sql :
        {"SELECT numerocli, nome, endereco, numero, complemento, bairro, cidade, uf, ddd1, fone1, "
         "ramal1 FROM cadclientesent" +
@@ -90,6 +91,19 @@ std::size_t pisoLeitura(bench::RawDatabase& lista) {
        {"SELECT numerovenda, numerolanc FROM listaitens" + n, "SELECT * FROM pendenciascli" + n})
     linhas += bench::RawStatement(lista, tra, sql).rows(tra).size();
   tra->commit(&lista.status());
+  std::string numeros;
+  for (const bench::RawRow& lancamento : lancamentos)
+    numeros += (numeros.empty() ? "" : ",") + std::to_string(lancamento[1].asInteger());
+  if (!numeros.empty()) {
+    linhas +=
+        bench::RawStatement(vendas,
+                            "SELECT numerovenda, numerolanc, codgrupo, codproduto, descricao, "
+                            "quantidade, valorunititem, valortotalitem FROM vendasitens "
+                            "WHERE numerovenda IN (" +
+                                numeros + ") ORDER BY numerovenda, numerolanc")
+            .rows()
+            .size();
+  }
   return linhas;
 }
 
@@ -162,8 +176,9 @@ int main(int argc, char** argv) {
         }
         m.pdf = std::min(m.pdf, bench::secondsOf([&] { arquivo = SalvarRomaneio(romaneio); }));
         bench::RawDatabase piso(remota);
+        bench::RawDatabase pisoVendas(pesado.sales->settings());
         proxy.resetExchanges();
-        const double tempoPiso = bench::secondsOf([&] { pisoLeitura(piso); });
+        const double tempoPiso = bench::secondsOf([&] { pisoLeitura(piso, pisoVendas); });
         if (tempoPiso < m.piso) {
           m.piso = tempoPiso;
           m.trocasPiso = proxy.exchanges();
