@@ -92,8 +92,10 @@ std::size_t pisoLeitura(bench::RawDatabase& lista, bench::RawDatabase& vendas) {
     linhas += bench::RawStatement(lista, tra, sql).rows(tra).size();
   tra->commit(&lista.status());
   std::string numeros;
-  for (const bench::RawRow& lancamento : lancamentos)
-    numeros += (numeros.empty() ? "" : ",") + std::to_string(lancamento[1].asInteger());
+  for (const bench::RawRow& lancamento : lancamentos) {
+    if (!numeros.empty()) numeros += ',';
+    numeros += std::to_string(lancamento[1].asInteger());
+  }
   if (!numeros.empty()) {
     linhas +=
         bench::RawStatement(vendas,
