@@ -128,6 +128,21 @@ else()
   ")
 endif()
 
+# Qt's own dialogs (the print dialog) in the operator's language: Qt's
+# translation of its own texts, in translations/ beside the program, where it
+# looks first. A .qm file is the same on every platform: a Linux build
+# machine takes it from Debian's Qt 6 translations of the same Qt version.
+set(EXPEDICAO_QTBASE_PT_BR)
+foreach(folder "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}" /usr/share/qt6/translations)
+  if(NOT EXPEDICAO_QTBASE_PT_BR AND EXISTS "${folder}/qtbase_pt_BR.qm")
+    set(EXPEDICAO_QTBASE_PT_BR "${folder}/qtbase_pt_BR.qm")
+  endif()
+endforeach()
+if(NOT EXPEDICAO_QTBASE_PT_BR)
+  message(FATAL_ERROR "qtbase_pt_BR.qm not found (Debian: qt6-translations-l10n)")
+endif()
+install(FILES "${EXPEDICAO_QTBASE_PT_BR}" DESTINATION bin/translations)
+
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Expedicao")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_DISPLAY_NAME "Expedição")
