@@ -3,8 +3,10 @@
 #include "platform/log.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 InstanceLock::InstanceLock(const QString& path) : file_(std::make_unique<QLockFile>(path)) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
   // Never stale by age: a copy that runs for days keeps it.
   file_->setStaleLockTime(0);
   if (file_->tryLock(0)) {

@@ -27,6 +27,19 @@ QString clientLibraryName() {
 #endif
 }
 
+// The account's name as one folder's name on every platform: what Windows
+// forbids in a file name becomes "_", and a "_" goes before a leading dot
+// and after a trailing dot or space (so ".." names no other folder).
+QString accountFolder() {
+  QString name = services().account;
+  for (QChar& c : name)
+    if (c < QChar(0x20) || QStringLiteral("\\/:*?\"<>|").contains(c)) c = QLatin1Char('_');
+  if (name.isEmpty() || name.startsWith(QLatin1Char('.'))) name.prepend(QLatin1Char('_'));
+  if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+    name.append(QLatin1Char('_'));
+  return name;
+}
+
 }  // namespace
 
 QString iniFilePath() {
@@ -50,15 +63,17 @@ QString installationSettingsPath() {
 }
 
 QString logDirectoryPath() {
-  return belowRoot(QStringLiteral("Log"));
+  return belowRoot(QStringLiteral("Log/") + accountFolder());
 }
 
 QString romaneioDirectoryPath() {
-  return belowRoot(QStringLiteral("Romaneios"));
+  return belowRoot(QStringLiteral("Romaneios/") + accountFolder());
 }
 
+// In the operator's own folder: each operator of a machine runs one copy,
+// and the root, the administrators', takes no file of an operator's.
 QString instanceLockPath() {
-  return belowRoot(QStringLiteral("expedicao.lock"));
+  return QDir(logDirectoryPath()).filePath(QStringLiteral("expedicao.lock"));
 }
 
 QString localDeliveryListPath() {

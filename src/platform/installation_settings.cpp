@@ -40,7 +40,7 @@ InstallationSettings InstallationSettings::load(const QString& path) {
   if (!file.open(QIODevice::ReadOnly))
     refuse(QStringLiteral("Não foi possível ler o arquivo de configuração da instalação %1: %2")
                .arg(path, file.errorString()));
-  requireOwnerOnly(file, path);
+  requireProtectedSecret(file, path);
   const IniFile ini = IniFile::parse(file.readAll());
   InstallationSettings settings;
   settings.salesUser = ini.value(QStringLiteral("Vendas"), QStringLiteral("Usuario"));

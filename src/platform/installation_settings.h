@@ -7,7 +7,8 @@ namespace platform {
 
 // What the installation supplies besides the INI file: the user name and
 // password of each connection and the delivery-list server's host. Kept in
-// the settings file beside the INI file, readable only by its owner.
+// the settings file beside the INI file, readable only by its owner or, on a
+// machine of several operators, by their group (owner_only_file.h).
 //
 //   [Vendas]
 //   Usuario=...
@@ -30,8 +31,8 @@ struct InstallationSettings {
   bool found = false;              // the file exists
   bool deliveryHostGiven = false;  // [ListaEntregas] has Servidor, empty or not
 
-  // A missing file gives empty settings. A file that others besides its
-  // owner may read is refused (owner_only_file.h): std::runtime_error with a
+  // A missing file gives empty settings. A file that others may read, or the
+  // operators write, is refused (owner_only_file.h): std::runtime_error with a
   // Portuguese message saying how to fix it; so is a time limit that is not a
   // positive number of seconds.
   static InstallationSettings load(const QString& path);

@@ -17,6 +17,9 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #undef MessageBox
+#else
+#include <pwd.h>
+#include <unistd.h>
 #endif
 
 namespace platform {
@@ -159,6 +162,19 @@ QString fixedRoot() {
 #endif
 }
 
+QString accountName() {
+#ifdef Q_OS_WIN
+  wchar_t name[257];
+  DWORD size = 257;
+  if (GetUserNameW(name, &size) && size > 1) return QString::fromWCharArray(name, int(size) - 1);
+  return qEnvironmentVariable("USERNAME");
+#else
+  if (const passwd* entry = getpwuid(geteuid()); entry != nullptr && entry->pw_name != nullptr)
+    return QString::fromLocal8Bit(entry->pw_name);
+  return QString::number(geteuid());
+#endif
+}
+
 Services defaultServices() {
   static Clock clock;
   static Screen screen;
@@ -166,8 +182,9 @@ Services defaultServices() {
   static MessageBox messageBox;
   static Files files;
   static PrintDialog printDialog;
-  return Services{&clock, &screen,      &keyboard,   &messageBox,
-                  &files, &printDialog, fixedRoot(), QDir::currentPath()};
+  static const QString account = accountName();
+  return Services{&clock,       &screen,     &keyboard,           &messageBox, &files,
+                  &printDialog, fixedRoot(), QDir::currentPath(), account};
 }
 
 }  // namespace

@@ -80,6 +80,10 @@ struct Services {
   // The directory the program was started from (the current one when the
   // services were made): where the delivery list's local file lies.
   QString workingDirectory;
+  // The account the program runs as (its name, as the system says it): each
+  // operator of a shared machine has a log folder and a loading sheets'
+  // folder of their own.
+  QString account;
 };
 
 // The services in force. Tests assign their own members and restore them with

@@ -81,7 +81,8 @@ TEST_F(InstallationSettingsFile, MissingFileGivesEmptySettings) {
   EXPECT_TRUE(settings.deliveryPassword.isEmpty());
 }
 
-// Refused, with the way to fix it and without a password in the message.
+// Refused, with both ways to fix it (the operator's file, the operators'
+// group's) and without a password in the message.
 TEST_F(InstallationSettingsFile, RefusesAFileOthersCanReach) {
   for (const mode_t mode : {0640, 0604, 0644, 0660, 0602, 0610}) {
     write(mode);
@@ -91,6 +92,9 @@ TEST_F(InstallationSettingsFile, RefusesAFileOthersCanReach) {
     } catch (const std::runtime_error& error) {
       const QString message = QString::fromUtf8(error.what());
       EXPECT_TRUE(message.contains("chmod 600 " + path())) << message.toStdString();
+      EXPECT_TRUE(
+          message.contains("sudo chown root:expedicao " + path() + " && sudo chmod 640 " + path()))
+          << message.toStdString();
       EXPECT_FALSE(message.contains("segredo")) << message.toStdString();
     }
   }

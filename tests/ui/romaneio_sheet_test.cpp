@@ -234,6 +234,7 @@ TEST_F(RomaneioSheetTest, TheFolderIsMadeAndSheetsOfMoreThanNinetyDaysGo) {
 }
 
 TEST_F(RomaneioSheetTest, AFolderThatCannotBeMadeIsTold) {
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(Pasta()).path()));
   QFile ocupando(Pasta());
   ASSERT_TRUE(ocupando.open(QIODevice::WriteOnly));
   ocupando.close();

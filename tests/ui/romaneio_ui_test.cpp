@@ -241,6 +241,7 @@ TEST_F(RomaneioUiTest, WhileTheSheetIsMadeTheOtherActionsAreBlocked) {
 
 TEST_F(RomaneioUiTest, AFailureIsToldAndGivesTheClientsViewBack) {
   AbrirListaDoJoao();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(platform::romaneioDirectoryPath()).path()));
   QFile ocupando(platform::romaneioDirectoryPath());
   ASSERT_TRUE(ocupando.open(QIODevice::WriteOnly));
   ocupando.close();
