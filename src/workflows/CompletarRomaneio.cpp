@@ -6,6 +6,7 @@
 #include "workflows/NomearClientesSemDados.h"
 #include "workflows/sales_sets.h"
 #include "workflows/statements.h"
+#include "workflows/textos_lidos.h"
 
 #include <QCollator>
 #include <QHash>
@@ -13,17 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-QString SemBrancosFinais(QString texto) {
-  qsizetype fim = texto.size();
-  while (fim > 0 && texto.at(fim - 1).isSpace()) --fim;
-  texto.truncate(fim);
-  return texto;
-}
-
-QString Texto(db::Query& q, const char* coluna) {
-  return SemBrancosFinais(q.field(QString::fromLatin1(coluna)).asText());
-}
 
 using Linha = QPair<qint64, qint64>;  // sale, line
 

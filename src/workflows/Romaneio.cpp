@@ -8,6 +8,7 @@
 #include "platform/services.h"
 #include "workflows/CompletarRomaneio.h"
 #include "workflows/statements.h"
+#include "workflows/textos_lidos.h"
 
 #include <QCollator>
 #include <QHash>
@@ -79,17 +80,6 @@ namespace {
 // The reads. Each statement reads one of the salesperson's tables whole, in
 // the order the server keeps it: one request per table, whatever the size of
 // the list. What does not belong to the list's entries is left out here.
-
-QString SemBrancosFinais(QString texto) {
-  qsizetype fim = texto.size();
-  while (fim > 0 && texto.at(fim - 1).isSpace()) --fim;
-  texto.truncate(fim);
-  return texto;
-}
-
-QString Texto(db::Query& q, const char* coluna) {
-  return SemBrancosFinais(q.field(QString::fromLatin1(coluna)).asText());
-}
 
 Quantidade QuantidadeDe(db::Query& q, const char* coluna) {
   const db::Field campo = q.field(QString::fromLatin1(coluna));
