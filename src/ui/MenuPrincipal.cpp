@@ -1053,7 +1053,9 @@ void TMenuPrincipalForm1::SpeedButton4Click(QObject*) {
         ControlesDaTroca(true, vendedoresHabilitados);
         mostrarMensagem(kFalhaTroca + kTresRetornos + mensagem);
       },
-      QStringLiteral("Troca de vendedor"));
+      QStringLiteral("Troca de vendedor da venda %1 para %2")
+          .arg(estado_.numeroVenda ? QString::number(*estado_.numeroVenda) : QString(),
+               estado_.vendedorTroca));
   if (!iniciada) return;
   ControlesDaTroca(false, vendedoresHabilitados);
   Label8->setText(kTrocandoVendedor);

@@ -129,4 +129,24 @@ TEST_F(RegistroAcoesTest, TheCompletionLogsTheDatesItReleased) {
                         "entradas 2024-01-07, início"));
 }
 
+// A swap is one action like the others: one line, naming the sale and the
+// salesperson it went to, with the steps' rows.
+TEST_F(RegistroAcoesTest, TheSwapWritesOneLine) {
+  AbrirTela();
+  Selecionar("JOAO");
+  ASSERT_TRUE(tela->ListViewClientes->clickItem(IndiceDe(tela->ListViewClientes, "1 - ANA")));
+  BackgroundAction::waitUntilIdle();
+  Clicar(tela->SpeedButton3);
+  ASSERT_TRUE(
+      tela->ListViewTrocaVendedor->clickItem(IndiceDe(tela->ListViewTrocaVendedor, "PEDRO")));
+  Clicar(tela->SpeedButton4);
+  BackgroundAction::waitUntilIdle();
+  ASSERT_EQ(Textos(tela->ListViewClientes), QStringList{"2 - BETO"})
+      << mensagens.textos.join('|').toStdString();
+  const QString registro = Registro();
+  EXPECT_EQ(registro.count(QStringLiteral("Troca de vendedor")), 1) << registro.toStdString();
+  EXPECT_THAT(registro.toStdString(),
+              HasSubstr("Troca de vendedor da venda 16777217 para PEDRO: concluída; vendedor 7"));
+}
+
 }  // namespace
