@@ -661,7 +661,7 @@ void TMenuPrincipalForm1::AjustarAoTamanho() {
 // with the swap list open, but never higher than the body leaves it.
 void TMenuPrincipalForm1::AjustarPainelDaTroca() {
   const int corpo = height() - 73 - 2 * kInsetCorpo;
-  ui::setDesignedHeight(Rectangle3, std::min(trocaAberta_ ? 400 : 115, corpo));
+  ui::setDesignedHeight(Rectangle3, std::min(vista_.trocaAberta ? 400 : 115, corpo));
 }
 
 void TMenuPrincipalForm1::FormShow(QObject*) {
@@ -676,14 +676,25 @@ void TMenuPrincipalForm1::FormShow(QObject*) {
       for (QWidget* lista : listas) lista->setUpdatesEnabled(true);
     }
   } suspenso({ListViewVendedores, ListViewTrocaVendedor});
-  ListViewVendedores->clear();
-  ListViewTrocaVendedor->clear();
+  vista_.vendedores = vendedores;
+  MostrarListas();
+}
 
-  for (const ItemVendedor& v : vendedores) {
-    const ui::ListViewItem vendedor = itemDeLista(v.vendedor, v.codVendedor, v.vendedorBras);
-    ListViewVendedores->appendItem(vendedor);
-    ListViewTrocaVendedor->appendItem(vendedor);
-  }
+// The lists' items, from what the screen shows.
+void TMenuPrincipalForm1::MostrarListas() {
+  QList<ui::ListViewItem> vendedores;
+  for (const ItemVendedor& v : vista_.vendedores)
+    vendedores << itemDeLista(v.vendedor, v.codVendedor, v.vendedorBras);
+  ListViewVendedores->setItems(vendedores);
+  ListViewTrocaVendedor->setItems(vendedores);
+  QList<ui::ListViewItem> clientes;
+  for (const ItemCliente& cliente : vista_.clientes)
+    clientes << itemDeLista(cliente.texto, cliente.numeroVenda);
+  ListViewClientes->setItems(clientes);
+  QList<ui::ListViewItem> produtos;
+  for (const ItemProduto& produto : vista_.produtos)
+    produtos << itemDeLista(produto.texto1, 0, {}, produto.texto2);
+  ListViewProdutos->setItems(produtos);
 }
 
 void TMenuPrincipalForm1::FormKeyDown(QObject*, quint16& Key, QChar&, Qt::KeyboardModifiers) {
@@ -704,15 +715,17 @@ void TMenuPrincipalForm1::FormKeyDown(QObject*, quint16& Key, QChar&, Qt::Keyboa
 
 void TMenuPrincipalForm1::Image1Click(QObject*) {
   if (ListViewClientes->isEnabled()) {
-    listaNaTela_.reset();
+    vista_.lista.reset();
+    vista_.clientes.clear();
+    MostrarListas();
     RectClientes->hide();
-    ListViewClientes->clear();
     LayoutFinaliza->hide();
     ListViewVendedores->setEnabled(true);
   }
   if (!LayoutTrocaVendedor->isHidden()) {
     LayoutTrocaVendedor->hide();
-    ListViewProdutos->clear();
+    vista_.produtos.clear();
+    MostrarListas();
     ListViewClientes->setEnabled(true);
     LayoutFinaliza->show();
   }
@@ -722,10 +735,9 @@ void TMenuPrincipalForm1::SpeedButton1Click(QObject*) {
   QCoreApplication::quit();
 }
 
-void TMenuPrincipalForm1::ListViewVendedoresItemClickEx(QObject*, int) {
-  const int selecionado = ListViewVendedores->selectedIndex();
-  if (selecionado < 0) return;
-  const ui::ListViewItem vendedor = ListViewVendedores->entry(selecionado);
+void TMenuPrincipalForm1::ListViewVendedoresItemClickEx(QObject*, int ItemIndex) {
+  if (ItemIndex < 0 || ItemIndex >= vista_.vendedores.size()) return;
+  const ItemVendedor vendedor = vista_.vendedores[ItemIndex];
 
   // The worker records the salesperson in its copy of the state; the screen
   // takes it at the hand-over, whichever way the action ended.
@@ -736,13 +748,13 @@ void TMenuPrincipalForm1::ListViewVendedoresItemClickEx(QObject*, int) {
   };
   const bool iniciada = BackgroundAction::start<ListaPreparada>(
       this,
-      [&modulos = modulos_, estado, codigo = vendedor.tag, bras = vendedor.tagString] {
+      [&modulos = modulos_, estado, codigo = vendedor.codVendedor, bras = vendedor.vendedorBras] {
         ListaPreparada lista = PrepararListaVendedor(modulos.bancos(), *estado, codigo, bras);
         NomearClientesSemDados(modulos.bancos(), lista.clientes);
         return lista;
       },
-      [this, tomarVendedor, codigo = vendedor.tag,
-       nome = vendedor.text1.trimmed()](const ListaPreparada& lista) {
+      [this, tomarVendedor, codigo = vendedor.codVendedor,
+       nome = vendedor.vendedor.trimmed()](const ListaPreparada& lista) {
         tomarVendedor();
         ListagemConcluida(lista, codigo, nome);
       },
@@ -762,24 +774,19 @@ void TMenuPrincipalForm1::ListViewVendedoresItemClickEx(QObject*, int) {
   Label8->setText(kMontandoListagem);
 }
 
-void TMenuPrincipalForm1::AdicionarClientes(const QList<ItemCliente>& clientes) {
-  for (const ItemCliente& cliente : clientes)
-    ListViewClientes->appendItem(itemDeLista(cliente.texto, cliente.numeroVenda));
-}
-
 void TMenuPrincipalForm1::ListagemConcluida(const ListaPreparada& lista, qint64 codigo,
                                             const QString& nome) {
-  listaNaTela_ = ListaNaTela{codigo, nome, estado_.dataSaida};
+  vista_.lista = ListaNaTela{codigo, nome, estado_.dataSaida};
   // Only the chosen salesperson's clients, even after a failed loading left
   // the previous ones on the list.
-  ListViewClientes->clear();
-  AdicionarClientes(lista.clientes);
+  vista_.clientes = lista.clientes;
+  MostrarListas();
   // A salesperson chosen while a client's products were open (the salesperson
   // list stays usable after a failed loading) finds the clients list disabled:
   // the back arrow only leaves a list that is enabled, and without it the
   // screen would have no way back to the salespeople.
   ListViewClientes->setEnabled(true);
-  if (ListViewClientes->count() > 0) {
+  if (!vista_.clientes.isEmpty()) {
     Label1->hide();
     ListViewClientes->show();
     LayoutTrocaVendedor->hide();
@@ -795,7 +802,7 @@ void TMenuPrincipalForm1::ListagemConcluida(const ListaPreparada& lista, qint64 
   MostrarBotaoRomaneio();
   AniIndicator1->setEnabled(false);
   AniIndicator1->hide();
-  Label6->setText(kTotalDePedidos + QString::number(ListViewClientes->count()));
+  Label6->setText(kTotalDePedidos + QString::number(vista_.clientes.size()));
   Label8->clear();
   RectClientes->show();
   Image1->show();
@@ -820,7 +827,7 @@ void TMenuPrincipalForm1::ListagemFalhou(const QString& mensagem) {
   // A selection that failed after it recorded its salesperson leaves the
   // working state on that one: the list still on screen is no longer the
   // one the sheet or the completion would act on.
-  if (listaNaTela_ && listaNaTela_->codigo != estado_.codVendedor) TirarListaDaTela(QString());
+  if (vista_.lista && vista_.lista->codigo != estado_.codVendedor) TirarListaDaTela(QString());
   ListViewVendedores->setEnabled(true);
   ui::setHitTest(SpeedButton1, true);
   ui::setHitTest(Image1, true);
@@ -831,10 +838,9 @@ void TMenuPrincipalForm1::ListagemFalhou(const QString& mensagem) {
   mostrarMensagem(kFalhaListagem + kTresRetornos + mensagem);
 }
 
-void TMenuPrincipalForm1::ListViewClientesItemClickEx(QObject*, int) {
-  const int selecionado = ListViewClientes->selectedIndex();
-  if (selecionado < 0) return;
-  const qint64 numeroVenda = ListViewClientes->entry(selecionado).tag;
+void TMenuPrincipalForm1::ListViewClientesItemClickEx(QObject*, int ItemIndex) {
+  if (ItemIndex < 0 || ItemIndex >= vista_.clientes.size()) return;
+  const qint64 numeroVenda = vista_.clientes[ItemIndex].numeroVenda;
 
   auto estado = std::make_shared<EstadoTrabalho>(estado_);
   const auto tomarVenda = [this, estado] { estado_.numeroVenda = estado->numeroVenda; };
@@ -857,13 +863,14 @@ void TMenuPrincipalForm1::ListViewClientesItemClickEx(QObject*, int) {
   ui::setHitTest(SpeedButton1, false);
   ui::setHitTest(Image1, false);
   ListViewClientes->setEnabled(false);
-  ListViewProdutos->clear();
+  vista_.produtos.clear();
+  MostrarListas();
 }
 
 void TMenuPrincipalForm1::ProdutosLidos(const QList<ItemProduto>& produtos, qint64 numeroVenda) {
-  vendaAberta_ = numeroVenda;
-  for (const ItemProduto& produto : produtos)
-    ListViewProdutos->appendItem(itemDeLista(produto.texto1, 0, {}, produto.texto2));
+  vista_.vendaAberta = numeroVenda;
+  vista_.produtos = produtos;
+  MostrarListas();
   ui::setHitTest(SpeedButton1, true);
   ui::setHitTest(Image1, true);
   RectProdutos->show();
@@ -872,7 +879,7 @@ void TMenuPrincipalForm1::ProdutosLidos(const QList<ItemProduto>& produtos, qint
   LayoutTrocaVendedor->show();
   ui::setAlign(LayoutTrocaVendedor, Align::Client);
   Layout6->hide();
-  trocaAberta_ = false;
+  vista_.trocaAberta = false;
   AjustarPainelDaTroca();
   SpeedButton3->setEnabled(true);
 }
@@ -925,20 +932,21 @@ void TMenuPrincipalForm1::FimDoCarregamento() {
 
 // The salesperson whose list is on screen.
 QString TMenuPrincipalForm1::NomeDoVendedorAtual() const {
-  return listaNaTela_ ? listaNaTela_->nome : QString::number(estado_.codVendedor);
+  return vista_.lista ? vista_.lista->nome : QString::number(estado_.codVendedor);
 }
 
 bool TMenuPrincipalForm1::ListaNaTelaEmVigor() const {
-  return listaNaTela_ && listaNaTela_->codigo == estado_.codVendedor &&
-         listaNaTela_->data == estado_.dataSaida;
+  return vista_.lista && vista_.lista->codigo == estado_.codVendedor &&
+         vista_.lista->data == estado_.dataSaida;
 }
 
 // Back to the salespeople view, with nothing of the list left behind.
 void TMenuPrincipalForm1::TirarListaDaTela(const QString& aviso) {
-  listaNaTela_.reset();
-  trocaPara_.reset();
-  ListViewProdutos->clear();
-  ListViewClientes->clear();
+  vista_.lista.reset();
+  vista_.trocaPara.reset();
+  vista_.produtos.clear();
+  vista_.clientes.clear();
+  MostrarListas();
   LayoutTrocaVendedor->hide();
   ui::setAlign(LayoutTrocaVendedor, Align::None);
   LayoutFinaliza->hide();
@@ -955,13 +963,13 @@ void TMenuPrincipalForm1::TirarListaDaTela(const QString& aviso) {
 // takes it off the screen, and the operator chooses the salesperson again.
 // Confirmed dates take effect only while no action runs.
 void TMenuPrincipalForm1::DataSaidaMudou() {
-  if (listaNaTela_ && listaNaTela_->data != estado_.dataSaida) TirarListaDaTela(kNovaDataSaida);
+  if (vista_.lista && vista_.lista->data != estado_.dataSaida) TirarListaDaTela(kNovaDataSaida);
 }
 
 // Releasing cannot be undone from this screen: the operator is told whose
 // list, for which day and how many sales before it goes.
 QString TMenuPrincipalForm1::PerguntaDoCarregamento() const {
-  const int vendas = ListViewClientes->count();
+  const int vendas = int(vista_.clientes.size());
   const QString vendasTexto =
       vendas == 1 ? QStringLiteral("1 venda") : QStringLiteral("%1 vendas").arg(vendas);
   return QStringLiteral(
@@ -990,10 +998,11 @@ void TMenuPrincipalForm1::AvisarNaLegenda(const QString& aviso) {
 
 void TMenuPrincipalForm1::CarregamentoConcluido() {
   const QString vendedor = NomeDoVendedorAtual();
-  const int vendas = ListViewClientes->count();
-  listaNaTela_.reset();
+  const int vendas = int(vista_.clientes.size());
+  vista_.lista.reset();
   FimDoCarregamento();
-  ListViewClientes->clear();
+  vista_.clientes.clear();
+  MostrarListas();
   RectClientes->hide();
   LayoutTrocaVendedor->hide();
   LayoutFinaliza->hide();
@@ -1008,19 +1017,18 @@ void TMenuPrincipalForm1::CarregamentoFalhou(const QString& mensagem) {
 }
 
 void TMenuPrincipalForm1::SpeedButton3Click(QObject*) {
-  trocaAberta_ = true;
+  vista_.trocaAberta = true;
   AjustarPainelDaTroca();
   SpeedButton3->setEnabled(false);
 }
 
-void TMenuPrincipalForm1::ListViewTrocaVendedorItemClickEx(QObject*, int) {
-  const int selecionado = ListViewTrocaVendedor->selectedIndex();
-  if (selecionado < 0) return;
+void TMenuPrincipalForm1::ListViewTrocaVendedorItemClickEx(QObject*, int ItemIndex) {
+  if (ItemIndex < 0 || ItemIndex >= vista_.vendedores.size()) return;
   // A list may be being built for a salesperson chosen meanwhile: the working
   // state changes once the gate opens, before the swap can run.
-  trocaPara_ = ListViewTrocaVendedor->entry(selecionado);
+  vista_.trocaPara = vista_.vendedores[ItemIndex];
   BackgroundAction::whenIdle(
-      [tela = QPointer<TMenuPrincipalForm1>(this), nome = trocaPara_->text1] {
+      [tela = QPointer<TMenuPrincipalForm1>(this), nome = vista_.trocaPara->vendedor] {
         if (tela) tela->estado_.vendedorTroca = nome;
       });
   Layout6->show();
@@ -1030,10 +1038,11 @@ void TMenuPrincipalForm1::SpeedButton4Click(QObject*) {
   if (BackgroundAction::running()) return;
   // Handing a sale to the salesperson it belongs to would take it off his
   // own list while the sales database still names him.
-  if (trocaPara_ && listaNaTela_ &&
-      (trocaPara_->tag == listaNaTela_->codigo ||
-       trocaPara_->text1.trimmed().compare(listaNaTela_->nome, Qt::CaseInsensitive) == 0)) {
-    mostrarMensagem(kTrocaParaOMesmo.arg(vendaAberta_).arg(listaNaTela_->nome));
+  if (vista_.trocaPara && vista_.lista &&
+      (vista_.trocaPara->codVendedor == vista_.lista->codigo ||
+       vista_.trocaPara->vendedor.trimmed().compare(vista_.lista->nome, Qt::CaseInsensitive) ==
+           0)) {
+    mostrarMensagem(kTrocaParaOMesmo.arg(vista_.vendaAberta).arg(vista_.lista->nome));
     return;
   }
   using Clientes = std::optional<QList<ItemCliente>>;
@@ -1079,10 +1088,10 @@ void TMenuPrincipalForm1::TrocaConcluida(const std::optional<QList<ItemCliente>>
     mostrarMensagem(kFalhaTroca);
     return;
   }
-  ListViewClientes->clear();
   Label8->setText(kMontandoListagem);
-  AdicionarClientes(*clientes);
-  Label6->setText(kTotalDePedidos + QString::number(ListViewClientes->count()));
+  vista_.clientes = *clientes;
+  MostrarListas();
+  Label6->setText(kTotalDePedidos + QString::number(vista_.clientes.size()));
   Label8->clear();
   LayoutTrocaVendedor->hide();
   LayoutFinaliza->show();
@@ -1093,7 +1102,7 @@ void TMenuPrincipalForm1::TrocaConcluida(const std::optional<QList<ItemCliente>>
 // A sheet needs entries: the button goes with the last client of the list
 // (a swap may take it away).
 void TMenuPrincipalForm1::MostrarBotaoRomaneio() {
-  RectRomaneio->setVisible(ListViewClientes->count() > 0);
+  RectRomaneio->setVisible(!vista_.clientes.isEmpty());
 }
 
 void TMenuPrincipalForm1::SpeedButtonRomaneioClick(QObject*) {

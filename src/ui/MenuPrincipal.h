@@ -8,6 +8,7 @@
 #include "ui/SpeedButton.h"
 #include "ui/arrow_image.h"
 #include "ui/busy_indicator.h"
+#include "workflows/ListaVendedores.h"
 #include "workflows/ProdutosCliente.h"
 #include "workflows/Romaneio.h"
 #include "workflows/SelecaoVendedor.h"
@@ -136,7 +137,6 @@ class TMenuPrincipalForm1 : public QWidget {
   void CriarPainelCarregamento();
   void LigarEventos();
 
-  void AdicionarClientes(const QList<ItemCliente>& clientes);
   void ListagemConcluida(const ListaPreparada& lista, qint64 codigo, const QString& nome);
   void AvisarSobreALista(const AvisosDaLista& avisos);
   void ListagemFalhou(const QString& mensagem);
@@ -161,6 +161,19 @@ class TMenuPrincipalForm1 : public QWidget {
     QString nome;
     QDate data;
   };
+  // What the screen shows, as the actions returned it: the lists' items come
+  // from here (MostrarListas), and what the operator picked is read here,
+  // never back from a control.
+  struct VistaDaTela {
+    QList<ItemVendedor> vendedores;  // both salespeople lists
+    QList<ItemCliente> clientes;
+    QList<ItemProduto> produtos;
+    std::optional<ListaNaTela> lista;
+    qint64 vendaAberta = 0;                 // the sale whose products are shown
+    std::optional<ItemVendedor> trocaPara;  // picked in the swap list
+    bool trocaAberta = true;  // the swap list shown under "Trocar Vendedor", as designed
+  };
+  void MostrarListas();
   bool ListaNaTelaEmVigor() const;
   void TirarListaDaTela(const QString& aviso);
   void DataSaidaMudou();
@@ -168,10 +181,7 @@ class TMenuPrincipalForm1 : public QWidget {
   void ControlesDaTroca(bool livres, bool vendedoresHabilitados);
   void TrocaConcluida(const std::optional<QList<ItemCliente>>& clientes);
 
-  std::optional<ListaNaTela> listaNaTela_;
-  bool trocaAberta_ = true;  // the swap list shown under "Trocar Vendedor", as designed
-  qint64 vendaAberta_ = 0;   // the sale whose products are shown
-  std::optional<ui::ListViewItem> trocaPara_;  // picked in the swap list
+  VistaDaTela vista_;
   QWidget* principalAnterior_ = nullptr;
   bool focoPendente_ = false;
 };

@@ -189,7 +189,8 @@ TEST_F(MenuPrincipalTest, TheShortcutPressedAgainKeepsOneModalDialog) {
   EXPECT_EQ(AlterarDataForm1, abertos.first());
 }
 
-TEST_F(MenuPrincipalTest, BackArrowRunsItsTwoTestsInOrder) {
+// The arrow walking back from a list: ProdutosTrocaUiTest.
+TEST_F(MenuPrincipalTest, BackArrowRightAfterStartUpChangesNothing) {
   mostrar();
   const auto visiveis = [this] {
     return std::vector<bool>{!tela->RectClientes->isHidden(), !tela->LayoutFinaliza->isHidden(),
@@ -201,29 +202,6 @@ TEST_F(MenuPrincipalTest, BackArrowRunsItsTwoTestsInOrder) {
   const std::vector<bool> inicio = visiveis();
   clicar(tela->Image1);
   EXPECT_EQ(visiveis(), inicio);
-
-  // The products view, as a client selection leaves it.
-  tela->RectClientes->show();
-  tela->ListViewClientes->appendItem({"1 - CLIENTE", 815, {}, {}});
-  tela->ListViewClientes->setEnabled(false);
-  tela->ListViewVendedores->setEnabled(false);
-  tela->LayoutTrocaVendedor->show();
-  tela->ListViewProdutos->appendItem({"PRODUTO", 0, {}, "Qtde: 1 x 1,00 = 1,00"});
-
-  clicar(tela->Image1);  // back to the clients view
-  EXPECT_FALSE(tela->RectClientes->isHidden());
-  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
-  EXPECT_EQ(tela->ListViewProdutos->count(), 0);
-  EXPECT_TRUE(tela->ListViewClientes->isEnabled());
-  EXPECT_EQ(tela->ListViewClientes->count(), 1);
-  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
-  EXPECT_FALSE(tela->ListViewVendedores->isEnabled());
-
-  clicar(tela->Image1);  // back to the salespeople view
-  EXPECT_TRUE(tela->RectClientes->isHidden());
-  EXPECT_EQ(tela->ListViewClientes->count(), 0);
-  EXPECT_TRUE(tela->LayoutFinaliza->isHidden());
-  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
 }
 
 TEST_F(MenuPrincipalTest, ControlWithHitTestingOffIgnoresClicksAndKeepsItsLook) {

@@ -87,6 +87,28 @@ TEST_F(ProdutosTrocaUiTest, ClientClickShowsThatSalesProducts) {
   EXPECT_EQ(TextosProdutos(), (QStringList{"CAFE | Qtde: 1 x 20,00 = 20,00"}));
 }
 
+// The arrow goes back one view at a time: from the products to the clients,
+// which stay, then to the salespeople, with nothing of the list left.
+TEST_F(ProdutosTrocaUiTest, BackArrowRunsItsTwoTestsInOrder) {
+  AbrirCliente("1 - ANA");
+  ASSERT_EQ(tela->ListViewProdutos->count(), 2);
+
+  Clicar(tela->Image1);  // back to the clients view
+  EXPECT_FALSE(tela->RectClientes->isHidden());
+  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
+  EXPECT_EQ(tela->ListViewProdutos->count(), 0);
+  EXPECT_TRUE(tela->ListViewClientes->isEnabled());
+  EXPECT_EQ(tela->ListViewClientes->count(), 2);
+  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
+  EXPECT_FALSE(tela->ListViewVendedores->isEnabled());
+
+  Clicar(tela->Image1);  // back to the salespeople view
+  EXPECT_TRUE(tela->RectClientes->isHidden());
+  EXPECT_EQ(tela->ListViewClientes->count(), 0);
+  EXPECT_TRUE(tela->LayoutFinaliza->isHidden());
+  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
+}
+
 TEST_F(ProdutosTrocaUiTest, SaleWithoutItemsOpensAnEmptyProductsList) {
   Executar(lista, "DELETE FROM ListaItens7 WHERE numerovenda = 16777216");
   AbrirCliente("2 - BETO");
