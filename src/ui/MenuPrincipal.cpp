@@ -538,13 +538,7 @@ void TMenuPrincipalForm1::FormCreate(QObject*) {
   setGeometry(areaSemBarraDeTarefas(tela.primarySize(), tela.taskbarRect()));
   AjustarAoTamanho();
 
-  RectClientes->hide();
-  RectProdutos->hide();
-  LayoutFinaliza->hide();
-  LayoutTrocaVendedor->hide();
-  Label8->clear();
-  AniIndicator1->setEnabled(false);
-  AniIndicator1->hide();
+  Mostrar();
   MostrarDataSaida();
 }
 
@@ -713,22 +707,96 @@ void TMenuPrincipalForm1::FormKeyDown(QObject*, quint16& Key, QChar&, Qt::Keyboa
   dialogo->show();
 }
 
+// Each view from the screen's one value: which panels show, which controls
+// take the operator's input while an action runs, what the caption says.
+void TMenuPrincipalForm1::Mostrar() {
+  MostrarListas();
+  const Acao acao = vista_.acao;
+  const bool livre = acao == Acao::Nenhuma;
+  const bool clientes = vista_.vista != Vista::Vendedores;
+  const bool produtos = vista_.vista == Vista::Produtos;
+  const bool carregamento = vista_.vista == Vista::Clientes && !vista_.semEntregas;
+
+  RectClientes->setHidden(!clientes);
+  Label1->setHidden(!vista_.semEntregas);
+  ListViewClientes->setHidden(vista_.semEntregas);
+  Label6->setText(vista_.rodape);
+  LayoutTrocaVendedor->setHidden(!produtos);
+  RectProdutos->setHidden(!produtos);
+  Layout6->setHidden(!vista_.trocaPara);
+  SpeedButton3->setEnabled(!(produtos && vista_.trocaAberta));
+  AjustarPainelDaTroca();
+  LayoutFinaliza->setHidden(!carregamento);
+  ui::setAlign(LayoutFinaliza, carregamento ? Align::Client : Align::None);
+  // A sheet needs entries: the button goes with the last client of the list
+  // (a swap may take it away).
+  RectRomaneio->setVisible(!vista_.clientes.isEmpty());
+
+  ListViewVendedores->setEnabled(vista_.vendedoresLivres && (livre || acao == Acao::Produtos));
+  ListViewClientes->setEnabled(ClientesUsaveis());
+  ListViewTrocaVendedor->setEnabled(acao != Acao::Troca);
+  ui::setHitTest(SpeedButton1, livre);
+  ui::setHitTest(Image1, SetaUsavel());
+  Image1->setHidden(!vista_.setaVisivel);
+  const bool lista = acao != Acao::Carregamento && acao != Acao::Romaneio;
+  ui::setHitTest(SpeedButton2, lista);
+  ui::setHitTest(SpeedButtonRomaneio, lista);
+  ui::setHitTest(SpeedButton4, acao != Acao::Troca);
+
+  // Reading a sale's products is short: no indicator, and the caption keeps
+  // what it says.
+  const bool indicador = !livre && acao != Acao::Produtos;
+  AniIndicator1->setEnabled(indicador);
+  AniIndicator1->setVisible(indicador);
+  switch (acao) {
+    case Acao::Listagem:
+      Label8->setText(kMontandoListagem);
+      break;
+    case Acao::Carregamento:
+      Label8->setText(kProcessandoCarregamento);
+      break;
+    case Acao::Troca:
+      Label8->setText(kTrocandoVendedor);
+      break;
+    case Acao::Romaneio:
+      Label8->setText(kMontandoRomaneio);
+      break;
+    case Acao::Nenhuma:
+    case Acao::Produtos:
+      Label8->setText(vista_.legenda);
+      break;
+  }
+}
+
+bool TMenuPrincipalForm1::ClientesUsaveis() const {
+  return vista_.vista != Vista::Produtos && vista_.acao != Acao::Produtos &&
+         vista_.acao != Acao::Carregamento && vista_.acao != Acao::Romaneio;
+}
+
+// The arrow takes no click while an action runs, but for the completion, whose
+// view it leaves alone.
+bool TMenuPrincipalForm1::SetaUsavel() const {
+  return vista_.acao == Acao::Nenhuma || vista_.acao == Acao::Carregamento;
+}
+
+// An action ended: the controls are the operator's again, and the caption
+// drops its progress text.
+void TMenuPrincipalForm1::FimDaAcao() {
+  vista_.acao = Acao::Nenhuma;
+  vista_.legenda.clear();
+}
+
 void TMenuPrincipalForm1::Image1Click(QObject*) {
-  if (ListViewClientes->isEnabled()) {
+  if (ClientesUsaveis()) {
     vista_.lista.reset();
     vista_.clientes.clear();
-    MostrarListas();
-    RectClientes->hide();
-    LayoutFinaliza->hide();
-    ListViewVendedores->setEnabled(true);
-  }
-  if (!LayoutTrocaVendedor->isHidden()) {
-    LayoutTrocaVendedor->hide();
+    vista_.vista = Vista::Vendedores;
+    vista_.vendedoresLivres = true;
+  } else if (vista_.vista == Vista::Produtos) {
+    vista_.vista = Vista::Clientes;
     vista_.produtos.clear();
-    MostrarListas();
-    ListViewClientes->setEnabled(true);
-    LayoutFinaliza->show();
   }
+  Mostrar();
 }
 
 void TMenuPrincipalForm1::SpeedButton1Click(QObject*) {
@@ -765,49 +833,27 @@ void TMenuPrincipalForm1::ListViewVendedoresItemClickEx(QObject*, int ItemIndex)
       QStringLiteral("Montagem da lista"));
   if (!iniciada) return;
 
-  ui::setHitTest(SpeedButton1, false);
-  ui::setHitTest(Image1, false);
-  ListViewVendedores->setEnabled(false);
-  AniIndicator1->setEnabled(true);
-  AniIndicator1->show();
-  Label6->clear();
-  Label8->setText(kMontandoListagem);
+  vista_.acao = Acao::Listagem;
+  vista_.vendedoresLivres = false;
+  vista_.rodape.clear();
+  Mostrar();
 }
 
 void TMenuPrincipalForm1::ListagemConcluida(const ListaPreparada& lista, qint64 codigo,
                                             const QString& nome) {
+  FimDaAcao();
   vista_.lista = ListaNaTela{codigo, nome, estado_.dataSaida};
   // Only the chosen salesperson's clients, even after a failed loading left
-  // the previous ones on the list.
+  // the previous ones on the list; a salesperson chosen while a client's
+  // products were open (the salesperson list stays usable after a failed
+  // loading) comes to his clients too.
   vista_.clientes = lista.clientes;
-  MostrarListas();
-  // A salesperson chosen while a client's products were open (the salesperson
-  // list stays usable after a failed loading) finds the clients list disabled:
-  // the back arrow only leaves a list that is enabled, and without it the
-  // screen would have no way back to the salespeople.
-  ListViewClientes->setEnabled(true);
-  if (!vista_.clientes.isEmpty()) {
-    Label1->hide();
-    ListViewClientes->show();
-    LayoutTrocaVendedor->hide();
-    ui::setAlign(LayoutTrocaVendedor, Align::None);
-    LayoutFinaliza->show();
-    ui::setAlign(LayoutFinaliza, Align::Client);
-  } else {
-    Label1->show();
-    ListViewClientes->hide();
-    LayoutTrocaVendedor->hide();
-    LayoutFinaliza->hide();
-  }
-  MostrarBotaoRomaneio();
-  AniIndicator1->setEnabled(false);
-  AniIndicator1->hide();
-  Label6->setText(kTotalDePedidos + QString::number(vista_.clientes.size()));
-  Label8->clear();
-  RectClientes->show();
-  Image1->show();
-  ui::setHitTest(SpeedButton1, true);
-  ui::setHitTest(Image1, true);
+  vista_.produtos.clear();
+  vista_.vista = Vista::Clientes;
+  vista_.semEntregas = vista_.clientes.isEmpty();
+  vista_.rodape = kTotalDePedidos + QString::number(vista_.clientes.size());
+  vista_.setaVisivel = true;
+  Mostrar();
   AvisarSobreALista(lista.avisos);
 }
 
@@ -824,17 +870,14 @@ void TMenuPrincipalForm1::AvisarSobreALista(const AvisosDaLista& avisos) {
 }
 
 void TMenuPrincipalForm1::ListagemFalhou(const QString& mensagem) {
+  FimDaAcao();
   // A selection that failed after it recorded its salesperson leaves the
   // working state on that one: the list still on screen is no longer the
   // one the sheet or the completion would act on.
   if (vista_.lista && vista_.lista->codigo != estado_.codVendedor) TirarListaDaTela(QString());
-  ListViewVendedores->setEnabled(true);
-  ui::setHitTest(SpeedButton1, true);
-  ui::setHitTest(Image1, true);
-  AniIndicator1->setEnabled(false);
-  AniIndicator1->hide();
-  Label6->clear();
-  Label8->clear();
+  vista_.vendedoresLivres = true;
+  vista_.rodape.clear();
+  Mostrar();
   mostrarMensagem(kFalhaListagem + kTresRetornos + mensagem);
 }
 
@@ -860,34 +903,24 @@ void TMenuPrincipalForm1::ListViewClientesItemClickEx(QObject*, int ItemIndex) {
       QStringLiteral("Produtos da venda %1").arg(numeroVenda));
   if (!iniciada) return;
 
-  ui::setHitTest(SpeedButton1, false);
-  ui::setHitTest(Image1, false);
-  ListViewClientes->setEnabled(false);
+  vista_.acao = Acao::Produtos;
   vista_.produtos.clear();
-  MostrarListas();
+  Mostrar();
 }
 
 void TMenuPrincipalForm1::ProdutosLidos(const QList<ItemProduto>& produtos, qint64 numeroVenda) {
+  vista_.acao = Acao::Nenhuma;
   vista_.vendaAberta = numeroVenda;
   vista_.produtos = produtos;
-  MostrarListas();
-  ui::setHitTest(SpeedButton1, true);
-  ui::setHitTest(Image1, true);
-  RectProdutos->show();
-  LayoutFinaliza->hide();
-  ui::setAlign(LayoutFinaliza, Align::None);
-  LayoutTrocaVendedor->show();
-  ui::setAlign(LayoutTrocaVendedor, Align::Client);
-  Layout6->hide();
+  vista_.vista = Vista::Produtos;
   vista_.trocaAberta = false;
-  AjustarPainelDaTroca();
-  SpeedButton3->setEnabled(true);
+  vista_.trocaPara.reset();
+  Mostrar();
 }
 
 void TMenuPrincipalForm1::LeituraProdutosFalhou(const QString& mensagem) {
-  ui::setHitTest(SpeedButton1, true);
-  ui::setHitTest(Image1, true);
-  ListViewClientes->setEnabled(true);
+  vista_.acao = Acao::Nenhuma;
+  Mostrar();
   mostrarMensagem(kFalhaListagem + kTresRetornos + mensagem);
 }
 
@@ -908,26 +941,14 @@ void TMenuPrincipalForm1::SpeedButton2Click(QObject*) {
       QStringLiteral("Carregamento completo"));
   if (!iniciada) return;
 
-  ui::setHitTest(SpeedButton1, false);
-  ui::setHitTest(SpeedButton2, false);
-  ui::setHitTest(SpeedButtonRomaneio, false);
-  ListViewVendedores->setEnabled(false);
-  ListViewClientes->setEnabled(false);
-  AniIndicator1->setEnabled(true);
-  AniIndicator1->show();
-  Label8->setText(kProcessandoCarregamento);
+  vista_.acao = Acao::Carregamento;
+  Mostrar();
 }
 
 // Both ends of a loading completion give the controls back the same way.
 void TMenuPrincipalForm1::FimDoCarregamento() {
-  ui::setHitTest(SpeedButton1, true);
-  ui::setHitTest(SpeedButton2, true);
-  ui::setHitTest(SpeedButtonRomaneio, true);
-  ListViewVendedores->setEnabled(true);
-  ListViewClientes->setEnabled(true);
-  AniIndicator1->setEnabled(false);
-  AniIndicator1->hide();
-  Label8->clear();
+  FimDaAcao();
+  vista_.vendedoresLivres = true;
 }
 
 // The salesperson whose list is on screen.
@@ -946,14 +967,10 @@ void TMenuPrincipalForm1::TirarListaDaTela(const QString& aviso) {
   vista_.trocaPara.reset();
   vista_.produtos.clear();
   vista_.clientes.clear();
-  MostrarListas();
-  LayoutTrocaVendedor->hide();
-  ui::setAlign(LayoutTrocaVendedor, Align::None);
-  LayoutFinaliza->hide();
-  RectClientes->hide();
-  Label6->clear();
-  ListViewClientes->setEnabled(true);
-  ListViewVendedores->setEnabled(true);
+  vista_.vista = Vista::Vendedores;
+  vista_.rodape.clear();
+  vista_.vendedoresLivres = true;
+  Mostrar();
   if (!aviso.isEmpty())
     AvisarNaLegenda(
         Label8->fontMetrics().elidedText(aviso, Qt::ElideRight, std::max(0, Label8->width())));
@@ -988,11 +1005,14 @@ void TMenuPrincipalForm1::AvisarListaLiberada(const QString& vendedor, int venda
       Label8->fontMetrics().elidedText(vendedor, Qt::ElideRight, espacoDoNome), vendasTexto));
 }
 
-// For a few seconds, unless another action writes the caption first.
+// For a few seconds, unless another notice takes the caption first.
 void TMenuPrincipalForm1::AvisarNaLegenda(const QString& aviso) {
-  Label8->setText(aviso);
-  QTimer::singleShot(kDuracaoAviso, Label8, [rotulo = Label8, aviso] {
-    if (rotulo->text() == aviso) rotulo->clear();
+  vista_.legenda = aviso;
+  Mostrar();
+  QTimer::singleShot(kDuracaoAviso, this, [this, aviso] {
+    if (vista_.legenda != aviso) return;
+    vista_.legenda.clear();
+    Mostrar();
   });
 }
 
@@ -1002,24 +1022,21 @@ void TMenuPrincipalForm1::CarregamentoConcluido() {
   vista_.lista.reset();
   FimDoCarregamento();
   vista_.clientes.clear();
-  MostrarListas();
-  RectClientes->hide();
-  LayoutTrocaVendedor->hide();
-  LayoutFinaliza->hide();
-  Image1->hide();
-  ListViewVendedores->setEnabled(true);
+  vista_.vista = Vista::Vendedores;
+  vista_.setaVisivel = false;
+  Mostrar();
   AvisarListaLiberada(vendedor, vendas);
 }
 
 void TMenuPrincipalForm1::CarregamentoFalhou(const QString& mensagem) {
   FimDoCarregamento();
+  Mostrar();
   mostrarMensagem(kFalhaCarregamento + kTresRetornos + mensagem);
 }
 
 void TMenuPrincipalForm1::SpeedButton3Click(QObject*) {
   vista_.trocaAberta = true;
-  AjustarPainelDaTroca();
-  SpeedButton3->setEnabled(false);
+  Mostrar();
 }
 
 void TMenuPrincipalForm1::ListViewTrocaVendedorItemClickEx(QObject*, int ItemIndex) {
@@ -1031,7 +1048,7 @@ void TMenuPrincipalForm1::ListViewTrocaVendedorItemClickEx(QObject*, int ItemInd
       [tela = QPointer<TMenuPrincipalForm1>(this), nome = vista_.trocaPara->vendedor] {
         if (tela) tela->estado_.vendedorTroca = nome;
       });
-  Layout6->show();
+  Mostrar();
 }
 
 void TMenuPrincipalForm1::SpeedButton4Click(QObject*) {
@@ -1046,7 +1063,6 @@ void TMenuPrincipalForm1::SpeedButton4Click(QObject*) {
     return;
   }
   using Clientes = std::optional<QList<ItemCliente>>;
-  const bool vendedoresHabilitados = ListViewVendedores->isEnabled();
   const bool iniciada = BackgroundAction::start<Clientes>(
       this,
       [&modulos = modulos_, estado = estado_] {
@@ -1054,55 +1070,35 @@ void TMenuPrincipalForm1::SpeedButton4Click(QObject*) {
         if (clientes) NomearClientesSemDados(modulos.bancos(), *clientes);
         return clientes;
       },
-      [this, vendedoresHabilitados](const Clientes& clientes) {
-        ControlesDaTroca(true, vendedoresHabilitados);
+      [this](const Clientes& clientes) {
+        FimDaAcao();
         TrocaConcluida(clientes);
       },
-      [this, vendedoresHabilitados](const QString& mensagem) {
-        ControlesDaTroca(true, vendedoresHabilitados);
+      [this](const QString& mensagem) {
+        FimDaAcao();
+        Mostrar();
         mostrarMensagem(kFalhaTroca + kTresRetornos + mensagem);
       },
       QStringLiteral("Troca de vendedor da venda %1 para %2")
           .arg(estado_.numeroVenda ? QString::number(*estado_.numeroVenda) : QString(),
                estado_.vendedorTroca));
   if (!iniciada) return;
-  ControlesDaTroca(false, vendedoresHabilitados);
-  Label8->setText(kTrocandoVendedor);
-}
-
-// While the sale is handed over nothing else starts; the swap view stays as
-// it is until the outcome.
-void TMenuPrincipalForm1::ControlesDaTroca(bool livres, bool vendedoresHabilitados) {
-  for (QWidget* botao : {static_cast<QWidget*>(SpeedButton1), static_cast<QWidget*>(Image1),
-                         static_cast<QWidget*>(SpeedButton4)})
-    ui::setHitTest(botao, livres);
-  ListViewTrocaVendedor->setEnabled(livres);
-  ListViewVendedores->setEnabled(livres && vendedoresHabilitados);
-  AniIndicator1->setEnabled(!livres);
-  AniIndicator1->setVisible(!livres);
-  if (livres) Label8->clear();
+  // While the sale is handed over nothing else starts; the swap view stays as
+  // it is until the outcome.
+  vista_.acao = Acao::Troca;
+  Mostrar();
 }
 
 void TMenuPrincipalForm1::TrocaConcluida(const std::optional<QList<ItemCliente>>& clientes) {
   if (!clientes) {
+    Mostrar();
     mostrarMensagem(kFalhaTroca);
     return;
   }
-  Label8->setText(kMontandoListagem);
   vista_.clientes = *clientes;
-  MostrarListas();
-  Label6->setText(kTotalDePedidos + QString::number(vista_.clientes.size()));
-  Label8->clear();
-  LayoutTrocaVendedor->hide();
-  LayoutFinaliza->show();
-  MostrarBotaoRomaneio();
-  ListViewClientes->setEnabled(true);
-}
-
-// A sheet needs entries: the button goes with the last client of the list
-// (a swap may take it away).
-void TMenuPrincipalForm1::MostrarBotaoRomaneio() {
-  RectRomaneio->setVisible(!vista_.clientes.isEmpty());
+  vista_.rodape = kTotalDePedidos + QString::number(vista_.clientes.size());
+  vista_.vista = Vista::Clientes;
+  Mostrar();
 }
 
 void TMenuPrincipalForm1::SpeedButtonRomaneioClick(QObject*) {
@@ -1115,7 +1111,6 @@ void TMenuPrincipalForm1::SpeedButtonRomaneioClick(QObject*) {
     TirarListaDaTela(kNovaDataSaida);
     return;
   }
-  const bool vendedoresHabilitados = ListViewVendedores->isEnabled();
   const bool iniciada = BackgroundAction::start<RomaneioSalvo>(
       this,
       // Drawn and saved on the worker: the sheet is kept whatever the
@@ -1125,33 +1120,22 @@ void TMenuPrincipalForm1::SpeedButtonRomaneioClick(QObject*) {
         salvo.caminho = SalvarRomaneio(salvo.romaneio);
         return salvo;
       },
-      [this, vendedoresHabilitados](const RomaneioSalvo& salvo) {
-        ControlesDoRomaneio(true, vendedoresHabilitados);
+      [this](const RomaneioSalvo& salvo) {
+        FimDaAcao();
+        Mostrar();
         RomaneioMontado(salvo.romaneio, salvo.caminho);
       },
-      [this, vendedoresHabilitados](const QString& mensagem) {
-        ControlesDoRomaneio(true, vendedoresHabilitados);
+      [this](const QString& mensagem) {
+        FimDaAcao();
+        Mostrar();
         mostrarMensagem(kFalhaRomaneio + kTresRetornos + mensagem);
       },
       QStringLiteral("Romaneio"));
   if (!iniciada) return;
-
-  ControlesDoRomaneio(false, vendedoresHabilitados);
-  Label8->setText(kMontandoRomaneio);
-}
-
-// While the sheet is made nothing else starts; both of its ends give the
-// clients view back as it was.
-void TMenuPrincipalForm1::ControlesDoRomaneio(bool livres, bool vendedoresHabilitados) {
-  for (QWidget* botao :
-       {static_cast<QWidget*>(SpeedButton1), static_cast<QWidget*>(Image1),
-        static_cast<QWidget*>(SpeedButton2), static_cast<QWidget*>(SpeedButtonRomaneio)})
-    ui::setHitTest(botao, livres);
-  ListViewVendedores->setEnabled(livres && vendedoresHabilitados);
-  ListViewClientes->setEnabled(livres);
-  AniIndicator1->setEnabled(!livres);
-  AniIndicator1->setVisible(!livres);
-  if (livres) Label8->clear();
+  // While the sheet is made nothing else starts; both of its ends give the
+  // clients view back as it was.
+  vista_.acao = Acao::Romaneio;
+  Mostrar();
 }
 
 // The print dialog opens once the sheet is kept; a printer that fails

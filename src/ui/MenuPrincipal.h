@@ -147,8 +147,6 @@ class TMenuPrincipalForm1 : public QWidget {
   void CarregamentoFalhou(const QString& mensagem);
   QString PerguntaDoCarregamento() const;
   void AvisarListaLiberada(const QString& vendedor, int vendas);
-  void MostrarBotaoRomaneio();
-  void ControlesDoRomaneio(bool livres, bool vendedoresHabilitados);
   void RomaneioMontado(const Romaneio& romaneio, const QString& caminho);
   void AvisarNaLegenda(const QString& aviso);
   QString NomeDoVendedorAtual() const;
@@ -164,21 +162,37 @@ class TMenuPrincipalForm1 : public QWidget {
   // What the screen shows, as the actions returned it: the lists' items come
   // from here (MostrarListas), and what the operator picked is read here,
   // never back from a control.
+  enum class Vista { Vendedores, Clientes, Produtos };
+  // The action of this screen that runs, if any: what it keeps from the
+  // operator's hands and what the caption says meanwhile.
+  enum class Acao { Nenhuma, Listagem, Produtos, Carregamento, Troca, Romaneio };
   struct VistaDaTela {
+    Vista vista = Vista::Vendedores;
+    Acao acao = Acao::Nenhuma;
     QList<ItemVendedor> vendedores;  // both salespeople lists
     QList<ItemCliente> clientes;
     QList<ItemProduto> produtos;
     std::optional<ListaNaTela> lista;
     qint64 vendaAberta = 0;                 // the sale whose products are shown
     std::optional<ItemVendedor> trocaPara;  // picked in the swap list
-    bool trocaAberta = true;  // the swap list shown under "Trocar Vendedor", as designed
+    bool trocaAberta = true;       // the swap list shown under "Trocar Vendedor", as designed
+    bool semEntregas = false;      // the list built had none: the notice instead of the list
+    bool vendedoresLivres = true;  // the salespeople list usable when no action keeps it
+    bool setaVisivel = true;       // hidden once a list is released, until the next one
+    QString rodape;                // under the clients: how many
+    QString legenda;               // the caption when no progress text takes it
   };
+  // Applies the value to the controls; every handler changes the value and
+  // calls it.
+  void Mostrar();
   void MostrarListas();
+  bool ClientesUsaveis() const;
+  bool SetaUsavel() const;
+  void FimDaAcao();
   bool ListaNaTelaEmVigor() const;
   void TirarListaDaTela(const QString& aviso);
   void DataSaidaMudou();
 
-  void ControlesDaTroca(bool livres, bool vendedoresHabilitados);
   void TrocaConcluida(const std::optional<QList<ItemCliente>>& clientes);
 
   VistaDaTela vista_;
