@@ -26,82 +26,82 @@
 // swap. Every operator action enters through one of its handlers.
 //
 // A control's visibility is its own flag (isHidden()), whatever its parents.
-class TMenuPrincipalForm1 : public QWidget {
+class MenuPrincipal : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds the controls and runs FormCreate. The actions reach the databases
+  // Builds the controls and runs AoCriar. The actions reach the databases
   // through `modulos`, made after the screen.
-  explicit TMenuPrincipalForm1(const ModulosDoPrograma& modulos);
-  ~TMenuPrincipalForm1() override;
+  explicit MenuPrincipal(const ModulosDoPrograma& modulos);
+  ~MenuPrincipal() override;
 
-  // Makes the screen visible, filling the salesperson lists first (FormShow);
-  // a failure of FormShow leaves the screen hidden and propagates.
+  // Makes the screen visible, filling the salesperson lists first (AoMostrar);
+  // a failure of AoMostrar leaves the screen hidden and propagates.
   void Show();
 
-  void FormCreate(QObject* Sender);
-  void FormShow(QObject* Sender);
-  void FormKeyDown(QObject* Sender, quint16& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift);
-  void Image1Click(QObject* Sender);
-  void SpeedButton1Click(QObject* Sender);
-  void ListViewVendedoresItemClickEx(QObject* Sender, int ItemIndex);
-  void ListViewClientesItemClickEx(QObject* Sender, int ItemIndex);
-  void SpeedButton2Click(QObject* Sender);
-  void SpeedButtonRomaneioClick(QObject* Sender);
-  void SpeedButton3Click(QObject* Sender);
-  void ListViewTrocaVendedorItemClickEx(QObject* Sender, int ItemIndex);
-  void SpeedButton4Click(QObject* Sender);
+  void AoCriar(QObject* Sender);
+  void AoMostrar(QObject* Sender);
+  void AoTeclar(QObject* Sender, quint16& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift);
+  void AoVoltar(QObject* Sender);
+  void AoFechar(QObject* Sender);
+  void AoEscolherVendedor(QObject* Sender, int ItemIndex);
+  void AoEscolherCliente(QObject* Sender, int ItemIndex);
+  void AoCompletarCarregamento(QObject* Sender);
+  void AoImprimirRomaneio(QObject* Sender);
+  void AoAbrirTroca(QObject* Sender);
+  void AoEscolherVendedorDaTroca(QObject* Sender, int ItemIndex);
+  void AoConfirmarTroca(QObject* Sender);
 
   // The working state every action is started with.
   const EstadoTrabalho& estado() const { return estado_; }
 
-  QWidget* Layout1;
-  QWidget* Layout2;
-  ui::Rectangle* Rectangle1;
-  ui::SpeedButton* SpeedButton1;
-  QLabel* Label8;
-  ui::BusyIndicator* AniIndicator1;
-  ui::ArrowImage* Image1;
-  QWidget* Layout3;
-  ui::Rectangle* Rectangle4;
-  ui::Rectangle* RectVendedores;
-  QLabel* Label2;
-  ui::ListView* ListViewVendedores;
-  ui::Line* Line1;
-  ui::Rectangle* RectClientes;
-  QLabel* Label3;
-  ui::Line* Line2;
-  QLabel* Label1;
-  ui::ListView* ListViewClientes;
-  QLabel* Label6;
-  QWidget* LayoutTrocaVendedor;
-  ui::Rectangle* RectProdutos;
-  QLabel* Label4;
-  ui::Line* Line3;
-  ui::ListView* ListViewProdutos;
-  QWidget* Layout4;
-  ui::Rectangle* Rectangle3;
-  ui::SpeedButton* SpeedButton3;
-  QWidget* Layout5;
-  ui::Rectangle* Rectangle5;
-  QLabel* Label5;
-  ui::Line* Line4;
-  ui::ListView* ListViewTrocaVendedor;
-  QWidget* Layout6;
-  ui::Rectangle* Rectangle6;
-  ui::SpeedButton* SpeedButton4;
-  QWidget* LayoutFinaliza;
-  ui::Rectangle* Rectangle2;
-  ui::SpeedButton* SpeedButton2;
+  QWidget* conteudo;
+  QWidget* cabecalho;
+  ui::Rectangle* faixaCabecalho;
+  ui::SpeedButton* botaoFechar;
+  QLabel* legenda;
+  ui::BusyIndicator* indicadorOcupado;
+  ui::ArrowImage* setaVoltar;
+  QWidget* corpo;
+  ui::Rectangle* fundoCorpo;
+  ui::Rectangle* painelVendedores;
+  QLabel* tituloVendedores;
+  ui::ListView* listaVendedores;
+  ui::Line* linhaVendedores;
+  ui::Rectangle* painelClientes;
+  QLabel* tituloClientes;
+  ui::Line* linhaClientes;
+  QLabel* avisoSemEntregas;
+  ui::ListView* listaClientes;
+  QLabel* totalPedidos;
+  QWidget* areaProdutos;
+  ui::Rectangle* painelProdutos;
+  QLabel* tituloProdutos;
+  ui::Line* linhaProdutos;
+  ui::ListView* listaProdutos;
+  QWidget* colunaTroca;
+  ui::Rectangle* painelTroca;
+  ui::SpeedButton* botaoTrocarVendedor;
+  QWidget* areaListaTroca;
+  ui::Rectangle* painelListaTroca;
+  QLabel* tituloListaTroca;
+  ui::Line* linhaListaTroca;
+  ui::ListView* listaTroca;
+  QWidget* areaConfirmaTroca;
+  ui::Rectangle* painelConfirmaTroca;
+  ui::SpeedButton* botaoConfirmaTroca;
+  QWidget* areaCarregamento;
+  ui::Rectangle* painelCarregamento;
+  ui::SpeedButton* botaoCarregamento;
   // Besides the designed controls: the loading sheet's button, under
   // "Carregamento Completo" and in its style; shown only beside a list with
   // entries.
-  ui::Rectangle* RectRomaneio;
-  ui::SpeedButton* SpeedButtonRomaneio;
+  ui::Rectangle* painelRomaneio;
+  ui::SpeedButton* botaoRomaneio;
 
   // Besides the designed controls: the dispatch date in the header, between
   // the back arrow and "X", marked when it is not today.
-  QLabel* LabelDataSaida;
+  QLabel* rotuloDataSaida;
 
   // Shows the dispatch date in the header; run at creation, after each confirmed
   // date and once a minute (today changes at midnight).
@@ -200,4 +200,4 @@ class TMenuPrincipalForm1 : public QWidget {
   bool focoPendente_ = false;
 };
 
-inline TMenuPrincipalForm1* MenuPrincipalForm1 = nullptr;
+inline MenuPrincipal* menuPrincipal = nullptr;
