@@ -451,7 +451,7 @@ void MenuPrincipal::PrepararTeclado() {
 
 // As a click on the arrow: nothing while the arrow takes no clicks.
 void MenuPrincipal::VoltarPeloTeclado() {
-  if (setaVoltar->isHidden() || !ui::hitTest(setaVoltar)) return;
+  if (!vista_.setaVisivel || !SetaUsavel()) return;
   setaVoltar->click();
 }
 
@@ -479,23 +479,18 @@ bool MenuPrincipal::eventFilter(QObject* watched, QEvent* event) {
 // The control the operator works with in the view the screen shows; none
 // while an action runs.
 QWidget* MenuPrincipal::ControlePrincipalDaVista() const {
-  auto usavel = [this](QWidget* controle) {
-    return controle->isEnabled() && controle->isVisibleTo(this);
-  };
-  if (!areaProdutos->isHidden()) {
-    // The swap list once "Trocar Vendedor" opened it, the products before.
-    if (!botaoTrocarVendedor->isEnabled() && usavel(listaTroca)) return listaTroca;
-    if (usavel(listaProdutos) && ui::hitTest(setaVoltar)) return listaProdutos;
-    return nullptr;
+  switch (vista_.vista) {
+    case Vista::Produtos:
+      // The swap list once "Trocar Vendedor" opened it, the products before.
+      if (vista_.trocaAberta && vista_.acao != Acao::Troca) return listaTroca;
+      return SetaUsavel() ? listaProdutos : nullptr;
+    case Vista::Clientes:
+      // No deliveries: the way back is all there is.
+      if (vista_.semEntregas) return vista_.setaVisivel && SetaUsavel() ? setaVoltar : nullptr;
+      return ClientesUsaveis() ? listaClientes : nullptr;
+    case Vista::Vendedores:
+      return VendedoresUsaveis() ? listaVendedores : nullptr;
   }
-  if (!painelClientes->isHidden()) {
-    if (usavel(listaClientes)) return listaClientes;
-    // No deliveries: the way back is all there is.
-    if (listaClientes->isHidden() && ui::hitTest(setaVoltar) && !setaVoltar->isHidden())
-      return setaVoltar;
-    return nullptr;
-  }
-  if (usavel(listaVendedores)) return listaVendedores;
   return nullptr;
 }
 
@@ -737,7 +732,7 @@ void MenuPrincipal::Mostrar() {
   // (a swap may take it away).
   painelRomaneio->setVisible(!vista_.clientes.isEmpty());
 
-  listaVendedores->setEnabled(vista_.vendedoresLivres && (livre || acao == Acao::Produtos));
+  listaVendedores->setEnabled(VendedoresUsaveis());
   listaClientes->setEnabled(ClientesUsaveis());
   listaTroca->setEnabled(acao != Acao::Troca);
   ui::setHitTest(botaoFechar, livre);
@@ -771,6 +766,10 @@ void MenuPrincipal::Mostrar() {
       legenda->setText(vista_.legenda);
       break;
   }
+}
+
+bool MenuPrincipal::VendedoresUsaveis() const {
+  return vista_.vendedoresLivres && (vista_.acao == Acao::Nenhuma || vista_.acao == Acao::Produtos);
 }
 
 bool MenuPrincipal::ClientesUsaveis() const {

@@ -186,6 +186,7 @@ class MenuPrincipal : public QWidget {
   // calls it.
   void Mostrar();
   void MostrarListas();
+  bool VendedoresUsaveis() const;
   bool ClientesUsaveis() const;
   bool SetaUsavel() const;
   void FimDaAcao();
