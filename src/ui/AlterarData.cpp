@@ -120,7 +120,7 @@ AlterarData::AlterarData(QWidget* owner) : QWidget(owner, Qt::Dialog) {
   dock(textoOk, Align::Client);
 
   connect(botaoOk, &QAbstractButton::clicked, this,
-          [this] { runHandler([this] { AoConfirmar(botaoOk); }); });
+          [this] { runHandler([this] { AoConfirmar(); }); });
 
   // From the keyboard: the arrows move in the calendar, Enter confirms the
   // day as OK does, Escape closes as the window's close control does; Tab
@@ -128,7 +128,7 @@ AlterarData::AlterarData(QWidget* owner) : QWidget(owner, Qt::Dialog) {
   calendario->setAccessibleName(QStringLiteral("Data de saída"));
   botaoOk->setAccessibleName(QStringLiteral("OK"));
   connect(calendario, &QCalendarWidget::activated, this,
-          [this] { runHandler([this] { AoConfirmar(botaoOk); }); });
+          [this] { runHandler([this] { AoConfirmar(); }); });
   auto* fechar = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(fechar, &QShortcut::activated, this, [this] { close(); });
   setTabOrder(calendario, botaoOk);
@@ -153,7 +153,7 @@ AlterarData::~AlterarData() {
   if (dialogoAlterarData == this) dialogoAlterarData = nullptr;
 }
 
-void AlterarData::AoConfirmar(QObject*) {
+void AlterarData::AoConfirmar() {
   ConfirmarDataSaida(calendario->selectedDate());
   close();
 }

@@ -18,7 +18,7 @@ class AlterarData : public QWidget {
   explicit AlterarData(QWidget* owner);
   ~AlterarData() override;
 
-  void AoConfirmar(QObject* Sender);
+  void AoConfirmar();
 
   QWidget* conteudo;
   ui::Rectangle* fundo;

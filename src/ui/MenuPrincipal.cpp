@@ -203,7 +203,7 @@ MenuPrincipal::MenuPrincipal(const ModulosDoPrograma& modulos)
   CriarCorpo();
   LigarEventos();
   PrepararTeclado();
-  AoCriar(this);
+  AoCriar();
 }
 
 MenuPrincipal::~MenuPrincipal() {
@@ -392,9 +392,9 @@ void MenuPrincipal::CriarPainelCarregamento() {
 }
 
 void MenuPrincipal::LigarEventos() {
-  auto aoClicar = [this](QAbstractButton* botao, void (MenuPrincipal::*manipulador)(QObject*)) {
+  auto aoClicar = [this](QAbstractButton* botao, void (MenuPrincipal::*manipulador)()) {
     connect(botao, &QAbstractButton::clicked, this,
-            [this, botao, manipulador] { runHandler([&] { (this->*manipulador)(botao); }); });
+            [this, manipulador] { runHandler([&] { (this->*manipulador)(); }); });
   };
   aoClicar(setaVoltar, &MenuPrincipal::AoVoltar);
   aoClicar(botaoFechar, &MenuPrincipal::AoFechar);
@@ -403,11 +403,9 @@ void MenuPrincipal::LigarEventos() {
   aoClicar(botaoTrocarVendedor, &MenuPrincipal::AoAbrirTroca);
   aoClicar(botaoConfirmaTroca, &MenuPrincipal::AoConfirmarTroca);
 
-  auto aoClicarItem = [this](ui::ListView* lista,
-                             void (MenuPrincipal::*manipulador)(QObject*, int)) {
-    connect(lista, &ui::ListView::itemClickEx, this, [this, lista, manipulador](int indice) {
-      runHandler([&] { (this->*manipulador)(lista, indice); });
-    });
+  auto aoClicarItem = [this](ui::ListView* lista, void (MenuPrincipal::*manipulador)(int)) {
+    connect(lista, &ui::ListView::itemClickEx, this,
+            [this, manipulador](int indice) { runHandler([&] { (this->*manipulador)(indice); }); });
   };
   aoClicarItem(listaVendedores, &MenuPrincipal::AoEscolherVendedor);
   aoClicarItem(listaClientes, &MenuPrincipal::AoEscolherCliente);
@@ -513,14 +511,12 @@ void MenuPrincipal::FocoParaAVista() {
 }
 
 void MenuPrincipal::Show() {
-  AoMostrar(this);
+  AoMostrar();
   show();
 }
 
 void MenuPrincipal::keyPressEvent(QKeyEvent* event) {
-  quint16 tecla = codigoVirtual(event);
-  QChar caractere = event->text().isEmpty() ? QChar() : event->text().front();
-  runHandler([&] { AoTeclar(this, tecla, caractere, event->modifiers()); });
+  runHandler([&] { AoTeclar(codigoVirtual(event)); });
   QWidget::keyPressEvent(event);
 }
 
@@ -530,7 +526,7 @@ void MenuPrincipal::closeEvent(QCloseEvent* event) {
   QCoreApplication::quit();
 }
 
-void MenuPrincipal::AoCriar(QObject*) {
+void MenuPrincipal::AoCriar() {
   estado_.dataSaida = platform::services().clock->today();
 
   const platform::Screen& tela = *platform::services().screen;
@@ -658,7 +654,7 @@ void MenuPrincipal::AjustarPainelDaTroca() {
   ui::setDesignedHeight(painelTroca, std::min(vista_.trocaAberta ? 400 : 115, corpo));
 }
 
-void MenuPrincipal::AoMostrar(QObject*) {
+void MenuPrincipal::AoMostrar() {
   const QList<ItemVendedor> vendedores = VendedoresDaExpedicao(*modulos_.vendas);
 
   struct RedesenhoSuspenso {
@@ -691,10 +687,10 @@ void MenuPrincipal::MostrarListas() {
   listaProdutos->setItems(produtos);
 }
 
-void MenuPrincipal::AoTeclar(QObject*, quint16& Key, QChar&, Qt::KeyboardModifiers) {
+void MenuPrincipal::AoTeclar(quint16 tecla) {
   // The keyboard state at this moment decides, not the event's shift state.
   const platform::Keyboard& teclado = *platform::services().keyboard;
-  if (Key != kTeclaF12 || !teclado.shiftDown() || !teclado.ctrlDown()) return;
+  if (tecla != kTeclaF12 || !teclado.shiftDown() || !teclado.ctrlDown()) return;
   // One calendar: an open one is brought forward; a closed one makes way for
   // a new one, which opens on today.
   if (dialogoAlterarData != nullptr && dialogoAlterarData->isVisible()) {
@@ -790,7 +786,7 @@ void MenuPrincipal::FimDaAcao() {
   vista_.legenda.clear();
 }
 
-void MenuPrincipal::AoVoltar(QObject*) {
+void MenuPrincipal::AoVoltar() {
   if (ClientesUsaveis()) {
     vista_.lista.reset();
     vista_.clientes.clear();
@@ -803,13 +799,13 @@ void MenuPrincipal::AoVoltar(QObject*) {
   Mostrar();
 }
 
-void MenuPrincipal::AoFechar(QObject*) {
+void MenuPrincipal::AoFechar() {
   QCoreApplication::quit();
 }
 
-void MenuPrincipal::AoEscolherVendedor(QObject*, int ItemIndex) {
-  if (ItemIndex < 0 || ItemIndex >= vista_.vendedores.size()) return;
-  const ItemVendedor vendedor = vista_.vendedores[ItemIndex];
+void MenuPrincipal::AoEscolherVendedor(int indice) {
+  if (indice < 0 || indice >= vista_.vendedores.size()) return;
+  const ItemVendedor vendedor = vista_.vendedores[indice];
 
   // The worker records the salesperson in its copy of the state; the screen
   // takes it at the hand-over, whichever way the action ended.
@@ -885,9 +881,9 @@ void MenuPrincipal::ListagemFalhou(const QString& mensagem) {
   mostrarMensagem(kFalhaListagem + kTresRetornos + mensagem);
 }
 
-void MenuPrincipal::AoEscolherCliente(QObject*, int ItemIndex) {
-  if (ItemIndex < 0 || ItemIndex >= vista_.clientes.size()) return;
-  const qint64 numeroVenda = vista_.clientes[ItemIndex].numeroVenda;
+void MenuPrincipal::AoEscolherCliente(int indice) {
+  if (indice < 0 || indice >= vista_.clientes.size()) return;
+  const qint64 numeroVenda = vista_.clientes[indice].numeroVenda;
 
   auto estado = std::make_shared<EstadoTrabalho>(estado_);
   const auto tomarVenda = [this, estado] { estado_.numeroVenda = estado->numeroVenda; };
@@ -928,7 +924,7 @@ void MenuPrincipal::LeituraProdutosFalhou(const QString& mensagem) {
   mostrarMensagem(kFalhaListagem + kTresRetornos + mensagem);
 }
 
-void MenuPrincipal::AoCompletarCarregamento(QObject*) {
+void MenuPrincipal::AoCompletarCarregamento() {
   // Asked before anything starts; no question while another action runs,
   // since its click would be ignored anyway.
   if (BackgroundAction::running()) return;
@@ -1038,16 +1034,16 @@ void MenuPrincipal::CarregamentoFalhou(const QString& mensagem) {
   mostrarMensagem(kFalhaCarregamento + kTresRetornos + mensagem);
 }
 
-void MenuPrincipal::AoAbrirTroca(QObject*) {
+void MenuPrincipal::AoAbrirTroca() {
   vista_.trocaAberta = true;
   Mostrar();
 }
 
-void MenuPrincipal::AoEscolherVendedorDaTroca(QObject*, int ItemIndex) {
-  if (ItemIndex < 0 || ItemIndex >= vista_.vendedores.size()) return;
+void MenuPrincipal::AoEscolherVendedorDaTroca(int indice) {
+  if (indice < 0 || indice >= vista_.vendedores.size()) return;
   // A list may be being built for a salesperson chosen meanwhile: the working
   // state changes once the gate opens, before the swap can run.
-  vista_.trocaPara = vista_.vendedores[ItemIndex];
+  vista_.trocaPara = vista_.vendedores[indice];
   BackgroundAction::whenIdle(
       [tela = QPointer<MenuPrincipal>(this), nome = vista_.trocaPara->vendedor] {
         if (tela) tela->estado_.vendedorTroca = nome;
@@ -1055,7 +1051,7 @@ void MenuPrincipal::AoEscolherVendedorDaTroca(QObject*, int ItemIndex) {
   Mostrar();
 }
 
-void MenuPrincipal::AoConfirmarTroca(QObject*) {
+void MenuPrincipal::AoConfirmarTroca() {
   if (BackgroundAction::running()) return;
   // Handing a sale to the salesperson it belongs to would take it off his
   // own list while the sales database still names him.
@@ -1105,7 +1101,7 @@ void MenuPrincipal::TrocaConcluida(const std::optional<QList<ItemCliente>>& clie
   Mostrar();
 }
 
-void MenuPrincipal::AoImprimirRomaneio(QObject*) {
+void MenuPrincipal::AoImprimirRomaneio() {
   struct RomaneioSalvo {
     Romaneio romaneio;
     QString caminho;

@@ -39,18 +39,18 @@ class MenuPrincipal : public QWidget {
   // a failure of AoMostrar leaves the screen hidden and propagates.
   void Show();
 
-  void AoCriar(QObject* Sender);
-  void AoMostrar(QObject* Sender);
-  void AoTeclar(QObject* Sender, quint16& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift);
-  void AoVoltar(QObject* Sender);
-  void AoFechar(QObject* Sender);
-  void AoEscolherVendedor(QObject* Sender, int ItemIndex);
-  void AoEscolherCliente(QObject* Sender, int ItemIndex);
-  void AoCompletarCarregamento(QObject* Sender);
-  void AoImprimirRomaneio(QObject* Sender);
-  void AoAbrirTroca(QObject* Sender);
-  void AoEscolherVendedorDaTroca(QObject* Sender, int ItemIndex);
-  void AoConfirmarTroca(QObject* Sender);
+  void AoCriar();
+  void AoMostrar();
+  void AoTeclar(quint16 tecla);  // the virtual key code (F12 is 123)
+  void AoVoltar();
+  void AoFechar();
+  void AoEscolherVendedor(int indice);
+  void AoEscolherCliente(int indice);
+  void AoCompletarCarregamento();
+  void AoImprimirRomaneio();
+  void AoAbrirTroca();
+  void AoEscolherVendedorDaTroca(int indice);
+  void AoConfirmarTroca();
 
   // The working state every action is started with.
   const EstadoTrabalho& estado() const { return estado_; }

@@ -38,7 +38,7 @@ class AlterarDataTest : public ::testing::Test {
 TEST_F(AlterarDataTest, OpensOnTodayCentredOnTheMainWindow) {
   servicos.tela.tamanho = {1366, 768};
   servicos.tela.barraDeTarefas = {};
-  tela->AoCriar(tela.get());
+  tela->AoCriar();
   servicos.relogio.hoje = QDate(2024, 3, 15);
   AlterarData* dialogo = abrir();
   ASSERT_NE(dialogo, nullptr);

@@ -110,7 +110,7 @@ TEST_F(CarregamentoCompletoUiTest, SuccessReturnsToTheBareSalespersonList) {
 // the box's default, leaves everything as it was.
 TEST_F(CarregamentoCompletoUiTest, AsksOnceAndNoChangesNothing) {
   Venda(101, 1, relogio.hoje, "JOAO");
-  tela->AoVoltar(tela->setaVoltar);
+  tela->AoVoltar();
   ASSERT_TRUE(tela->listaVendedores->clickItem(0));
   BackgroundAction::waitUntilIdle();
   ASSERT_EQ(tela->listaClientes->count(), 2);

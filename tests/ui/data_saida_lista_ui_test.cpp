@@ -115,7 +115,7 @@ TEST_F(DataSaidaListaUiTest, TheSheetAndTheCompletionActOnTheListOfTheNewDate) {
 // working state on that one: the list still on screen, another's, goes.
 TEST_F(DataSaidaListaUiTest, ASelectionThatFailsForAnotherSalespersonTakesTheListOff) {
   Vendedor(8, "LUIS");
-  tela->AoMostrar(tela.get());
+  tela->AoMostrar();
   // As a failed completion leaves the screen: the salesperson list usable
   // beside the clients list.
   tela->listaVendedores->setEnabled(true);

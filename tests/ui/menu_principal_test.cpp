@@ -375,19 +375,19 @@ TEST_F(SalespersonListsTest, BothListsHoldTheShownSalespeopleInNameOrder) {
   vendedor(3, "ANA", "True", "S");
   vendedor(15, "RODRIGO", "False", "N");
   vendedor(2147483647, "ZÉLIA", "False", "S");
-  tela->AoMostrar(tela.get());
+  tela->AoMostrar();
   const QStringList esperado = {"ANA|3|True", "MARCOS|7|False", "ZÉLIA|2147483647|False"};
   EXPECT_EQ(resumo(tela->listaVendedores), esperado);
   EXPECT_EQ(resumo(tela->listaTroca), esperado);
 
   // Showing again replaces the items.
-  tela->AoMostrar(tela.get());
+  tela->AoMostrar();
   EXPECT_EQ(tela->listaVendedores->count(), 3);
 }
 
 TEST_F(SalespersonListsTest, NoSalespersonShownLeavesBothListsEmpty) {
   vendedor(15, "RODRIGO", "False", "N");
-  EXPECT_NO_THROW(tela->AoMostrar(tela.get()));
+  EXPECT_NO_THROW(tela->AoMostrar());
   EXPECT_EQ(tela->listaVendedores->count(), 0);
   EXPECT_EQ(tela->listaTroca->count(), 0);
   EXPECT_TRUE(servicos.mensagens.textos.isEmpty());

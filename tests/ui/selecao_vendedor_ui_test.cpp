@@ -217,7 +217,7 @@ TEST_F(SelecaoVendedorUiTest, NothingElseStartsWhileTheListIsBuilt) {
   // What a click on the loading button runs; no events are processed here, so
   // the worker cannot hand over in between.
   ASSERT_TRUE(ui::hitTest(tela->botaoCarregamento));
-  tela->AoCompletarCarregamento(tela->botaoCarregamento);
+  tela->AoCompletarCarregamento();
   EXPECT_EQ(tela->legenda->text(), "Montando listagem...");
   EsperarMontandoListagem();
 
