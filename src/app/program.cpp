@@ -30,11 +30,11 @@ int runProgram(const std::vector<StartUpObject>& objects) {
 std::vector<StartUpObject> programObjects(const std::shared_ptr<ModulosDoPrograma>& modulos) {
   return {
       {
-          .create = [modulos] { new TMenuPrincipalForm1(*modulos); },
-          .destroy = [] { delete MenuPrincipalForm1; },
+          .create = [modulos] { new MenuPrincipal(*modulos); },
+          .destroy = [] { delete menuPrincipal; },
           .show =
               [] {
-                if (MenuPrincipalForm1 != nullptr) MenuPrincipalForm1->Show();
+                if (menuPrincipal != nullptr) menuPrincipal->Show();
               },
       },
       {

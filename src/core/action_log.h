@@ -10,9 +10,7 @@
 // it ends: on success the action, the salesperson, the dispatch date, start,
 // end, duration and the rows written (firebird_access/rows_written.h); on
 // failure also the step it stopped at, the Firebird error codes and the
-// error's message. The background-action helper runs every long action
-// through it; the salesperson swap, which runs on the UI thread, does the
-// same at its entry point.
+// error's message. The background-action helper runs every one through it.
 namespace action_log {
 
 // Runs `work` as the action `name` on this thread, writes its line and lets

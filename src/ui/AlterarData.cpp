@@ -88,60 +88,60 @@ void configurarCalendario(QCalendarWidget* calendario) {
 
 }  // namespace
 
-TAlterarDataForm1::TAlterarDataForm1(QWidget* owner) : QWidget(owner, Qt::Dialog) {
-  AlterarDataForm1 = this;
-  setObjectName(QStringLiteral("AlterarDataForm1"));
+AlterarData::AlterarData(QWidget* owner) : QWidget(owner, Qt::Dialog) {
+  dialogoAlterarData = this;
+  setObjectName(QStringLiteral("dialogoAlterarData"));
   setWindowTitle(QStringLiteral("Data de saída"));
   // While it is open the main window takes no click and no key: a date
   // half chosen cannot meet a list being opened behind it.
   setWindowModality(Qt::ApplicationModal);
   resize(kAreaCliente);
 
-  Layout1 = new QWidget(this);
-  Layout1->setObjectName(QStringLiteral("Layout1"));
-  dock(Layout1, Align::Client);
-  Rectangle1 = new ui::Rectangle(Layout1, palette::kPanel);
-  Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
-  dock(Rectangle1, Align::Client);
+  conteudo = new QWidget(this);
+  conteudo->setObjectName(QStringLiteral("conteudo"));
+  dock(conteudo, Align::Client);
+  fundo = new ui::Rectangle(conteudo, palette::kPanel);
+  fundo->setObjectName(QStringLiteral("fundo"));
+  dock(fundo, Align::Client);
 
-  Calendar1 = new QCalendarWidget(Rectangle1);
-  Calendar1->setObjectName(QStringLiteral("Calendar1"));
-  configurarCalendario(Calendar1);
-  dock(Calendar1, Align::Top, {330, 160}, {10, 10, 10, 10});
+  calendario = new QCalendarWidget(fundo);
+  calendario->setObjectName(QStringLiteral("calendario"));
+  configurarCalendario(calendario);
+  dock(calendario, Align::Top, {330, 160}, {10, 10, 10, 10});
 
-  RoundRect1 = new ui::RoundRect(Rectangle1, palette::kAccent);
-  RoundRect1->setObjectName(QStringLiteral("RoundRect1"));
-  dock(RoundRect1, Align::Top, {250, 50}, {50, 10, 50, 0});
+  botaoOk = new ui::RoundRect(fundo, palette::kAccent);
+  botaoOk->setObjectName(QStringLiteral("botaoOk"));
+  dock(botaoOk, Align::Top, {250, 50}, {50, 10, 50, 0});
 
-  Label1 = new QLabel(QStringLiteral("OK"), RoundRect1);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  palette::styleLabel(Label1, palette::kDialogButton);
-  Label1->setAlignment(Qt::AlignCenter);
-  dock(Label1, Align::Client);
+  textoOk = new QLabel(QStringLiteral("OK"), botaoOk);
+  textoOk->setObjectName(QStringLiteral("textoOk"));
+  palette::styleLabel(textoOk, palette::kDialogButton);
+  textoOk->setAlignment(Qt::AlignCenter);
+  dock(textoOk, Align::Client);
 
-  connect(RoundRect1, &QAbstractButton::clicked, this,
-          [this] { runHandler([this] { RoundRect1Click(RoundRect1); }); });
+  connect(botaoOk, &QAbstractButton::clicked, this,
+          [this] { runHandler([this] { AoConfirmar(); }); });
 
   // From the keyboard: the arrows move in the calendar, Enter confirms the
   // day as OK does, Escape closes as the window's close control does; Tab
   // reaches OK.
-  Calendar1->setAccessibleName(QStringLiteral("Data de saída"));
-  RoundRect1->setAccessibleName(QStringLiteral("OK"));
-  connect(Calendar1, &QCalendarWidget::activated, this,
-          [this] { runHandler([this] { RoundRect1Click(RoundRect1); }); });
+  calendario->setAccessibleName(QStringLiteral("Data de saída"));
+  botaoOk->setAccessibleName(QStringLiteral("OK"));
+  connect(calendario, &QCalendarWidget::activated, this,
+          [this] { runHandler([this] { AoConfirmar(); }); });
   auto* fechar = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(fechar, &QShortcut::activated, this, [this] { close(); });
-  setTabOrder(Calendar1, RoundRect1);
-  Calendar1->setFocus(Qt::OtherFocusReason);
+  setTabOrder(calendario, botaoOk);
+  calendario->setFocus(Qt::OtherFocusReason);
 }
 
 // Centred as a whole, frame included, once the frame is known.
-void TAlterarDataForm1::showEvent(QShowEvent* event) {
+void AlterarData::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // The keyboard goes to the calendar at once: the arrows move its day.
   activateWindow();
   raise();
-  Calendar1->setFocus(Qt::ActiveWindowFocusReason);
+  calendario->setFocus(Qt::ActiveWindowFocusReason);
   if (centrado_ || parentWidget() == nullptr) return;
   centrado_ = true;
   QRect janela = frameGeometry();
@@ -149,11 +149,11 @@ void TAlterarDataForm1::showEvent(QShowEvent* event) {
   move(janela.topLeft());
 }
 
-TAlterarDataForm1::~TAlterarDataForm1() {
-  if (AlterarDataForm1 == this) AlterarDataForm1 = nullptr;
+AlterarData::~AlterarData() {
+  if (dialogoAlterarData == this) dialogoAlterarData = nullptr;
 }
 
-void TAlterarDataForm1::RoundRect1Click(QObject*) {
-  ConfirmarDataSaida(Calendar1->selectedDate());
+void AlterarData::AoConfirmar() {
+  ConfirmarDataSaida(calendario->selectedDate());
   close();
 }

@@ -10,21 +10,21 @@
 // The date change dialog: the operator picks the dispatch date. Modal: while
 // it is open the main screen takes no input, and the keyboard is the
 // calendar's. Closing it only hides it; the main screen keeps one at most.
-class TAlterarDataForm1 : public QWidget {
+class AlterarData : public QWidget {
   Q_OBJECT
 
  public:
   // Opens on today's date, centred on the owner's window.
-  explicit TAlterarDataForm1(QWidget* owner);
-  ~TAlterarDataForm1() override;
+  explicit AlterarData(QWidget* owner);
+  ~AlterarData() override;
 
-  void RoundRect1Click(QObject* Sender);
+  void AoConfirmar();
 
-  QWidget* Layout1;
-  ui::Rectangle* Rectangle1;
-  QCalendarWidget* Calendar1;
-  ui::RoundRect* RoundRect1;
-  QLabel* Label1;
+  QWidget* conteudo;
+  ui::Rectangle* fundo;
+  QCalendarWidget* calendario;
+  ui::RoundRect* botaoOk;
+  QLabel* textoOk;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -34,4 +34,4 @@ class TAlterarDataForm1 : public QWidget {
 };
 
 // The dialog created last.
-inline TAlterarDataForm1* AlterarDataForm1 = nullptr;
+inline AlterarData* dialogoAlterarData = nullptr;

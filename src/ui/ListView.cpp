@@ -162,8 +162,51 @@ class ItemDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
+void ItemListModel::setItems(QList<ListViewItem> items) {
+  if (items == items_) return;
+  beginResetModel();
+  items_ = std::move(items);
+  endResetModel();
+}
+
+void ItemListModel::append(const ListViewItem& item) {
+  const int row = int(items_.size());
+  beginInsertRows({}, row, row);
+  items_.append(item);
+  endInsertRows();
+}
+
+int ItemListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(items_.size());
+}
+
+QVariant ItemListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= items_.size()) return {};
+  const ListViewItem& item = items_[index.row()];
+  switch (role) {
+    case Qt::DisplayRole:
+      return item.text1;
+    case TagRole:
+      return QVariant::fromValue<qint64>(item.tag);
+    case TagStringRole:
+      return item.tagString;
+    case Text2Role:
+      return item.text2;
+    case Qt::AccessibleTextRole: {
+      // What a screen reader says of the item: its texts, without the blanks
+      // of fixed-width columns.
+      QString spoken = item.text1.simplified();
+      if (!item.text2.trimmed().isEmpty()) spoken += QStringLiteral(", ") + item.text2.simplified();
+      return spoken;
+    }
+    default:
+      return {};
+  }
+}
+
 ListView::ListView(QWidget* parent, ItemAppearance appearance)
-    : QListWidget(parent), appearance_(appearance) {
+    : QListView(parent), appearance_(appearance), model_(new ItemListModel(this)) {
+  setModel(model_);
   setItemDelegate(new ItemDelegate(appearance_, this));
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
@@ -185,27 +228,26 @@ ListView::ListView(QWidget* parent, ItemAppearance appearance)
           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
           .arg(palette::kScrollHandle.name(), palette::kChevron.name()));
-  connect(this, &QListWidget::clicked, this,
+  connect(this, &QListView::clicked, this,
           [this](const QModelIndex& index) { emit itemClickEx(index.row()); });
 }
 
+void ListView::setItems(QList<ListViewItem> items) {
+  model_->setItems(std::move(items));
+}
+
 void ListView::appendItem(const ListViewItem& item) {
-  auto* row = new QListWidgetItem(item.text1);
-  row->setData(TagRole, QVariant::fromValue<qint64>(item.tag));
-  row->setData(TagStringRole, item.tagString);
-  row->setData(Text2Role, item.text2);
-  // What a screen reader says of the item: its texts, without the blanks of
-  // fixed-width columns.
-  QString spoken = item.text1.simplified();
-  if (!item.text2.trimmed().isEmpty()) spoken += QStringLiteral(", ") + item.text2.simplified();
-  row->setData(Qt::AccessibleTextRole, spoken);
-  QListWidget::addItem(row);
+  model_->append(item);
+}
+
+void ListView::setCurrentRow(int row, QItemSelectionModel::SelectionFlags flags) {
+  selectionModel()->setCurrentIndex(model_->index(row), flags);
 }
 
 QString ListView::elidedTextAt(int index) const {
-  const QListWidgetItem* row = item(index);
-  if (row == nullptr) return {};
-  const QRect r = visualItemRect(row);
+  if (index < 0 || index >= count()) return {};
+  const ListViewItem& row = model_->items()[index];
+  const QRect r = visualRect(model_->index(index));
   const int right = textRightOf(appearance_, r);
   QStringList whole;
   bool elided = false;
@@ -214,8 +256,8 @@ QString ListView::elidedTextAt(int index) const {
     whole << text.simplified();
     elided = elided || fit(object, fontOf(object, font()), boxOf(object, r, right), text).elided;
   };
-  look(appearance_.text1, row->text());
-  if (appearance_.text2) look(*appearance_.text2, row->data(Text2Role).toString());
+  look(appearance_.text1, row.text1);
+  if (appearance_.text2) look(*appearance_.text2, row.text2);
   return elided ? whole.join(QLatin1Char('\n')) : QString();
 }
 
@@ -229,7 +271,7 @@ bool ListView::viewportEvent(QEvent* event) {
       QToolTip::showText(help->globalPos(), full, viewport());
     return true;
   }
-  return QListWidget::viewportEvent(event);
+  return QListView::viewportEvent(event);
 }
 
 void ListView::keyPressEvent(QKeyEvent* event) {
@@ -244,19 +286,17 @@ void ListView::keyPressEvent(QKeyEvent* event) {
     default:
       break;
   }
-  QListWidget::keyPressEvent(event);
+  QListView::keyPressEvent(event);
 }
 
 ListViewItem ListView::entry(int index) const {
-  const QListWidgetItem* row = item(index);
-  if (row == nullptr) return {};
-  return ListViewItem{row->text(), row->data(TagRole).value<qint64>(),
-                      row->data(TagStringRole).toString(), row->data(Text2Role).toString()};
+  if (index < 0 || index >= count()) return {};
+  return model_->items()[index];
 }
 
 int ListView::selectedIndex() const {
-  const QList<QListWidgetItem*> selected = selectedItems();
-  return selected.isEmpty() ? -1 : row(selected.first());
+  const QModelIndexList selected = selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 bool ListView::clickItem(int index) {

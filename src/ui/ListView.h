@@ -1,6 +1,9 @@
 #pragma once
 
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QItemSelectionModel>
+#include <QList>
+#include <QListView>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -15,6 +18,8 @@ struct ListViewItem {
   qint64 tag = 0;  // whole numbers pass exactly (sale numbers, codes)
   QString tagString;
   QString text2;
+
+  bool operator==(const ListViewItem&) const = default;
 };
 
 // Where one text object of an item sits and how it is drawn.
@@ -37,19 +42,47 @@ struct ItemAppearance {
   bool topLine = false;  // a hairline at the top of every item
 };
 
+// The items a list shows, as a model: the screen sets them whole from what an
+// action returned, and reads what the operator chose from its own state, never
+// from here.
+class ItemListModel : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  void setItems(QList<ListViewItem> items);
+  void append(const ListViewItem& item);
+  const QList<ListViewItem>& items() const { return items_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  QList<ListViewItem> items_;
+};
+
 // A list of items drawn with one appearance. A click on an item selects it
 // and reports it through itemClickEx; a disabled list takes no clicks. From
 // the keyboard Up and Down move, Enter or Space clicks the item the list is
 // on, which is outlined while the list has the focus. A text longer than its
 // text object is elided, and the item's tooltip holds it whole.
-class ListView : public QListWidget {
+class ListView : public QListView {
   Q_OBJECT
 
  public:
   ListView(QWidget* parent, ItemAppearance appearance);
 
+  // The items shown; the list keeps its own model, and its current item and
+  // selection while the items stay the same.
+  void setItems(QList<ListViewItem> items);
   void appendItem(const ListViewItem& item);
+  void clear() { setItems({}); }
   ListViewItem entry(int index) const;
+  int count() const { return model_->rowCount(); }
+  int currentRow() const { return currentIndex().row(); }
+  void setCurrentRow(
+      int row, QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect);
   const ItemAppearance& appearance() const { return appearance_; }
 
   // -1 when no item is selected.
@@ -71,6 +104,7 @@ class ListView : public QListWidget {
 
  private:
   ItemAppearance appearance_;
+  ItemListModel* model_;
 };
 
 }  // namespace ui

@@ -186,10 +186,10 @@ quint16 codigoVirtual(const QKeyEvent* evento) {
 
 }  // namespace
 
-TMenuPrincipalForm1::TMenuPrincipalForm1(const ModulosDoPrograma& modulos)
+MenuPrincipal::MenuPrincipal(const ModulosDoPrograma& modulos)
     : QWidget(nullptr), modulos_(modulos) {
-  MenuPrincipalForm1 = this;
-  setObjectName(QStringLiteral("MenuPrincipalForm1"));
+  menuPrincipal = this;
+  setObjectName(QStringLiteral("menuPrincipal"));
   setWindowTitle(QStringLiteral("Expedição"));
   setWindowFlag(Qt::FramelessWindowHint);
   // Every view keeps its texts whole down to this size; a smaller screen
@@ -197,53 +197,54 @@ TMenuPrincipalForm1::TMenuPrincipalForm1(const ModulosDoPrograma& modulos)
   setMinimumSize(kLarguraMinima, kAlturaMinima);
   palette::setTextSize(this, palette::kDefaultTextSize);
 
-  Layout1 = nomeado(new QWidget(this), "Layout1");
-  dock(Layout1, Align::Client);
+  conteudo = nomeado(new QWidget(this), "conteudo");
+  dock(conteudo, Align::Client);
   CriarCabecalho();
   CriarCorpo();
   LigarEventos();
   PrepararTeclado();
-  FormCreate(this);
+  AoCriar();
 }
 
-TMenuPrincipalForm1::~TMenuPrincipalForm1() {
-  if (MenuPrincipalForm1 == this) {
-    MenuPrincipalForm1 = nullptr;
+MenuPrincipal::~MenuPrincipal() {
+  if (menuPrincipal == this) {
+    menuPrincipal = nullptr;
     AoConfirmarDataSaida = nullptr;
   }
 }
 
-void TMenuPrincipalForm1::CriarCabecalho() {
-  Layout2 = nomeado(new QWidget(Layout1), "Layout2");
-  dock(Layout2, Align::Top, {0, 73});
+void MenuPrincipal::CriarCabecalho() {
+  cabecalho = nomeado(new QWidget(conteudo), "cabecalho");
+  dock(cabecalho, Align::Top, {0, 73});
 
-  Rectangle1 = nomeado(new ui::Rectangle(Layout2, palette::kHeader), "Rectangle1");
-  dock(Rectangle1, Align::Contents);
-  ui::setInset(Rectangle1, {5, 5, 5, 5});
+  faixaCabecalho = nomeado(new ui::Rectangle(cabecalho, palette::kHeader), "faixaCabecalho");
+  dock(faixaCabecalho, Align::Contents);
+  ui::setInset(faixaCabecalho, {5, 5, 5, 5});
 
-  SpeedButton1 =
-      nomeado(new ui::SpeedButton(QStringLiteral("X"), palette::kCloseButtonTextSize, Rectangle1),
-              "SpeedButton1");
-  SpeedButton1->setTextColor(palette::kOnColour);
-  dock(SpeedButton1, Align::Right, {40, 43}, {10, 10, 10, 10});
+  botaoFechar = nomeado(
+      new ui::SpeedButton(QStringLiteral("X"), palette::kCloseButtonTextSize, faixaCabecalho),
+      "botaoFechar");
+  botaoFechar->setTextColor(palette::kOnColour);
+  dock(botaoFechar, Align::Right, {40, 43}, {10, 10, 10, 10});
 
-  Label8 = criarRotulo(Rectangle1, "Label8", QString(), palette::kHeaderTitle, Qt::AlignCenter);
-  Label8->setWordWrap(false);
-  dock(Label8, Align::Center, {kLarguraLegenda, 37});
+  legenda =
+      criarRotulo(faixaCabecalho, "legenda", QString(), palette::kHeaderTitle, Qt::AlignCenter);
+  legenda->setWordWrap(false);
+  dock(legenda, Align::Center, {kLarguraLegenda, 37});
 
-  AniIndicator1 = nomeado(new ui::BusyIndicator(Label8), "AniIndicator1");
-  dock(AniIndicator1, Align::Left, {37, 37});
+  indicadorOcupado = nomeado(new ui::BusyIndicator(legenda), "indicadorOcupado");
+  dock(indicadorOcupado, Align::Left, {37, 37});
 
-  Image1 = nomeado(new ui::ArrowImage(Layout2), "Image1");
-  dock(Image1, Align::Left, {50, 63}, {15, 5, 0, 5});
+  setaVoltar = nomeado(new ui::ArrowImage(cabecalho), "setaVoltar");
+  dock(setaVoltar, Align::Left, {50, 63}, {15, 5, 0, 5});
 
   // Beside the header rather than in it, so that the status caption stays
   // where it was designed; it keeps clear of "X" and its margins.
-  LabelDataSaida = nomeado(new QLabel(Layout2), "LabelDataSaida");
-  LabelDataSaida->setAlignment(Qt::AlignCenter);
-  LabelDataSaida->setWordWrap(false);
-  LabelDataSaida->setAttribute(Qt::WA_TransparentForMouseEvents);
-  dock(LabelDataSaida, Align::Right, {0, 0}, {0, 14, kMargemDireitaData, 14});
+  rotuloDataSaida = nomeado(new QLabel(cabecalho), "rotuloDataSaida");
+  rotuloDataSaida->setAlignment(Qt::AlignCenter);
+  rotuloDataSaida->setWordWrap(false);
+  rotuloDataSaida->setAttribute(Qt::WA_TransparentForMouseEvents);
+  dock(rotuloDataSaida, Align::Right, {0, 0}, {0, 14, kMargemDireitaData, 14});
 
   auto* aCadaMinuto = new QTimer(this);
   connect(aCadaMinuto, &QTimer::timeout, this, [this] { MostrarDataSaida(); });
@@ -255,12 +256,12 @@ void TMenuPrincipalForm1::CriarCabecalho() {
   };
 }
 
-void TMenuPrincipalForm1::CriarCorpo() {
-  Layout3 = nomeado(new QWidget(Layout1), "Layout3");
-  dock(Layout3, Align::Client);
-  Rectangle4 = nomeado(new ui::Rectangle(Layout3, palette::kBody), "Rectangle4");
-  dock(Rectangle4, Align::Client);
-  ui::setInset(Rectangle4, {5, 5, 5, 5});
+void MenuPrincipal::CriarCorpo() {
+  corpo = nomeado(new QWidget(conteudo), "corpo");
+  dock(corpo, Align::Client);
+  fundoCorpo = nomeado(new ui::Rectangle(corpo, palette::kBody), "fundoCorpo");
+  dock(fundoCorpo, Align::Client);
+  ui::setInset(fundoCorpo, {5, 5, 5, 5});
 
   CriarPainelVendedores();
   CriarPainelClientes();
@@ -268,170 +269,170 @@ void TMenuPrincipalForm1::CriarCorpo() {
   CriarPainelCarregamento();
 }
 
-void TMenuPrincipalForm1::CriarPainelVendedores() {
-  RectVendedores = nomeado(ui::makePanel(Rectangle4), "RectVendedores");
-  dock(RectVendedores, Align::Left, {kLarguraVendedores, 0});
-  Label2 = criarTitulo(RectVendedores, "Label2", QStringLiteral("Vendedores"));
-  dock(Label2, Align::Top, {0, kAlturaTitulo});
+void MenuPrincipal::CriarPainelVendedores() {
+  painelVendedores = nomeado(ui::makePanel(fundoCorpo), "painelVendedores");
+  dock(painelVendedores, Align::Left, {kLarguraVendedores, 0});
+  tituloVendedores =
+      criarTitulo(painelVendedores, "tituloVendedores", QStringLiteral("Vendedores"));
+  dock(tituloVendedores, Align::Top, {0, kAlturaTitulo});
 
   ui::ItemAppearance aparencia;
   aparencia.height = 80;
   aparencia.text1 = texto(palette::kSalespersonItemTextSize, false, {800, 45}, {0, -1}, true);
   aparencia.accessory = true;
   aparencia.topLine = true;
-  ListViewVendedores = nomeado(new ui::ListView(RectVendedores, aparencia), "ListViewVendedores");
-  dock(ListViewVendedores, Align::Client, {}, {5, 5, 5, 5});
+  listaVendedores = nomeado(new ui::ListView(painelVendedores, aparencia), "listaVendedores");
+  dock(listaVendedores, Align::Client, {}, {5, 5, 5, 5});
   // Over the list's top edge, where it also closes off an empty list.
-  Line1 = nomeado(new ui::Line(ListViewVendedores), "Line1");
-  dock(Line1, Align::Top, {0, 1});
+  linhaVendedores = nomeado(new ui::Line(listaVendedores), "linhaVendedores");
+  dock(linhaVendedores, Align::Top, {0, 1});
 }
 
-void TMenuPrincipalForm1::CriarPainelClientes() {
-  RectClientes = nomeado(ui::makePanel(Rectangle4), "RectClientes");
-  dock(RectClientes, Align::Left, {kLarguraClientes, 0}, {kMargemPainel, 0, 0, 0});
-  Label3 = criarTitulo(RectClientes, "Label3", QStringLiteral("Clientes"));
-  dock(Label3, Align::Top, {0, kAlturaTitulo});
-  Line2 = nomeado(new ui::Line(RectClientes), "Line2");
-  dock(Line2, Align::Top, {0, 1}, {0, 5, 0, 0});
-  Label1 = criarRotulo(RectClientes, "Label1", kSemEntregas, palette::kNotice, Qt::AlignCenter);
+void MenuPrincipal::CriarPainelClientes() {
+  painelClientes = nomeado(ui::makePanel(fundoCorpo), "painelClientes");
+  dock(painelClientes, Align::Left, {kLarguraClientes, 0}, {kMargemPainel, 0, 0, 0});
+  tituloClientes = criarTitulo(painelClientes, "tituloClientes", QStringLiteral("Clientes"));
+  dock(tituloClientes, Align::Top, {0, kAlturaTitulo});
+  linhaClientes = nomeado(new ui::Line(painelClientes), "linhaClientes");
+  dock(linhaClientes, Align::Top, {0, 1}, {0, 5, 0, 0});
+  avisoSemEntregas = criarRotulo(painelClientes, "avisoSemEntregas", kSemEntregas, palette::kNotice,
+                                 Qt::AlignCenter);
   // Its height follows the panel's width (AjustarAoTamanho).
-  dock(Label1, Align::Top, {0, 50}, {5, 50, 5, 5});
+  dock(avisoSemEntregas, Align::Top, {0, 50}, {5, 50, 5, 5});
 
   ui::ItemAppearance aparencia;
   aparencia.height = 80;
   aparencia.text1 = texto(palette::kClientItemTextSize, true, {790, 45}, {3, 5}, true);
   aparencia.accessory = true;
   aparencia.topLine = true;
-  ListViewClientes = nomeado(new ui::ListView(RectClientes, aparencia), "ListViewClientes");
-  dock(ListViewClientes, Align::Client, {}, {5, 0, 5, 5});
+  listaClientes = nomeado(new ui::ListView(painelClientes, aparencia), "listaClientes");
+  dock(listaClientes, Align::Client, {}, {5, 0, 5, 5});
 
-  Label6 = criarRotulo(RectClientes, "Label6", QString(), palette::kCaption,
-                       Qt::AlignLeft | Qt::AlignVCenter);
-  dock(Label6, Align::Bottom, {0, kAlturaTitulo}, {5, 0, 5, 0});
+  totalPedidos = criarRotulo(painelClientes, "totalPedidos", QString(), palette::kCaption,
+                             Qt::AlignLeft | Qt::AlignVCenter);
+  dock(totalPedidos, Align::Bottom, {0, kAlturaTitulo}, {5, 0, 5, 0});
 }
 
-void TMenuPrincipalForm1::CriarAreaProdutos() {
-  LayoutTrocaVendedor = nomeado(new QWidget(Rectangle4), "LayoutTrocaVendedor");
-  dock(LayoutTrocaVendedor, Align::Client);
+void MenuPrincipal::CriarAreaProdutos() {
+  areaProdutos = nomeado(new QWidget(fundoCorpo), "areaProdutos");
+  dock(areaProdutos, Align::Client);
 
-  RectProdutos = nomeado(ui::makePanel(LayoutTrocaVendedor), "RectProdutos");
-  dock(RectProdutos, Align::Client, {}, {kMargemPainel, 0, 0, 0});
-  Label4 = criarTitulo(RectProdutos, "Label4", QStringLiteral("Produtos"));
-  dock(Label4, Align::Top, {0, kAlturaTitulo});
-  Line3 = nomeado(new ui::Line(RectProdutos), "Line3");
-  dock(Line3, Align::Top, {0, 1}, {0, 5, 0, 0});
+  painelProdutos = nomeado(ui::makePanel(areaProdutos), "painelProdutos");
+  dock(painelProdutos, Align::Client, {}, {kMargemPainel, 0, 0, 0});
+  tituloProdutos = criarTitulo(painelProdutos, "tituloProdutos", QStringLiteral("Produtos"));
+  dock(tituloProdutos, Align::Top, {0, kAlturaTitulo});
+  linhaProdutos = nomeado(new ui::Line(painelProdutos), "linhaProdutos");
+  dock(linhaProdutos, Align::Top, {0, 1}, {0, 5, 0, 0});
   ui::ItemAppearance produtos;
   produtos.height = 70;
   produtos.text1 = texto(0, true, {290, 50}, {44, 1}, false);
   produtos.text2 = texto(palette::kProductDetailTextSize, false, {290, 20}, {44, 52}, false, 0.5);
   produtos.topLine = true;
-  ListViewProdutos = nomeado(new ui::ListView(RectProdutos, produtos), "ListViewProdutos");
-  dock(ListViewProdutos, Align::Client, {}, {5, 5, 5, 5});
+  listaProdutos = nomeado(new ui::ListView(painelProdutos, produtos), "listaProdutos");
+  dock(listaProdutos, Align::Client, {}, {5, 5, 5, 5});
 
-  Layout4 = nomeado(new QWidget(LayoutTrocaVendedor), "Layout4");
-  dock(Layout4, Align::Right, {kLarguraColunaTroca, 0});
-  ui::setInset(Layout4, {kInsetColunaTroca, 0, 0, 0});
-  Rectangle3 = nomeado(ui::makePanel(Layout4), "Rectangle3");
-  dock(Rectangle3, Align::Center, {255, 400});
+  colunaTroca = nomeado(new QWidget(areaProdutos), "colunaTroca");
+  dock(colunaTroca, Align::Right, {kLarguraColunaTroca, 0});
+  ui::setInset(colunaTroca, {kInsetColunaTroca, 0, 0, 0});
+  painelTroca = nomeado(ui::makePanel(colunaTroca), "painelTroca");
+  dock(painelTroca, Align::Center, {255, 400});
 
-  SpeedButton3 = nomeado(
-      new ui::SpeedButton(QStringLiteral("Trocar Vendedor"), palette::kLargeTextSize, Rectangle3),
-      "SpeedButton3");
-  dock(SpeedButton3, Align::Top, {0, 105}, {0, 0, 0, 5});
+  botaoTrocarVendedor = nomeado(
+      new ui::SpeedButton(QStringLiteral("Trocar Vendedor"), palette::kLargeTextSize, painelTroca),
+      "botaoTrocarVendedor");
+  dock(botaoTrocarVendedor, Align::Top, {0, 105}, {0, 0, 0, 5});
 
-  Layout5 = nomeado(new QWidget(Rectangle3), "Layout5");
-  dock(Layout5, Align::Client, {}, {0, 0, 0, 5});
-  Rectangle5 = nomeado(ui::makePanel(Layout5), "Rectangle5");
-  dock(Rectangle5, Align::Client);
-  Label5 = criarTitulo(Rectangle5, "Label5", QStringLiteral("Vendedores"));
-  dock(Label5, Align::Top, {0, 20});
-  Line4 = nomeado(new ui::Line(Rectangle5), "Line4");
-  dock(Line4, Align::Top, {0, 1});
+  areaListaTroca = nomeado(new QWidget(painelTroca), "areaListaTroca");
+  dock(areaListaTroca, Align::Client, {}, {0, 0, 0, 5});
+  painelListaTroca = nomeado(ui::makePanel(areaListaTroca), "painelListaTroca");
+  dock(painelListaTroca, Align::Client);
+  tituloListaTroca =
+      criarTitulo(painelListaTroca, "tituloListaTroca", QStringLiteral("Vendedores"));
+  dock(tituloListaTroca, Align::Top, {0, 20});
+  linhaListaTroca = nomeado(new ui::Line(painelListaTroca), "linhaListaTroca");
+  dock(linhaListaTroca, Align::Top, {0, 1});
   ui::ItemAppearance troca;
   troca.text1 = texto(0, true, {800, 44}, {0, 0}, true);
   troca.accessory = true;
   troca.topLine = true;
-  ListViewTrocaVendedor = nomeado(new ui::ListView(Rectangle5, troca), "ListViewTrocaVendedor");
-  dock(ListViewTrocaVendedor, Align::Client, {}, {5, 5, 5, 5});
+  listaTroca = nomeado(new ui::ListView(painelListaTroca, troca), "listaTroca");
+  dock(listaTroca, Align::Client, {}, {5, 5, 5, 5});
 
-  Layout6 = nomeado(new QWidget(Rectangle3), "Layout6");
-  dock(Layout6, Align::Bottom, {0, 50});
-  Rectangle6 = nomeado(ui::makePanel(Layout6, false), "Rectangle6");
-  dock(Rectangle6, Align::Client);
-  SpeedButton4 = nomeado(
-      new ui::SpeedButton(QStringLiteral("Confirma a Troca?"), palette::kLargeTextSize, Rectangle6),
-      "SpeedButton4");
-  dock(SpeedButton4, Align::Client);
+  areaConfirmaTroca = nomeado(new QWidget(painelTroca), "areaConfirmaTroca");
+  dock(areaConfirmaTroca, Align::Bottom, {0, 50});
+  painelConfirmaTroca = nomeado(ui::makePanel(areaConfirmaTroca, false), "painelConfirmaTroca");
+  dock(painelConfirmaTroca, Align::Client);
+  botaoConfirmaTroca = nomeado(new ui::SpeedButton(QStringLiteral("Confirma a Troca?"),
+                                                   palette::kLargeTextSize, painelConfirmaTroca),
+                               "botaoConfirmaTroca");
+  dock(botaoConfirmaTroca, Align::Client);
 }
 
-void TMenuPrincipalForm1::CriarPainelCarregamento() {
-  LayoutFinaliza = nomeado(new QWidget(Rectangle4), "LayoutFinaliza");
+void MenuPrincipal::CriarPainelCarregamento() {
+  areaCarregamento = nomeado(new QWidget(fundoCorpo), "areaCarregamento");
   // Not docked as designed: right of the clients panel until a list docks it.
-  LayoutFinaliza->move(5 + 300 + 5 + 400, 5);
+  areaCarregamento->move(5 + 300 + 5 + 400, 5);
   // Grown by the loading sheet's button and the gap above it.
   constexpr int kBotao = 115, kVao = 10;
-  dock(LayoutFinaliza, Align::None, {305, 249 + kBotao + kVao});
-  ui::setInset(LayoutFinaliza, {5, 5, 5, 5});
+  dock(areaCarregamento, Align::None, {305, 249 + kBotao + kVao});
+  ui::setInset(areaCarregamento, {5, 5, 5, 5});
   // The two buttons stay centred together, one above the other.
-  Rectangle2 = nomeado(ui::makePanel(LayoutFinaliza, false), "Rectangle2");
-  dock(Rectangle2, Align::Center, {295, kBotao}, {0, 0, 0, kBotao + kVao});
-  SpeedButton2 = nomeado(new ui::SpeedButton(QStringLiteral("Carregamento Completo"),
-                                             palette::kLargeTextSize, Rectangle2),
-                         "SpeedButton2");
-  dock(SpeedButton2, Align::Client);
-  RectRomaneio = nomeado(ui::makePanel(LayoutFinaliza, false), "RectRomaneio");
-  dock(RectRomaneio, Align::Center, {295, kBotao}, {0, kBotao + kVao, 0, 0});
-  SpeedButtonRomaneio = nomeado(new ui::SpeedButton(QStringLiteral("Imprimir Romaneio"),
-                                                    palette::kLargeTextSize, RectRomaneio),
-                                "SpeedButtonRomaneio");
-  dock(SpeedButtonRomaneio, Align::Client);
+  painelCarregamento = nomeado(ui::makePanel(areaCarregamento, false), "painelCarregamento");
+  dock(painelCarregamento, Align::Center, {295, kBotao}, {0, 0, 0, kBotao + kVao});
+  botaoCarregamento = nomeado(new ui::SpeedButton(QStringLiteral("Carregamento Completo"),
+                                                  palette::kLargeTextSize, painelCarregamento),
+                              "botaoCarregamento");
+  dock(botaoCarregamento, Align::Client);
+  painelRomaneio = nomeado(ui::makePanel(areaCarregamento, false), "painelRomaneio");
+  dock(painelRomaneio, Align::Center, {295, kBotao}, {0, kBotao + kVao, 0, 0});
+  botaoRomaneio = nomeado(new ui::SpeedButton(QStringLiteral("Imprimir Romaneio"),
+                                              palette::kLargeTextSize, painelRomaneio),
+                          "botaoRomaneio");
+  dock(botaoRomaneio, Align::Client);
 }
 
-void TMenuPrincipalForm1::LigarEventos() {
-  auto aoClicar = [this](QAbstractButton* botao,
-                         void (TMenuPrincipalForm1::*manipulador)(QObject*)) {
+void MenuPrincipal::LigarEventos() {
+  auto aoClicar = [this](QAbstractButton* botao, void (MenuPrincipal::*manipulador)()) {
     connect(botao, &QAbstractButton::clicked, this,
-            [this, botao, manipulador] { runHandler([&] { (this->*manipulador)(botao); }); });
+            [this, manipulador] { runHandler([&] { (this->*manipulador)(); }); });
   };
-  aoClicar(Image1, &TMenuPrincipalForm1::Image1Click);
-  aoClicar(SpeedButton1, &TMenuPrincipalForm1::SpeedButton1Click);
-  aoClicar(SpeedButton2, &TMenuPrincipalForm1::SpeedButton2Click);
-  aoClicar(SpeedButtonRomaneio, &TMenuPrincipalForm1::SpeedButtonRomaneioClick);
-  aoClicar(SpeedButton3, &TMenuPrincipalForm1::SpeedButton3Click);
-  aoClicar(SpeedButton4, &TMenuPrincipalForm1::SpeedButton4Click);
+  aoClicar(setaVoltar, &MenuPrincipal::AoVoltar);
+  aoClicar(botaoFechar, &MenuPrincipal::AoFechar);
+  aoClicar(botaoCarregamento, &MenuPrincipal::AoCompletarCarregamento);
+  aoClicar(botaoRomaneio, &MenuPrincipal::AoImprimirRomaneio);
+  aoClicar(botaoTrocarVendedor, &MenuPrincipal::AoAbrirTroca);
+  aoClicar(botaoConfirmaTroca, &MenuPrincipal::AoConfirmarTroca);
 
-  auto aoClicarItem = [this](ui::ListView* lista,
-                             void (TMenuPrincipalForm1::*manipulador)(QObject*, int)) {
-    connect(lista, &ui::ListView::itemClickEx, this, [this, lista, manipulador](int indice) {
-      runHandler([&] { (this->*manipulador)(lista, indice); });
-    });
+  auto aoClicarItem = [this](ui::ListView* lista, void (MenuPrincipal::*manipulador)(int)) {
+    connect(lista, &ui::ListView::itemClickEx, this,
+            [this, manipulador](int indice) { runHandler([&] { (this->*manipulador)(indice); }); });
   };
-  aoClicarItem(ListViewVendedores, &TMenuPrincipalForm1::ListViewVendedoresItemClickEx);
-  aoClicarItem(ListViewClientes, &TMenuPrincipalForm1::ListViewClientesItemClickEx);
-  aoClicarItem(ListViewTrocaVendedor, &TMenuPrincipalForm1::ListViewTrocaVendedorItemClickEx);
+  aoClicarItem(listaVendedores, &MenuPrincipal::AoEscolherVendedor);
+  aoClicarItem(listaClientes, &MenuPrincipal::AoEscolherCliente);
+  aoClicarItem(listaTroca, &MenuPrincipal::AoEscolherVendedorDaTroca);
 }
 
-void TMenuPrincipalForm1::PrepararTeclado() {
+void MenuPrincipal::PrepararTeclado() {
   // What a screen reader says of each control: lists by their panel's title
   // (it adds the role, the item and its place: "Vendedores, lista, ANA
   // SOUZA, 1 de 3"), buttons by what they do.
-  ListViewVendedores->setAccessibleName(QStringLiteral("Vendedores"));
-  ListViewClientes->setAccessibleName(QStringLiteral("Clientes"));
-  ListViewProdutos->setAccessibleName(QStringLiteral("Produtos"));
-  ListViewTrocaVendedor->setAccessibleName(QStringLiteral("Vendedores para a troca"));
-  SpeedButton1->setAccessibleName(QStringLiteral("Fechar o programa"));
-  Image1->setAccessibleName(QStringLiteral("Voltar"));
-  Image1->setToolTip(QStringLiteral("Voltar (Esc)"));
-  for (ui::SpeedButton* botao : {SpeedButton2, SpeedButton3, SpeedButton4})
+  listaVendedores->setAccessibleName(QStringLiteral("Vendedores"));
+  listaClientes->setAccessibleName(QStringLiteral("Clientes"));
+  listaProdutos->setAccessibleName(QStringLiteral("Produtos"));
+  listaTroca->setAccessibleName(QStringLiteral("Vendedores para a troca"));
+  botaoFechar->setAccessibleName(QStringLiteral("Fechar o programa"));
+  setaVoltar->setAccessibleName(QStringLiteral("Voltar"));
+  setaVoltar->setToolTip(QStringLiteral("Voltar (Esc)"));
+  for (ui::SpeedButton* botao : {botaoCarregamento, botaoTrocarVendedor, botaoConfirmaTroca})
     botao->setAccessibleName(botao->text());
-  Label8->setAccessibleName(QStringLiteral("Situação"));
-  AniIndicator1->setAccessibleName(QStringLiteral("Trabalhando"));
+  legenda->setAccessibleName(QStringLiteral("Situação"));
+  indicadorOcupado->setAccessibleName(QStringLiteral("Trabalhando"));
 
   // Tab goes through the lists and buttons in the order they stand; what is
   // hidden or disabled is passed over.
-  const QList<QWidget*> ordem = {ListViewVendedores, ListViewClientes, SpeedButton2,
-                                 ListViewProdutos,   SpeedButton3,     ListViewTrocaVendedor,
-                                 SpeedButton4,       Image1,           SpeedButton1};
+  const QList<QWidget*> ordem = {listaVendedores,    listaClientes,       botaoCarregamento,
+                                 listaProdutos,      botaoTrocarVendedor, listaTroca,
+                                 botaoConfirmaTroca, setaVoltar,          botaoFechar};
   for (qsizetype i = 1; i < ordem.size(); ++i) setTabOrder(ordem[i - 1], ordem[i]);
 
   // Escape is the back arrow, wherever the focus is on this window.
@@ -440,25 +441,25 @@ void TMenuPrincipalForm1::PrepararTeclado() {
 
   // The focus follows the view: what shows, hides, or is enabled or disabled
   // may change which control the operator works with next.
-  const QList<QWidget*> observados = {ListViewVendedores,    ListViewClientes, ListViewProdutos,
-                                      ListViewTrocaVendedor, SpeedButton3,     RectClientes,
-                                      LayoutTrocaVendedor,   LayoutFinaliza};
+  const QList<QWidget*> observados = {listaVendedores, listaClientes,       listaProdutos,
+                                      listaTroca,      botaoTrocarVendedor, painelClientes,
+                                      areaProdutos,    areaCarregamento};
   for (QWidget* controle : observados) controle->installEventFilter(this);
 }
 
 // As a click on the arrow: nothing while the arrow takes no clicks.
-void TMenuPrincipalForm1::VoltarPeloTeclado() {
-  if (Image1->isHidden() || !ui::hitTest(Image1)) return;
-  Image1->click();
+void MenuPrincipal::VoltarPeloTeclado() {
+  if (!vista_.setaVisivel || !SetaUsavel()) return;
+  setaVoltar->click();
 }
 
-bool TMenuPrincipalForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MenuPrincipal::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::ShowToParent:
     case QEvent::HideToParent:
-      if (watched == LayoutTrocaVendedor || watched == LayoutFinaliza) AjustarAoTamanho();
+      if (watched == areaProdutos || watched == areaCarregamento) AjustarAoTamanho();
       [[fallthrough]];
     case QEvent::EnabledChange:
       // Once the handler that changed the view has finished.
@@ -475,29 +476,25 @@ bool TMenuPrincipalForm1::eventFilter(QObject* watched, QEvent* event) {
 
 // The control the operator works with in the view the screen shows; none
 // while an action runs.
-QWidget* TMenuPrincipalForm1::ControlePrincipalDaVista() const {
-  auto usavel = [this](QWidget* controle) {
-    return controle->isEnabled() && controle->isVisibleTo(this);
-  };
-  if (!LayoutTrocaVendedor->isHidden()) {
-    // The swap list once "Trocar Vendedor" opened it, the products before.
-    if (!SpeedButton3->isEnabled() && usavel(ListViewTrocaVendedor)) return ListViewTrocaVendedor;
-    if (usavel(ListViewProdutos) && ui::hitTest(Image1)) return ListViewProdutos;
-    return nullptr;
+QWidget* MenuPrincipal::ControlePrincipalDaVista() const {
+  switch (vista_.vista) {
+    case Vista::Produtos:
+      // The swap list once "Trocar Vendedor" opened it, the products before.
+      if (vista_.trocaAberta && vista_.acao != Acao::Troca) return listaTroca;
+      return SetaUsavel() ? listaProdutos : nullptr;
+    case Vista::Clientes:
+      // No deliveries: the way back is all there is.
+      if (vista_.semEntregas) return vista_.setaVisivel && SetaUsavel() ? setaVoltar : nullptr;
+      return ClientesUsaveis() ? listaClientes : nullptr;
+    case Vista::Vendedores:
+      return VendedoresUsaveis() ? listaVendedores : nullptr;
   }
-  if (!RectClientes->isHidden()) {
-    if (usavel(ListViewClientes)) return ListViewClientes;
-    // No deliveries: the way back is all there is.
-    if (ListViewClientes->isHidden() && ui::hitTest(Image1) && !Image1->isHidden()) return Image1;
-    return nullptr;
-  }
-  if (usavel(ListViewVendedores)) return ListViewVendedores;
   return nullptr;
 }
 
 // A new view takes the focus to its control; within one view the focus stays
 // where the operator put it, unless that control can no longer take it.
-void TMenuPrincipalForm1::FocoParaAVista() {
+void MenuPrincipal::FocoParaAVista() {
   focoPendente_ = false;
   QWidget* principal = ControlePrincipalDaVista();
   if (principal == nullptr) return;
@@ -513,42 +510,34 @@ void TMenuPrincipalForm1::FocoParaAVista() {
   principalAnterior_ = principal;
 }
 
-void TMenuPrincipalForm1::Show() {
-  FormShow(this);
+void MenuPrincipal::Show() {
+  AoMostrar();
   show();
 }
 
-void TMenuPrincipalForm1::keyPressEvent(QKeyEvent* event) {
-  quint16 tecla = codigoVirtual(event);
-  QChar caractere = event->text().isEmpty() ? QChar() : event->text().front();
-  runHandler([&] { FormKeyDown(this, tecla, caractere, event->modifiers()); });
+void MenuPrincipal::keyPressEvent(QKeyEvent* event) {
+  runHandler([&] { AoTeclar(codigoVirtual(event)); });
   QWidget::keyPressEvent(event);
 }
 
 // Closing the main window in any way ends the program, open dialogs or not.
-void TMenuPrincipalForm1::closeEvent(QCloseEvent* event) {
+void MenuPrincipal::closeEvent(QCloseEvent* event) {
   event->accept();
   QCoreApplication::quit();
 }
 
-void TMenuPrincipalForm1::FormCreate(QObject*) {
+void MenuPrincipal::AoCriar() {
   estado_.dataSaida = platform::services().clock->today();
 
   const platform::Screen& tela = *platform::services().screen;
   setGeometry(areaSemBarraDeTarefas(tela.primarySize(), tela.taskbarRect()));
   AjustarAoTamanho();
 
-  RectClientes->hide();
-  RectProdutos->hide();
-  LayoutFinaliza->hide();
-  LayoutTrocaVendedor->hide();
-  Label8->clear();
-  AniIndicator1->setEnabled(false);
-  AniIndicator1->hide();
+  Mostrar();
   MostrarDataSaida();
 }
 
-void TMenuPrincipalForm1::MostrarDataSaida() {
+void MenuPrincipal::MostrarDataSaida() {
   const QLocale regional;
   const QDate data = estado_.dataSaida;
   // Named as the dispatch date, so that it is not read as the clock's.
@@ -556,63 +545,63 @@ void TMenuPrincipalForm1::MostrarDataSaida() {
     return QStringLiteral("Saída: ") + TextoDataSaida(data, regional, dia);
   };
   const bool hoje = data == platform::services().clock->today();
-  palette::styleLabel(LabelDataSaida, hoje ? palette::kHeaderDate : palette::kHeaderOtherDate);
+  palette::styleLabel(rotuloDataSaida, hoje ? palette::kHeaderDate : palette::kHeaderOtherDate);
   constexpr int kFolga = 24;  // room on both sides of the text, inside the mark
   // The caption must hold the progress texts clear of the busy indicator at
   // its left end: on a narrow screen the date names its weekday short, or not
   // at all, and where even that leaves too little room the caption's text is
   // made smaller.
   const auto meiaPara = [this](int tamanho) {
-    QFont fonte = Label8->font();
+    QFont fonte = legenda->font();
     fonte.setPixelSize(tamanho);
     const QFontMetrics legenda(fonte);
     return (std::max(legenda.horizontalAdvance(kMontandoListagem),
                      legenda.horizontalAdvance(kProcessandoCarregamento)) +
             1) /
                2 +
-           ui::designedSize(AniIndicator1).width();
+           ui::designedSize(indicadorOcupado).width();
   };
   const QString curto = QStringLiteral("Saída: ") + regional.toString(data, QLocale::ShortFormat);
   const int meiaComDataCurta =
-      MeiaLarguraDaLegenda(LabelDataSaida->fontMetrics().horizontalAdvance(curto) + kFolga);
+      MeiaLarguraDaLegenda(rotuloDataSaida->fontMetrics().horizontalAdvance(curto) + kFolga);
   int tamanhoLegenda = palette::kHeaderTitle.pixelSize;
   while (tamanhoLegenda > kMenorLegenda && meiaPara(tamanhoLegenda) > meiaComDataCurta)
     --tamanhoLegenda;
-  palette::setTextSize(Label8, tamanhoLegenda, palette::kHeaderTitle.bold);
+  palette::setTextSize(legenda, tamanhoLegenda, palette::kHeaderTitle.bold);
   const int meiaNecessaria = meiaPara(tamanhoLegenda);
   const QString longo = comDia(QLocale::LongFormat);
   QString texto = longo;
   for (const QString& forma : {longo, comDia(QLocale::ShortFormat), curto}) {
     texto = forma;
-    const int largura = LabelDataSaida->fontMetrics().horizontalAdvance(forma) + kFolga;
+    const int largura = rotuloDataSaida->fontMetrics().horizontalAdvance(forma) + kFolga;
     if (MeiaLarguraDaLegenda(largura) >= meiaNecessaria) break;
   }
-  LabelDataSaida->setText(texto);
-  LabelDataSaida->setAutoFillBackground(!hoje);
-  QPalette fundo = LabelDataSaida->palette();
+  rotuloDataSaida->setText(texto);
+  rotuloDataSaida->setAutoFillBackground(!hoje);
+  QPalette fundo = rotuloDataSaida->palette();
   fundo.setColor(QPalette::Window, palette::kOtherDay);
-  LabelDataSaida->setPalette(fundo);
-  LabelDataSaida->setToolTip(
+  rotuloDataSaida->setPalette(fundo);
+  rotuloDataSaida->setToolTip(
       longo + (hoje ? QStringLiteral(" (hoje)") : QStringLiteral(" (diferente de hoje)")));
-  LabelDataSaida->setAccessibleName(LabelDataSaida->toolTip());
-  ui::setDesignedWidth(LabelDataSaida, LabelDataSaida->sizeHint().width() + kFolga);
+  rotuloDataSaida->setAccessibleName(rotuloDataSaida->toolTip());
+  ui::setDesignedWidth(rotuloDataSaida, rotuloDataSaida->sizeHint().width() + kFolga);
   // Centred where it was designed while the progress texts fit so; on a
   // narrower screen it takes the room between the arrow and the date.
-  const int larguraData = ui::designedSize(LabelDataSaida).width();
+  const int larguraData = ui::designedSize(rotuloDataSaida).width();
   const int meia = MeiaLarguraDaLegenda(larguraData);
   if (meia >= meiaNecessaria) {
-    dock(Label8, Align::Center, {std::min(2 * meia, kLarguraLegenda), 37});
+    dock(legenda, Align::Center, {std::min(2 * meia, kLarguraLegenda), 37});
   } else {
     const int esquerda = kFimDaSeta + kFolgaLegenda - kInsetCorpo;
     const int direita = (width() - kInsetCorpo - kLarguraFechar) -
                         (width() - kMargemDireitaData - larguraData - kFolgaLegenda);
-    dock(Label8, Align::Center, {kLarguraLegenda, 37}, {esquerda, 0, std::max(0, direita), 0});
+    dock(legenda, Align::Center, {kLarguraLegenda, 37}, {esquerda, 0, std::max(0, direita), 0});
   }
 }
 
 // Half the width the status caption may take, centred where it was designed
 // (the header without "X"), clear of the back arrow and of a date this wide.
-int TMenuPrincipalForm1::MeiaLarguraDaLegenda(int larguraData) const {
+int MenuPrincipal::MeiaLarguraDaLegenda(int larguraData) const {
   const int esquerda = kInsetCorpo;
   const int direita = width() - kInsetCorpo - kLarguraFechar;
   const int centro = (esquerda + direita) / 2;
@@ -620,20 +609,20 @@ int TMenuPrincipalForm1::MeiaLarguraDaLegenda(int larguraData) const {
   return std::min(centro - kFimDaSeta, inicioData - centro) - kFolgaLegenda;
 }
 
-void TMenuPrincipalForm1::resizeEvent(QResizeEvent* event) {
+void MenuPrincipal::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   AjustarAoTamanho();
 }
 
-void TMenuPrincipalForm1::AjustarAoTamanho() {
-  const bool produtos = !LayoutTrocaVendedor->isHidden();
+void MenuPrincipal::AjustarAoTamanho() {
+  const bool produtos = !areaProdutos->isHidden();
   const int disponivel = width() - 2 * kInsetCorpo;
   // Where the products view cannot give every panel its least, the
   // salespeople panel, which takes no click there, makes way for it.
   const bool semVendedores = produtos && disponivel < kMinimoVendedores + kMargemPainel +
                                                           kMinimoClientes + kMargemPainel +
                                                           kMinimoProdutos + kMinimoColunaTroca;
-  RectVendedores->setHidden(semVendedores);
+  painelVendedores->setHidden(semVendedores);
   // Only the columns of the view on screen share the width, so a view with
   // room for its designed sizes keeps them all.
   QList<ui::PanelWidth> colunas;
@@ -642,29 +631,30 @@ void TMenuPrincipalForm1::AjustarAoTamanho() {
   if (produtos)
     colunas << ui::PanelWidth{kMargemPainel + kLarguraProdutos, kMargemPainel + kMinimoProdutos}
             << ui::PanelWidth{kLarguraColunaTroca, kMinimoColunaTroca};
-  else if (!LayoutFinaliza->isHidden())
+  else if (!areaCarregamento->isHidden())
     colunas << ui::PanelWidth{kLarguraCarregamento, kMinimoCarregamento};
   const QList<int> larguras = ui::shareWidth(disponivel, colunas);
   // The last column takes what the others leave.
   const int primeira = semVendedores ? 0 : 1;
-  if (!semVendedores) ui::setDesignedWidth(RectVendedores, larguras[0]);
+  if (!semVendedores) ui::setDesignedWidth(painelVendedores, larguras[0]);
   const int clientes = larguras[primeira] - kMargemPainel;
-  ui::setDesignedWidth(RectClientes, clientes);
-  if (produtos) ui::setDesignedWidth(Layout4, larguras[primeira + 2]);
+  ui::setDesignedWidth(painelClientes, clientes);
+  if (produtos) ui::setDesignedWidth(colunaTroca, larguras[primeira + 2]);
   AjustarPainelDaTroca();
   const int larguraLabel1 = clientes - 5 - 5 - 5 - 5;
-  ui::setDesignedHeight(Label1, std::max(50, Label1->heightForWidth(larguraLabel1)));
+  ui::setDesignedHeight(avisoSemEntregas,
+                        std::max(50, avisoSemEntregas->heightForWidth(larguraLabel1)));
   MostrarDataSaida();
 }
 
 // The swap panel as designed: 115 high with only "Trocar Vendedor", 400
 // with the swap list open, but never higher than the body leaves it.
-void TMenuPrincipalForm1::AjustarPainelDaTroca() {
+void MenuPrincipal::AjustarPainelDaTroca() {
   const int corpo = height() - 73 - 2 * kInsetCorpo;
-  ui::setDesignedHeight(Rectangle3, std::min(trocaAberta_ ? 400 : 115, corpo));
+  ui::setDesignedHeight(painelTroca, std::min(vista_.trocaAberta ? 400 : 115, corpo));
 }
 
-void TMenuPrincipalForm1::FormShow(QObject*) {
+void MenuPrincipal::AoMostrar() {
   const QList<ItemVendedor> vendedores = VendedoresDaExpedicao(*modulos_.vendas);
 
   struct RedesenhoSuspenso {
@@ -675,57 +665,147 @@ void TMenuPrincipalForm1::FormShow(QObject*) {
     ~RedesenhoSuspenso() {
       for (QWidget* lista : listas) lista->setUpdatesEnabled(true);
     }
-  } suspenso({ListViewVendedores, ListViewTrocaVendedor});
-  ListViewVendedores->clear();
-  ListViewTrocaVendedor->clear();
-
-  for (const ItemVendedor& v : vendedores) {
-    const ui::ListViewItem vendedor = itemDeLista(v.vendedor, v.codVendedor, v.vendedorBras);
-    ListViewVendedores->appendItem(vendedor);
-    ListViewTrocaVendedor->appendItem(vendedor);
-  }
+  } suspenso({listaVendedores, listaTroca});
+  vista_.vendedores = vendedores;
+  MostrarListas();
 }
 
-void TMenuPrincipalForm1::FormKeyDown(QObject*, quint16& Key, QChar&, Qt::KeyboardModifiers) {
+// The lists' items, from what the screen shows.
+void MenuPrincipal::MostrarListas() {
+  QList<ui::ListViewItem> vendedores;
+  for (const ItemVendedor& v : vista_.vendedores)
+    vendedores << itemDeLista(v.vendedor, v.codVendedor, v.vendedorBras);
+  listaVendedores->setItems(vendedores);
+  listaTroca->setItems(vendedores);
+  QList<ui::ListViewItem> clientes;
+  for (const ItemCliente& cliente : vista_.clientes)
+    clientes << itemDeLista(cliente.texto, cliente.numeroVenda);
+  listaClientes->setItems(clientes);
+  QList<ui::ListViewItem> produtos;
+  for (const ItemProduto& produto : vista_.produtos)
+    produtos << itemDeLista(produto.texto1, 0, {}, produto.texto2);
+  listaProdutos->setItems(produtos);
+}
+
+void MenuPrincipal::AoTeclar(quint16 tecla) {
   // The keyboard state at this moment decides, not the event's shift state.
   const platform::Keyboard& teclado = *platform::services().keyboard;
-  if (Key != kTeclaF12 || !teclado.shiftDown() || !teclado.ctrlDown()) return;
+  if (tecla != kTeclaF12 || !teclado.shiftDown() || !teclado.ctrlDown()) return;
   // One calendar: an open one is brought forward; a closed one makes way for
   // a new one, which opens on today.
-  if (AlterarDataForm1 != nullptr && AlterarDataForm1->isVisible()) {
-    AlterarDataForm1->raise();
-    AlterarDataForm1->activateWindow();
+  if (dialogoAlterarData != nullptr && dialogoAlterarData->isVisible()) {
+    dialogoAlterarData->raise();
+    dialogoAlterarData->activateWindow();
     return;
   }
-  delete AlterarDataForm1;
-  auto* dialogo = new TAlterarDataForm1(this);
+  delete dialogoAlterarData;
+  auto* dialogo = new AlterarData(this);
   dialogo->show();
 }
 
-void TMenuPrincipalForm1::Image1Click(QObject*) {
-  if (ListViewClientes->isEnabled()) {
-    listaNaTela_.reset();
-    RectClientes->hide();
-    ListViewClientes->clear();
-    LayoutFinaliza->hide();
-    ListViewVendedores->setEnabled(true);
-  }
-  if (!LayoutTrocaVendedor->isHidden()) {
-    LayoutTrocaVendedor->hide();
-    ListViewProdutos->clear();
-    ListViewClientes->setEnabled(true);
-    LayoutFinaliza->show();
+// Each view from the screen's one value: which panels show, which controls
+// take the operator's input while an action runs, what the caption says.
+void MenuPrincipal::Mostrar() {
+  MostrarListas();
+  const Acao acao = vista_.acao;
+  const bool livre = acao == Acao::Nenhuma;
+  const bool clientes = vista_.vista != Vista::Vendedores;
+  const bool produtos = vista_.vista == Vista::Produtos;
+  const bool carregamento = vista_.vista == Vista::Clientes && !vista_.semEntregas;
+
+  painelClientes->setHidden(!clientes);
+  avisoSemEntregas->setHidden(!vista_.semEntregas);
+  listaClientes->setHidden(vista_.semEntregas);
+  totalPedidos->setText(vista_.rodape);
+  areaProdutos->setHidden(!produtos);
+  painelProdutos->setHidden(!produtos);
+  areaConfirmaTroca->setHidden(!vista_.trocaPara);
+  botaoTrocarVendedor->setEnabled(!(produtos && vista_.trocaAberta));
+  AjustarPainelDaTroca();
+  areaCarregamento->setHidden(!carregamento);
+  ui::setAlign(areaCarregamento, carregamento ? Align::Client : Align::None);
+  // A sheet needs entries: the button goes with the last client of the list
+  // (a swap may take it away).
+  painelRomaneio->setVisible(!vista_.clientes.isEmpty());
+
+  listaVendedores->setEnabled(VendedoresUsaveis());
+  listaClientes->setEnabled(ClientesUsaveis());
+  listaTroca->setEnabled(acao != Acao::Troca);
+  ui::setHitTest(botaoFechar, livre);
+  ui::setHitTest(setaVoltar, SetaUsavel());
+  setaVoltar->setHidden(!vista_.setaVisivel);
+  const bool lista = acao != Acao::Carregamento && acao != Acao::Romaneio;
+  ui::setHitTest(botaoCarregamento, lista);
+  ui::setHitTest(botaoRomaneio, lista);
+  ui::setHitTest(botaoConfirmaTroca, acao != Acao::Troca);
+
+  // Reading a sale's products is short: no indicator, and the caption keeps
+  // what it says.
+  const bool indicador = !livre && acao != Acao::Produtos;
+  indicadorOcupado->setEnabled(indicador);
+  indicadorOcupado->setVisible(indicador);
+  switch (acao) {
+    case Acao::Listagem:
+      legenda->setText(kMontandoListagem);
+      break;
+    case Acao::Carregamento:
+      legenda->setText(kProcessandoCarregamento);
+      break;
+    case Acao::Troca:
+      legenda->setText(kTrocandoVendedor);
+      break;
+    case Acao::Romaneio:
+      legenda->setText(kMontandoRomaneio);
+      break;
+    case Acao::Nenhuma:
+    case Acao::Produtos:
+      legenda->setText(vista_.legenda);
+      break;
   }
 }
 
-void TMenuPrincipalForm1::SpeedButton1Click(QObject*) {
+bool MenuPrincipal::VendedoresUsaveis() const {
+  return vista_.vendedoresLivres && (vista_.acao == Acao::Nenhuma || vista_.acao == Acao::Produtos);
+}
+
+bool MenuPrincipal::ClientesUsaveis() const {
+  return vista_.vista != Vista::Produtos && vista_.acao != Acao::Produtos &&
+         vista_.acao != Acao::Carregamento && vista_.acao != Acao::Romaneio;
+}
+
+// The arrow takes no click while an action runs, but for the completion, whose
+// view it leaves alone.
+bool MenuPrincipal::SetaUsavel() const {
+  return vista_.acao == Acao::Nenhuma || vista_.acao == Acao::Carregamento;
+}
+
+// An action ended: the controls are the operator's again, and the caption
+// drops its progress text.
+void MenuPrincipal::FimDaAcao() {
+  vista_.acao = Acao::Nenhuma;
+  vista_.legenda.clear();
+}
+
+void MenuPrincipal::AoVoltar() {
+  if (ClientesUsaveis()) {
+    vista_.lista.reset();
+    vista_.clientes.clear();
+    vista_.vista = Vista::Vendedores;
+    vista_.vendedoresLivres = true;
+  } else if (vista_.vista == Vista::Produtos) {
+    vista_.vista = Vista::Clientes;
+    vista_.produtos.clear();
+  }
+  Mostrar();
+}
+
+void MenuPrincipal::AoFechar() {
   QCoreApplication::quit();
 }
 
-void TMenuPrincipalForm1::ListViewVendedoresItemClickEx(QObject*, int) {
-  const int selecionado = ListViewVendedores->selectedIndex();
-  if (selecionado < 0) return;
-  const ui::ListViewItem vendedor = ListViewVendedores->entry(selecionado);
+void MenuPrincipal::AoEscolherVendedor(int indice) {
+  if (indice < 0 || indice >= vista_.vendedores.size()) return;
+  const ItemVendedor vendedor = vista_.vendedores[indice];
 
   // The worker records the salesperson in its copy of the state; the screen
   // takes it at the hand-over, whichever way the action ended.
@@ -736,13 +816,13 @@ void TMenuPrincipalForm1::ListViewVendedoresItemClickEx(QObject*, int) {
   };
   const bool iniciada = BackgroundAction::start<ListaPreparada>(
       this,
-      [&modulos = modulos_, estado, codigo = vendedor.tag, bras = vendedor.tagString] {
+      [&modulos = modulos_, estado, codigo = vendedor.codVendedor, bras = vendedor.vendedorBras] {
         ListaPreparada lista = PrepararListaVendedor(modulos.bancos(), *estado, codigo, bras);
         NomearClientesSemDados(modulos.bancos(), lista.clientes);
         return lista;
       },
-      [this, tomarVendedor, codigo = vendedor.tag,
-       nome = vendedor.text1.trimmed()](const ListaPreparada& lista) {
+      [this, tomarVendedor, codigo = vendedor.codVendedor,
+       nome = vendedor.vendedor.trimmed()](const ListaPreparada& lista) {
         tomarVendedor();
         ListagemConcluida(lista, codigo, nome);
       },
@@ -753,61 +833,34 @@ void TMenuPrincipalForm1::ListViewVendedoresItemClickEx(QObject*, int) {
       QStringLiteral("Montagem da lista"));
   if (!iniciada) return;
 
-  ui::setHitTest(SpeedButton1, false);
-  ui::setHitTest(Image1, false);
-  ListViewVendedores->setEnabled(false);
-  AniIndicator1->setEnabled(true);
-  AniIndicator1->show();
-  Label6->clear();
-  Label8->setText(kMontandoListagem);
+  vista_.acao = Acao::Listagem;
+  vista_.vendedoresLivres = false;
+  vista_.rodape.clear();
+  Mostrar();
 }
 
-void TMenuPrincipalForm1::AdicionarClientes(const QList<ItemCliente>& clientes) {
-  for (const ItemCliente& cliente : clientes)
-    ListViewClientes->appendItem(itemDeLista(cliente.texto, cliente.numeroVenda));
-}
-
-void TMenuPrincipalForm1::ListagemConcluida(const ListaPreparada& lista, qint64 codigo,
-                                            const QString& nome) {
-  listaNaTela_ = ListaNaTela{codigo, nome, estado_.dataSaida};
+void MenuPrincipal::ListagemConcluida(const ListaPreparada& lista, qint64 codigo,
+                                      const QString& nome) {
+  FimDaAcao();
+  vista_.lista = ListaNaTela{codigo, nome, estado_.dataSaida};
   // Only the chosen salesperson's clients, even after a failed loading left
-  // the previous ones on the list.
-  ListViewClientes->clear();
-  AdicionarClientes(lista.clientes);
-  // A salesperson chosen while a client's products were open (the salesperson
-  // list stays usable after a failed loading) finds the clients list disabled:
-  // the back arrow only leaves a list that is enabled, and without it the
-  // screen would have no way back to the salespeople.
-  ListViewClientes->setEnabled(true);
-  if (ListViewClientes->count() > 0) {
-    Label1->hide();
-    ListViewClientes->show();
-    LayoutTrocaVendedor->hide();
-    ui::setAlign(LayoutTrocaVendedor, Align::None);
-    LayoutFinaliza->show();
-    ui::setAlign(LayoutFinaliza, Align::Client);
-  } else {
-    Label1->show();
-    ListViewClientes->hide();
-    LayoutTrocaVendedor->hide();
-    LayoutFinaliza->hide();
-  }
-  MostrarBotaoRomaneio();
-  AniIndicator1->setEnabled(false);
-  AniIndicator1->hide();
-  Label6->setText(kTotalDePedidos + QString::number(ListViewClientes->count()));
-  Label8->clear();
-  RectClientes->show();
-  Image1->show();
-  ui::setHitTest(SpeedButton1, true);
-  ui::setHitTest(Image1, true);
+  // the previous ones on the list; a salesperson chosen while a client's
+  // products were open (the salesperson list stays usable after a failed
+  // loading) comes to his clients too.
+  vista_.clientes = lista.clientes;
+  vista_.produtos.clear();
+  vista_.vista = Vista::Clientes;
+  vista_.semEntregas = vista_.clientes.isEmpty();
+  vista_.rodape = kTotalDePedidos + QString::number(vista_.clientes.size());
+  vista_.setaVisivel = true;
+  Mostrar();
   AvisarSobreALista(lista.avisos);
 }
 
 // Told once the list is on screen, so the operator sees what it lacks.
 // One box, whatever there is to tell: the failed client copy first, then the
 // texts adjusted to fit.
-void TMenuPrincipalForm1::AvisarSobreALista(const AvisosDaLista& avisos) {
+void MenuPrincipal::AvisarSobreALista(const AvisosDaLista& avisos) {
   QStringList partes;
   if (avisos.falhaDadosClientes)
     partes << kDadosClientesIncompletos + kTresRetornos + *avisos.falhaDadosClientes;
@@ -816,25 +869,21 @@ void TMenuPrincipalForm1::AvisarSobreALista(const AvisosDaLista& avisos) {
   if (!partes.isEmpty()) mostrarMensagem(partes.join(kTresRetornos));
 }
 
-void TMenuPrincipalForm1::ListagemFalhou(const QString& mensagem) {
+void MenuPrincipal::ListagemFalhou(const QString& mensagem) {
+  FimDaAcao();
   // A selection that failed after it recorded its salesperson leaves the
   // working state on that one: the list still on screen is no longer the
   // one the sheet or the completion would act on.
-  if (listaNaTela_ && listaNaTela_->codigo != estado_.codVendedor) TirarListaDaTela(QString());
-  ListViewVendedores->setEnabled(true);
-  ui::setHitTest(SpeedButton1, true);
-  ui::setHitTest(Image1, true);
-  AniIndicator1->setEnabled(false);
-  AniIndicator1->hide();
-  Label6->clear();
-  Label8->clear();
+  if (vista_.lista && vista_.lista->codigo != estado_.codVendedor) TirarListaDaTela(QString());
+  vista_.vendedoresLivres = true;
+  vista_.rodape.clear();
+  Mostrar();
   mostrarMensagem(kFalhaListagem + kTresRetornos + mensagem);
 }
 
-void TMenuPrincipalForm1::ListViewClientesItemClickEx(QObject*, int) {
-  const int selecionado = ListViewClientes->selectedIndex();
-  if (selecionado < 0) return;
-  const qint64 numeroVenda = ListViewClientes->entry(selecionado).tag;
+void MenuPrincipal::AoEscolherCliente(int indice) {
+  if (indice < 0 || indice >= vista_.clientes.size()) return;
+  const qint64 numeroVenda = vista_.clientes[indice].numeroVenda;
 
   auto estado = std::make_shared<EstadoTrabalho>(estado_);
   const auto tomarVenda = [this, estado] { estado_.numeroVenda = estado->numeroVenda; };
@@ -854,37 +903,28 @@ void TMenuPrincipalForm1::ListViewClientesItemClickEx(QObject*, int) {
       QStringLiteral("Produtos da venda %1").arg(numeroVenda));
   if (!iniciada) return;
 
-  ui::setHitTest(SpeedButton1, false);
-  ui::setHitTest(Image1, false);
-  ListViewClientes->setEnabled(false);
-  ListViewProdutos->clear();
+  vista_.acao = Acao::Produtos;
+  vista_.produtos.clear();
+  Mostrar();
 }
 
-void TMenuPrincipalForm1::ProdutosLidos(const QList<ItemProduto>& produtos, qint64 numeroVenda) {
-  vendaAberta_ = numeroVenda;
-  for (const ItemProduto& produto : produtos)
-    ListViewProdutos->appendItem(itemDeLista(produto.texto1, 0, {}, produto.texto2));
-  ui::setHitTest(SpeedButton1, true);
-  ui::setHitTest(Image1, true);
-  RectProdutos->show();
-  LayoutFinaliza->hide();
-  ui::setAlign(LayoutFinaliza, Align::None);
-  LayoutTrocaVendedor->show();
-  ui::setAlign(LayoutTrocaVendedor, Align::Client);
-  Layout6->hide();
-  trocaAberta_ = false;
-  AjustarPainelDaTroca();
-  SpeedButton3->setEnabled(true);
+void MenuPrincipal::ProdutosLidos(const QList<ItemProduto>& produtos, qint64 numeroVenda) {
+  vista_.acao = Acao::Nenhuma;
+  vista_.vendaAberta = numeroVenda;
+  vista_.produtos = produtos;
+  vista_.vista = Vista::Produtos;
+  vista_.trocaAberta = false;
+  vista_.trocaPara.reset();
+  Mostrar();
 }
 
-void TMenuPrincipalForm1::LeituraProdutosFalhou(const QString& mensagem) {
-  ui::setHitTest(SpeedButton1, true);
-  ui::setHitTest(Image1, true);
-  ListViewClientes->setEnabled(true);
+void MenuPrincipal::LeituraProdutosFalhou(const QString& mensagem) {
+  vista_.acao = Acao::Nenhuma;
+  Mostrar();
   mostrarMensagem(kFalhaListagem + kTresRetornos + mensagem);
 }
 
-void TMenuPrincipalForm1::SpeedButton2Click(QObject*) {
+void MenuPrincipal::AoCompletarCarregamento() {
   // Asked before anything starts; no question while another action runs,
   // since its click would be ignored anyway.
   if (BackgroundAction::running()) return;
@@ -901,67 +941,52 @@ void TMenuPrincipalForm1::SpeedButton2Click(QObject*) {
       QStringLiteral("Carregamento completo"));
   if (!iniciada) return;
 
-  ui::setHitTest(SpeedButton1, false);
-  ui::setHitTest(SpeedButton2, false);
-  ui::setHitTest(SpeedButtonRomaneio, false);
-  ListViewVendedores->setEnabled(false);
-  ListViewClientes->setEnabled(false);
-  AniIndicator1->setEnabled(true);
-  AniIndicator1->show();
-  Label8->setText(kProcessandoCarregamento);
+  vista_.acao = Acao::Carregamento;
+  Mostrar();
 }
 
 // Both ends of a loading completion give the controls back the same way.
-void TMenuPrincipalForm1::FimDoCarregamento() {
-  ui::setHitTest(SpeedButton1, true);
-  ui::setHitTest(SpeedButton2, true);
-  ui::setHitTest(SpeedButtonRomaneio, true);
-  ListViewVendedores->setEnabled(true);
-  ListViewClientes->setEnabled(true);
-  AniIndicator1->setEnabled(false);
-  AniIndicator1->hide();
-  Label8->clear();
+void MenuPrincipal::FimDoCarregamento() {
+  FimDaAcao();
+  vista_.vendedoresLivres = true;
 }
 
 // The salesperson whose list is on screen.
-QString TMenuPrincipalForm1::NomeDoVendedorAtual() const {
-  return listaNaTela_ ? listaNaTela_->nome : QString::number(estado_.codVendedor);
+QString MenuPrincipal::NomeDoVendedorAtual() const {
+  return vista_.lista ? vista_.lista->nome : QString::number(estado_.codVendedor);
 }
 
-bool TMenuPrincipalForm1::ListaNaTelaEmVigor() const {
-  return listaNaTela_ && listaNaTela_->codigo == estado_.codVendedor &&
-         listaNaTela_->data == estado_.dataSaida;
+bool MenuPrincipal::ListaNaTelaEmVigor() const {
+  return vista_.lista && vista_.lista->codigo == estado_.codVendedor &&
+         vista_.lista->data == estado_.dataSaida;
 }
 
 // Back to the salespeople view, with nothing of the list left behind.
-void TMenuPrincipalForm1::TirarListaDaTela(const QString& aviso) {
-  listaNaTela_.reset();
-  trocaPara_.reset();
-  ListViewProdutos->clear();
-  ListViewClientes->clear();
-  LayoutTrocaVendedor->hide();
-  ui::setAlign(LayoutTrocaVendedor, Align::None);
-  LayoutFinaliza->hide();
-  RectClientes->hide();
-  Label6->clear();
-  ListViewClientes->setEnabled(true);
-  ListViewVendedores->setEnabled(true);
+void MenuPrincipal::TirarListaDaTela(const QString& aviso) {
+  vista_.lista.reset();
+  vista_.trocaPara.reset();
+  vista_.produtos.clear();
+  vista_.clientes.clear();
+  vista_.vista = Vista::Vendedores;
+  vista_.rodape.clear();
+  vista_.vendedoresLivres = true;
+  Mostrar();
   if (!aviso.isEmpty())
     AvisarNaLegenda(
-        Label8->fontMetrics().elidedText(aviso, Qt::ElideRight, std::max(0, Label8->width())));
+        legenda->fontMetrics().elidedText(aviso, Qt::ElideRight, std::max(0, legenda->width())));
 }
 
 // A list shown for one day is not the list of another: a confirmed date
 // takes it off the screen, and the operator chooses the salesperson again.
 // Confirmed dates take effect only while no action runs.
-void TMenuPrincipalForm1::DataSaidaMudou() {
-  if (listaNaTela_ && listaNaTela_->data != estado_.dataSaida) TirarListaDaTela(kNovaDataSaida);
+void MenuPrincipal::DataSaidaMudou() {
+  if (vista_.lista && vista_.lista->data != estado_.dataSaida) TirarListaDaTela(kNovaDataSaida);
 }
 
 // Releasing cannot be undone from this screen: the operator is told whose
 // list, for which day and how many sales before it goes.
-QString TMenuPrincipalForm1::PerguntaDoCarregamento() const {
-  const int vendas = ListViewClientes->count();
+QString MenuPrincipal::PerguntaDoCarregamento() const {
+  const int vendas = int(vista_.clientes.size());
   const QString vendasTexto =
       vendas == 1 ? QStringLiteral("1 venda") : QStringLiteral("%1 vendas").arg(vendas);
   return QStringLiteral(
@@ -970,74 +995,74 @@ QString TMenuPrincipalForm1::PerguntaDoCarregamento() const {
       .arg(NomeDoVendedorAtual(), TextoDataSaida(estado_.dataSaida), vendasTexto);
 }
 
-void TMenuPrincipalForm1::AvisarListaLiberada(const QString& vendedor, int vendas) {
+void MenuPrincipal::AvisarListaLiberada(const QString& vendedor, int vendas) {
   const QString vendasTexto = vendas == 1 ? QStringLiteral("1 venda liberada")
                                           : QStringLiteral("%1 vendas liberadas").arg(vendas);
   const QString modelo = QStringLiteral("%1: %2");
-  const int espacoDoNome =
-      Label8->width() - Label8->fontMetrics().horizontalAdvance(modelo.arg(QString(), vendasTexto));
+  const int espacoDoNome = legenda->width() - legenda->fontMetrics().horizontalAdvance(
+                                                  modelo.arg(QString(), vendasTexto));
   AvisarNaLegenda(modelo.arg(
-      Label8->fontMetrics().elidedText(vendedor, Qt::ElideRight, espacoDoNome), vendasTexto));
+      legenda->fontMetrics().elidedText(vendedor, Qt::ElideRight, espacoDoNome), vendasTexto));
 }
 
-// For a few seconds, unless another action writes the caption first.
-void TMenuPrincipalForm1::AvisarNaLegenda(const QString& aviso) {
-  Label8->setText(aviso);
-  QTimer::singleShot(kDuracaoAviso, Label8, [rotulo = Label8, aviso] {
-    if (rotulo->text() == aviso) rotulo->clear();
+// For a few seconds, unless another notice takes the caption first.
+void MenuPrincipal::AvisarNaLegenda(const QString& aviso) {
+  vista_.legenda = aviso;
+  Mostrar();
+  QTimer::singleShot(kDuracaoAviso, this, [this, aviso] {
+    if (vista_.legenda != aviso) return;
+    vista_.legenda.clear();
+    Mostrar();
   });
 }
 
-void TMenuPrincipalForm1::CarregamentoConcluido() {
+void MenuPrincipal::CarregamentoConcluido() {
   const QString vendedor = NomeDoVendedorAtual();
-  const int vendas = ListViewClientes->count();
-  listaNaTela_.reset();
+  const int vendas = int(vista_.clientes.size());
+  vista_.lista.reset();
   FimDoCarregamento();
-  ListViewClientes->clear();
-  RectClientes->hide();
-  LayoutTrocaVendedor->hide();
-  LayoutFinaliza->hide();
-  Image1->hide();
-  ListViewVendedores->setEnabled(true);
+  vista_.clientes.clear();
+  vista_.vista = Vista::Vendedores;
+  vista_.setaVisivel = false;
+  Mostrar();
   AvisarListaLiberada(vendedor, vendas);
 }
 
-void TMenuPrincipalForm1::CarregamentoFalhou(const QString& mensagem) {
+void MenuPrincipal::CarregamentoFalhou(const QString& mensagem) {
   FimDoCarregamento();
+  Mostrar();
   mostrarMensagem(kFalhaCarregamento + kTresRetornos + mensagem);
 }
 
-void TMenuPrincipalForm1::SpeedButton3Click(QObject*) {
-  trocaAberta_ = true;
-  AjustarPainelDaTroca();
-  SpeedButton3->setEnabled(false);
+void MenuPrincipal::AoAbrirTroca() {
+  vista_.trocaAberta = true;
+  Mostrar();
 }
 
-void TMenuPrincipalForm1::ListViewTrocaVendedorItemClickEx(QObject*, int) {
-  const int selecionado = ListViewTrocaVendedor->selectedIndex();
-  if (selecionado < 0) return;
+void MenuPrincipal::AoEscolherVendedorDaTroca(int indice) {
+  if (indice < 0 || indice >= vista_.vendedores.size()) return;
   // A list may be being built for a salesperson chosen meanwhile: the working
   // state changes once the gate opens, before the swap can run.
-  trocaPara_ = ListViewTrocaVendedor->entry(selecionado);
+  vista_.trocaPara = vista_.vendedores[indice];
   BackgroundAction::whenIdle(
-      [tela = QPointer<TMenuPrincipalForm1>(this), nome = trocaPara_->text1] {
+      [tela = QPointer<MenuPrincipal>(this), nome = vista_.trocaPara->vendedor] {
         if (tela) tela->estado_.vendedorTroca = nome;
       });
-  Layout6->show();
+  Mostrar();
 }
 
-void TMenuPrincipalForm1::SpeedButton4Click(QObject*) {
+void MenuPrincipal::AoConfirmarTroca() {
   if (BackgroundAction::running()) return;
   // Handing a sale to the salesperson it belongs to would take it off his
   // own list while the sales database still names him.
-  if (trocaPara_ && listaNaTela_ &&
-      (trocaPara_->tag == listaNaTela_->codigo ||
-       trocaPara_->text1.trimmed().compare(listaNaTela_->nome, Qt::CaseInsensitive) == 0)) {
-    mostrarMensagem(kTrocaParaOMesmo.arg(vendaAberta_).arg(listaNaTela_->nome));
+  if (vista_.trocaPara && vista_.lista &&
+      (vista_.trocaPara->codVendedor == vista_.lista->codigo ||
+       vista_.trocaPara->vendedor.trimmed().compare(vista_.lista->nome, Qt::CaseInsensitive) ==
+           0)) {
+    mostrarMensagem(kTrocaParaOMesmo.arg(vista_.vendaAberta).arg(vista_.lista->nome));
     return;
   }
   using Clientes = std::optional<QList<ItemCliente>>;
-  const bool vendedoresHabilitados = ListViewVendedores->isEnabled();
   const bool iniciada = BackgroundAction::start<Clientes>(
       this,
       [&modulos = modulos_, estado = estado_] {
@@ -1045,56 +1070,38 @@ void TMenuPrincipalForm1::SpeedButton4Click(QObject*) {
         if (clientes) NomearClientesSemDados(modulos.bancos(), *clientes);
         return clientes;
       },
-      [this, vendedoresHabilitados](const Clientes& clientes) {
-        ControlesDaTroca(true, vendedoresHabilitados);
+      [this](const Clientes& clientes) {
+        FimDaAcao();
         TrocaConcluida(clientes);
       },
-      [this, vendedoresHabilitados](const QString& mensagem) {
-        ControlesDaTroca(true, vendedoresHabilitados);
+      [this](const QString& mensagem) {
+        FimDaAcao();
+        Mostrar();
         mostrarMensagem(kFalhaTroca + kTresRetornos + mensagem);
       },
-      QStringLiteral("Troca de vendedor"));
+      QStringLiteral("Troca de vendedor da venda %1 para %2")
+          .arg(estado_.numeroVenda ? QString::number(*estado_.numeroVenda) : QString(),
+               estado_.vendedorTroca));
   if (!iniciada) return;
-  ControlesDaTroca(false, vendedoresHabilitados);
-  Label8->setText(kTrocandoVendedor);
+  // While the sale is handed over nothing else starts; the swap view stays as
+  // it is until the outcome.
+  vista_.acao = Acao::Troca;
+  Mostrar();
 }
 
-// While the sale is handed over nothing else starts; the swap view stays as
-// it is until the outcome.
-void TMenuPrincipalForm1::ControlesDaTroca(bool livres, bool vendedoresHabilitados) {
-  for (QWidget* botao : {static_cast<QWidget*>(SpeedButton1), static_cast<QWidget*>(Image1),
-                         static_cast<QWidget*>(SpeedButton4)})
-    ui::setHitTest(botao, livres);
-  ListViewTrocaVendedor->setEnabled(livres);
-  ListViewVendedores->setEnabled(livres && vendedoresHabilitados);
-  AniIndicator1->setEnabled(!livres);
-  AniIndicator1->setVisible(!livres);
-  if (livres) Label8->clear();
-}
-
-void TMenuPrincipalForm1::TrocaConcluida(const std::optional<QList<ItemCliente>>& clientes) {
+void MenuPrincipal::TrocaConcluida(const std::optional<QList<ItemCliente>>& clientes) {
   if (!clientes) {
+    Mostrar();
     mostrarMensagem(kFalhaTroca);
     return;
   }
-  ListViewClientes->clear();
-  Label8->setText(kMontandoListagem);
-  AdicionarClientes(*clientes);
-  Label6->setText(kTotalDePedidos + QString::number(ListViewClientes->count()));
-  Label8->clear();
-  LayoutTrocaVendedor->hide();
-  LayoutFinaliza->show();
-  MostrarBotaoRomaneio();
-  ListViewClientes->setEnabled(true);
+  vista_.clientes = *clientes;
+  vista_.rodape = kTotalDePedidos + QString::number(vista_.clientes.size());
+  vista_.vista = Vista::Clientes;
+  Mostrar();
 }
 
-// A sheet needs entries: the button goes with the last client of the list
-// (a swap may take it away).
-void TMenuPrincipalForm1::MostrarBotaoRomaneio() {
-  RectRomaneio->setVisible(ListViewClientes->count() > 0);
-}
-
-void TMenuPrincipalForm1::SpeedButtonRomaneioClick(QObject*) {
+void MenuPrincipal::AoImprimirRomaneio() {
   struct RomaneioSalvo {
     Romaneio romaneio;
     QString caminho;
@@ -1104,7 +1111,6 @@ void TMenuPrincipalForm1::SpeedButtonRomaneioClick(QObject*) {
     TirarListaDaTela(kNovaDataSaida);
     return;
   }
-  const bool vendedoresHabilitados = ListViewVendedores->isEnabled();
   const bool iniciada = BackgroundAction::start<RomaneioSalvo>(
       this,
       // Drawn and saved on the worker: the sheet is kept whatever the
@@ -1114,38 +1120,27 @@ void TMenuPrincipalForm1::SpeedButtonRomaneioClick(QObject*) {
         salvo.caminho = SalvarRomaneio(salvo.romaneio);
         return salvo;
       },
-      [this, vendedoresHabilitados](const RomaneioSalvo& salvo) {
-        ControlesDoRomaneio(true, vendedoresHabilitados);
+      [this](const RomaneioSalvo& salvo) {
+        FimDaAcao();
+        Mostrar();
         RomaneioMontado(salvo.romaneio, salvo.caminho);
       },
-      [this, vendedoresHabilitados](const QString& mensagem) {
-        ControlesDoRomaneio(true, vendedoresHabilitados);
+      [this](const QString& mensagem) {
+        FimDaAcao();
+        Mostrar();
         mostrarMensagem(kFalhaRomaneio + kTresRetornos + mensagem);
       },
       QStringLiteral("Romaneio"));
   if (!iniciada) return;
-
-  ControlesDoRomaneio(false, vendedoresHabilitados);
-  Label8->setText(kMontandoRomaneio);
-}
-
-// While the sheet is made nothing else starts; both of its ends give the
-// clients view back as it was.
-void TMenuPrincipalForm1::ControlesDoRomaneio(bool livres, bool vendedoresHabilitados) {
-  for (QWidget* botao :
-       {static_cast<QWidget*>(SpeedButton1), static_cast<QWidget*>(Image1),
-        static_cast<QWidget*>(SpeedButton2), static_cast<QWidget*>(SpeedButtonRomaneio)})
-    ui::setHitTest(botao, livres);
-  ListViewVendedores->setEnabled(livres && vendedoresHabilitados);
-  ListViewClientes->setEnabled(livres);
-  AniIndicator1->setEnabled(!livres);
-  AniIndicator1->setVisible(!livres);
-  if (livres) Label8->clear();
+  // While the sheet is made nothing else starts; both of its ends give the
+  // clients view back as it was.
+  vista_.acao = Acao::Romaneio;
+  Mostrar();
 }
 
 // The print dialog opens once the sheet is kept; a printer that fails
 // tells so, and where the sheet is kept.
-void TMenuPrincipalForm1::RomaneioMontado(const Romaneio& romaneio, const QString& caminho) {
+void MenuPrincipal::RomaneioMontado(const Romaneio& romaneio, const QString& caminho) {
   try {
     ImprimirRomaneio(romaneio);
   } catch (const std::exception& e) {
@@ -1156,6 +1151,6 @@ void TMenuPrincipalForm1::RomaneioMontado(const Romaneio& romaneio, const QStrin
   const QString arquivo = QFileInfo(caminho).fileName();
   const QString modelo = QStringLiteral("Gravado: %1");
   const int espaco =
-      Label8->width() - Label8->fontMetrics().horizontalAdvance(modelo.arg(QString()));
-  AvisarNaLegenda(modelo.arg(Label8->fontMetrics().elidedText(arquivo, Qt::ElideMiddle, espaco)));
+      legenda->width() - legenda->fontMetrics().horizontalAdvance(modelo.arg(QString()));
+  AvisarNaLegenda(modelo.arg(legenda->fontMetrics().elidedText(arquivo, Qt::ElideMiddle, espaco)));
 }

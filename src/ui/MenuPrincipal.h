@@ -8,6 +8,7 @@
 #include "ui/SpeedButton.h"
 #include "ui/arrow_image.h"
 #include "ui/busy_indicator.h"
+#include "workflows/ListaVendedores.h"
 #include "workflows/ProdutosCliente.h"
 #include "workflows/Romaneio.h"
 #include "workflows/SelecaoVendedor.h"
@@ -25,82 +26,82 @@
 // swap. Every operator action enters through one of its handlers.
 //
 // A control's visibility is its own flag (isHidden()), whatever its parents.
-class TMenuPrincipalForm1 : public QWidget {
+class MenuPrincipal : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds the controls and runs FormCreate. The actions reach the databases
+  // Builds the controls and runs AoCriar. The actions reach the databases
   // through `modulos`, made after the screen.
-  explicit TMenuPrincipalForm1(const ModulosDoPrograma& modulos);
-  ~TMenuPrincipalForm1() override;
+  explicit MenuPrincipal(const ModulosDoPrograma& modulos);
+  ~MenuPrincipal() override;
 
-  // Makes the screen visible, filling the salesperson lists first (FormShow);
-  // a failure of FormShow leaves the screen hidden and propagates.
+  // Makes the screen visible, filling the salesperson lists first (AoMostrar);
+  // a failure of AoMostrar leaves the screen hidden and propagates.
   void Show();
 
-  void FormCreate(QObject* Sender);
-  void FormShow(QObject* Sender);
-  void FormKeyDown(QObject* Sender, quint16& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift);
-  void Image1Click(QObject* Sender);
-  void SpeedButton1Click(QObject* Sender);
-  void ListViewVendedoresItemClickEx(QObject* Sender, int ItemIndex);
-  void ListViewClientesItemClickEx(QObject* Sender, int ItemIndex);
-  void SpeedButton2Click(QObject* Sender);
-  void SpeedButtonRomaneioClick(QObject* Sender);
-  void SpeedButton3Click(QObject* Sender);
-  void ListViewTrocaVendedorItemClickEx(QObject* Sender, int ItemIndex);
-  void SpeedButton4Click(QObject* Sender);
+  void AoCriar();
+  void AoMostrar();
+  void AoTeclar(quint16 tecla);  // the virtual key code (F12 is 123)
+  void AoVoltar();
+  void AoFechar();
+  void AoEscolherVendedor(int indice);
+  void AoEscolherCliente(int indice);
+  void AoCompletarCarregamento();
+  void AoImprimirRomaneio();
+  void AoAbrirTroca();
+  void AoEscolherVendedorDaTroca(int indice);
+  void AoConfirmarTroca();
 
   // The working state every action is started with.
   const EstadoTrabalho& estado() const { return estado_; }
 
-  QWidget* Layout1;
-  QWidget* Layout2;
-  ui::Rectangle* Rectangle1;
-  ui::SpeedButton* SpeedButton1;
-  QLabel* Label8;
-  ui::BusyIndicator* AniIndicator1;
-  ui::ArrowImage* Image1;
-  QWidget* Layout3;
-  ui::Rectangle* Rectangle4;
-  ui::Rectangle* RectVendedores;
-  QLabel* Label2;
-  ui::ListView* ListViewVendedores;
-  ui::Line* Line1;
-  ui::Rectangle* RectClientes;
-  QLabel* Label3;
-  ui::Line* Line2;
-  QLabel* Label1;
-  ui::ListView* ListViewClientes;
-  QLabel* Label6;
-  QWidget* LayoutTrocaVendedor;
-  ui::Rectangle* RectProdutos;
-  QLabel* Label4;
-  ui::Line* Line3;
-  ui::ListView* ListViewProdutos;
-  QWidget* Layout4;
-  ui::Rectangle* Rectangle3;
-  ui::SpeedButton* SpeedButton3;
-  QWidget* Layout5;
-  ui::Rectangle* Rectangle5;
-  QLabel* Label5;
-  ui::Line* Line4;
-  ui::ListView* ListViewTrocaVendedor;
-  QWidget* Layout6;
-  ui::Rectangle* Rectangle6;
-  ui::SpeedButton* SpeedButton4;
-  QWidget* LayoutFinaliza;
-  ui::Rectangle* Rectangle2;
-  ui::SpeedButton* SpeedButton2;
+  QWidget* conteudo;
+  QWidget* cabecalho;
+  ui::Rectangle* faixaCabecalho;
+  ui::SpeedButton* botaoFechar;
+  QLabel* legenda;
+  ui::BusyIndicator* indicadorOcupado;
+  ui::ArrowImage* setaVoltar;
+  QWidget* corpo;
+  ui::Rectangle* fundoCorpo;
+  ui::Rectangle* painelVendedores;
+  QLabel* tituloVendedores;
+  ui::ListView* listaVendedores;
+  ui::Line* linhaVendedores;
+  ui::Rectangle* painelClientes;
+  QLabel* tituloClientes;
+  ui::Line* linhaClientes;
+  QLabel* avisoSemEntregas;
+  ui::ListView* listaClientes;
+  QLabel* totalPedidos;
+  QWidget* areaProdutos;
+  ui::Rectangle* painelProdutos;
+  QLabel* tituloProdutos;
+  ui::Line* linhaProdutos;
+  ui::ListView* listaProdutos;
+  QWidget* colunaTroca;
+  ui::Rectangle* painelTroca;
+  ui::SpeedButton* botaoTrocarVendedor;
+  QWidget* areaListaTroca;
+  ui::Rectangle* painelListaTroca;
+  QLabel* tituloListaTroca;
+  ui::Line* linhaListaTroca;
+  ui::ListView* listaTroca;
+  QWidget* areaConfirmaTroca;
+  ui::Rectangle* painelConfirmaTroca;
+  ui::SpeedButton* botaoConfirmaTroca;
+  QWidget* areaCarregamento;
+  ui::Rectangle* painelCarregamento;
+  ui::SpeedButton* botaoCarregamento;
   // Besides the designed controls: the loading sheet's button, under
   // "Carregamento Completo" and in its style; shown only beside a list with
   // entries.
-  ui::Rectangle* RectRomaneio;
-  ui::SpeedButton* SpeedButtonRomaneio;
+  ui::Rectangle* painelRomaneio;
+  ui::SpeedButton* botaoRomaneio;
 
   // Besides the designed controls: the dispatch date in the header, between
   // the back arrow and "X", marked when it is not today.
-  QLabel* LabelDataSaida;
+  QLabel* rotuloDataSaida;
 
   // Shows the dispatch date in the header; run at creation, after each confirmed
   // date and once a minute (today changes at midnight).
@@ -136,7 +137,6 @@ class TMenuPrincipalForm1 : public QWidget {
   void CriarPainelCarregamento();
   void LigarEventos();
 
-  void AdicionarClientes(const QList<ItemCliente>& clientes);
   void ListagemConcluida(const ListaPreparada& lista, qint64 codigo, const QString& nome);
   void AvisarSobreALista(const AvisosDaLista& avisos);
   void ListagemFalhou(const QString& mensagem);
@@ -147,8 +147,6 @@ class TMenuPrincipalForm1 : public QWidget {
   void CarregamentoFalhou(const QString& mensagem);
   QString PerguntaDoCarregamento() const;
   void AvisarListaLiberada(const QString& vendedor, int vendas);
-  void MostrarBotaoRomaneio();
-  void ControlesDoRomaneio(bool livres, bool vendedoresHabilitados);
   void RomaneioMontado(const Romaneio& romaneio, const QString& caminho);
   void AvisarNaLegenda(const QString& aviso);
   QString NomeDoVendedorAtual() const;
@@ -161,19 +159,46 @@ class TMenuPrincipalForm1 : public QWidget {
     QString nome;
     QDate data;
   };
+  // What the screen shows, as the actions returned it: the lists' items come
+  // from here (MostrarListas), and what the operator picked is read here,
+  // never back from a control.
+  enum class Vista { Vendedores, Clientes, Produtos };
+  // The action of this screen that runs, if any: what it keeps from the
+  // operator's hands and what the caption says meanwhile.
+  enum class Acao { Nenhuma, Listagem, Produtos, Carregamento, Troca, Romaneio };
+  struct VistaDaTela {
+    Vista vista = Vista::Vendedores;
+    Acao acao = Acao::Nenhuma;
+    QList<ItemVendedor> vendedores;  // both salespeople lists
+    QList<ItemCliente> clientes;
+    QList<ItemProduto> produtos;
+    std::optional<ListaNaTela> lista;
+    qint64 vendaAberta = 0;                 // the sale whose products are shown
+    std::optional<ItemVendedor> trocaPara;  // picked in the swap list
+    bool trocaAberta = true;       // the swap list shown under "Trocar Vendedor", as designed
+    bool semEntregas = false;      // the list built had none: the notice instead of the list
+    bool vendedoresLivres = true;  // the salespeople list usable when no action keeps it
+    bool setaVisivel = true;       // hidden once a list is released, until the next one
+    QString rodape;                // under the clients: how many
+    QString legenda;               // the caption when no progress text takes it
+  };
+  // Applies the value to the controls; every handler changes the value and
+  // calls it.
+  void Mostrar();
+  void MostrarListas();
+  bool VendedoresUsaveis() const;
+  bool ClientesUsaveis() const;
+  bool SetaUsavel() const;
+  void FimDaAcao();
   bool ListaNaTelaEmVigor() const;
   void TirarListaDaTela(const QString& aviso);
   void DataSaidaMudou();
 
-  void ControlesDaTroca(bool livres, bool vendedoresHabilitados);
   void TrocaConcluida(const std::optional<QList<ItemCliente>>& clientes);
 
-  std::optional<ListaNaTela> listaNaTela_;
-  bool trocaAberta_ = true;  // the swap list shown under "Trocar Vendedor", as designed
-  qint64 vendaAberta_ = 0;   // the sale whose products are shown
-  std::optional<ui::ListViewItem> trocaPara_;  // picked in the swap list
+  VistaDaTela vista_;
   QWidget* principalAnterior_ = nullptr;
   bool focoPendente_ = false;
 };
 
-inline TMenuPrincipalForm1* MenuPrincipalForm1 = nullptr;
+inline MenuPrincipal* menuPrincipal = nullptr;

@@ -61,24 +61,16 @@ void TirarVendaDaLista(const Bancos& bancos, const EstadoTrabalho& estado) {
 }  // namespace
 
 bool TrocarVendedorDaVenda(const Bancos& bancos, const EstadoTrabalho& estado) {
-  bool trocada = false;
-  // Runs on the UI thread, so it is logged here rather than by the
-  // background-action helper.
-  action_log::run(QStringLiteral("Troca de vendedor da venda %1 para %2")
-                      .arg(estado.numeroVenda ? QString::number(*estado.numeroVenda) : QString(),
-                           estado.vendedorTroca),
-                  [&] {
-                    action_log::state(estado.codVendedor, estado.dataSaida);
-                    action_log::step("vendedor da venda");
-                    db::Query q(bancos.vendas.conexao);
-                    AbrirVendedorDaVenda(estado, q);
-                    if (q.eof()) return;
-                    GravarVendedorTroca(estado, q);
-                    action_log::step("venda fora da lista");
-                    TirarVendaDaLista(bancos, estado);
-                    trocada = true;
-                  });
-  return trocada;
+  // Logged as the action the screen runs it in, so one line per swap.
+  action_log::state(estado.codVendedor, estado.dataSaida);
+  action_log::step("vendedor da venda");
+  db::Query q(bancos.vendas.conexao);
+  AbrirVendedorDaVenda(estado, q);
+  if (q.eof()) return false;
+  GravarVendedorTroca(estado, q);
+  action_log::step("venda fora da lista");
+  TirarVendaDaLista(bancos, estado);
+  return true;
 }
 
 std::optional<QList<ItemCliente>> TrocarVendedor(const Bancos& bancos,

@@ -91,7 +91,7 @@ TEST_F(InicioProgramaTest, UnreachableSalesDatabaseEndsWithExitCode1AfterTheMess
   // The salesperson query tried the database again and ended the start-up.
   EXPECT_FALSE(mensagens[2].startsWith("Erro de conexão")) << mensagens[2].toStdString();
   EXPECT_TRUE(mensagens[2].contains("nao-existe.fdb")) << mensagens[2].toStdString();
-  EXPECT_EQ(MenuPrincipalForm1, nullptr);
+  EXPECT_EQ(menuPrincipal, nullptr);
   EXPECT_EQ(modulos->vendas, nullptr);
   EXPECT_EQ(modulos->lista, nullptr);
 }
@@ -109,9 +109,8 @@ TEST_F(InicioProgramaTest, UnreachableDeliveryListDatabaseStillShowsTheSalespeop
   QStringList vendedores;
   bool janelaVisivel = false;
   const int codigo = executar([&] {
-    janelaVisivel = MenuPrincipalForm1->isVisible();
-    for (ui::ListView* lista :
-         {MenuPrincipalForm1->ListViewVendedores, MenuPrincipalForm1->ListViewTrocaVendedor})
+    janelaVisivel = menuPrincipal->isVisible();
+    for (ui::ListView* lista : {menuPrincipal->listaVendedores, menuPrincipal->listaTroca})
       for (int i = 0; i < lista->count(); ++i) vendedores << lista->entry(i).text1;
   });
 
@@ -122,7 +121,7 @@ TEST_F(InicioProgramaTest, UnreachableDeliveryListDatabaseStillShowsTheSalespeop
   ASSERT_EQ(servicos.mensagens.textos.size(), 1);
   EXPECT_TRUE(servicos.mensagens.textos[0].startsWith(
       "Erro de conexão com o banco de dados! ListaEntregas.FDB - "));
-  EXPECT_EQ(MenuPrincipalForm1, nullptr);
+  EXPECT_EQ(menuPrincipal, nullptr);
 }
 
 // A server that accepts the connection and never answers, while the program
@@ -161,8 +160,7 @@ TEST_F(InicioProgramaTest, StalledServerAtStartUpGivesTheConnectionErrorInTime) 
     QElapsedTimer decorrido;
     decorrido.start();
     int vendedores = 0;
-    const int codigo =
-        executar([&] { vendedores = MenuPrincipalForm1->ListViewVendedores->count(); });
+    const int codigo = executar([&] { vendedores = menuPrincipal->listaVendedores->count(); });
     const qint64 duracao = decorrido.elapsed();
 
     ASSERT_FALSE(servicos.mensagens.textos.isEmpty());

@@ -16,43 +16,43 @@ namespace {
 class AlterarDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tela = std::make_unique<TMenuPrincipalForm1>(modulos);
+    tela = std::make_unique<MenuPrincipal>(modulos);
     tela->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
     servicos.teclado.shift = servicos.teclado.ctrl = true;
   }
   void TearDown() override { tela.reset(); }
 
-  TAlterarDataForm1* abrir() {
+  AlterarData* abrir() {
     QTest::keyClick(tela.get(), Qt::Key_F12);
-    return AlterarDataForm1;
+    return dialogoAlterarData;
   }
 
-  void ok(TAlterarDataForm1* dialogo) { QTest::mouseClick(dialogo->RoundRect1, Qt::LeftButton); }
+  void ok(AlterarData* dialogo) { QTest::mouseClick(dialogo->botaoOk, Qt::LeftButton); }
 
   ServicosDeTeste servicos;
   ModulosDoPrograma modulos;
-  std::unique_ptr<TMenuPrincipalForm1> tela;
+  std::unique_ptr<MenuPrincipal> tela;
 };
 
 TEST_F(AlterarDataTest, OpensOnTodayCentredOnTheMainWindow) {
   servicos.tela.tamanho = {1366, 768};
   servicos.tela.barraDeTarefas = {};
-  tela->FormCreate(tela.get());
+  tela->AoCriar();
   servicos.relogio.hoje = QDate(2024, 3, 15);
-  TAlterarDataForm1* dialogo = abrir();
+  AlterarData* dialogo = abrir();
   ASSERT_NE(dialogo, nullptr);
-  EXPECT_EQ(dialogo->Calendar1->selectedDate(), QDate(2024, 3, 15));
+  EXPECT_EQ(dialogo->calendario->selectedDate(), QDate(2024, 3, 15));
   EXPECT_EQ(dialogo->size(), QSize(350, 260));
   EXPECT_EQ(dialogo->frameGeometry().center(), QRect(0, 0, 1366, 768).center());
   EXPECT_EQ(dialogo->windowTitle(), "Data de saída");
   EXPECT_TRUE(dialogo->isModal());
-  EXPECT_EQ(dialogo->Label1->text(), "OK");
+  EXPECT_EQ(dialogo->textoOk->text(), "OK");
 }
 
 TEST_F(AlterarDataTest, OkWritesTheCalendarDateAndHidesTheDialog) {
-  TAlterarDataForm1* dialogo = abrir();
-  dialogo->Calendar1->setSelectedDate(QDate(2024, 1, 10));
+  AlterarData* dialogo = abrir();
+  dialogo->calendario->setSelectedDate(QDate(2024, 1, 10));
   ok(dialogo);
   EXPECT_EQ(tela->estado().dataSaida, QDate(2024, 1, 10));
   EXPECT_TRUE(dialogo->isHidden());
@@ -61,18 +61,18 @@ TEST_F(AlterarDataTest, OkWritesTheCalendarDateAndHidesTheDialog) {
   // closed one's place.
   ok(abrir());
   EXPECT_EQ(tela->estado().dataSaida, servicos.relogio.hoje);
-  EXPECT_EQ(tela->findChildren<TAlterarDataForm1*>().size(), 1);
+  EXPECT_EQ(tela->findChildren<AlterarData*>().size(), 1);
 }
 
 // The shortcut pressed again while the calendar is open brings that one
 // forward, with the day the operator was on.
 TEST_F(AlterarDataTest, OneCalendarAtATimeAndClosingLeavesTheDate) {
-  TAlterarDataForm1* primeiro = abrir();
-  primeiro->Calendar1->setSelectedDate(QDate(2024, 2, 1));
+  AlterarData* primeiro = abrir();
+  primeiro->calendario->setSelectedDate(QDate(2024, 2, 1));
   EXPECT_EQ(abrir(), primeiro);
   EXPECT_EQ(abrir(), primeiro);
-  EXPECT_EQ(tela->findChildren<TAlterarDataForm1*>().size(), 1);
-  EXPECT_EQ(primeiro->Calendar1->selectedDate(), QDate(2024, 2, 1));
+  EXPECT_EQ(tela->findChildren<AlterarData*>().size(), 1);
+  EXPECT_EQ(primeiro->calendario->selectedDate(), QDate(2024, 2, 1));
 
   primeiro->close();
   EXPECT_EQ(tela->estado().dataSaida, servicos.relogio.hoje);
@@ -93,8 +93,8 @@ class DataNoCabecalhoTest : public AlterarDataTest {
   }
 
   bool marcada() const {
-    return tela->LabelDataSaida->autoFillBackground() &&
-           tela->LabelDataSaida->palette().color(QPalette::Window) == ui::palette::kOtherDay;
+    return tela->rotuloDataSaida->autoFillBackground() &&
+           tela->rotuloDataSaida->palette().color(QPalette::Window) == ui::palette::kOtherDay;
   }
   QRect noCabecalho(QWidget* controle) const {
     return QRect(controle->mapTo(tela.get(), QPoint(0, 0)), controle->size());
@@ -102,19 +102,19 @@ class DataNoCabecalhoTest : public AlterarDataTest {
 };
 
 TEST_F(DataNoCabecalhoTest, ShowsTheDispatchDateAndMarksAnotherDay) {
-  QLabel* data = tela->LabelDataSaida;
+  QLabel* data = tela->rotuloDataSaida;
   EXPECT_EQ(data->text(), "Saída: quinta-feira, 04/01/2024");
   EXPECT_FALSE(marcada());
   EXPECT_EQ(data->palette().color(QPalette::WindowText), ui::palette::kOnColour);
   // Between the back arrow and "X", clear of the status caption.
   const QRect caixa = noCabecalho(data);
-  EXPECT_GT(caixa.left(), noCabecalho(tela->Image1).right());
-  EXPECT_LT(caixa.right(), noCabecalho(tela->SpeedButton1).left());
-  EXPECT_FALSE(caixa.intersects(noCabecalho(tela->Label8)));
+  EXPECT_GT(caixa.left(), noCabecalho(tela->setaVoltar).right());
+  EXPECT_LT(caixa.right(), noCabecalho(tela->botaoFechar).left());
+  EXPECT_FALSE(caixa.intersects(noCabecalho(tela->legenda)));
   EXPECT_GE(data->width(), data->sizeHint().width());
 
-  TAlterarDataForm1* dialogo = abrir();
-  dialogo->Calendar1->setSelectedDate(QDate(2024, 1, 5));
+  AlterarData* dialogo = abrir();
+  dialogo->calendario->setSelectedDate(QDate(2024, 1, 5));
   ok(dialogo);
   EXPECT_EQ(data->text(), "Saída: sexta-feira, 05/01/2024");
   EXPECT_TRUE(marcada());

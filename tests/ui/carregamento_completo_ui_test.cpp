@@ -47,14 +47,13 @@ class CarregamentoCompletoUiTest : public FixtureListas {
     modulos.lista->CriarTabelas(7);
 
     servicos.mensagens.resposta = true;
-    tela = std::make_unique<TMenuPrincipalForm1>(modulos);
+    tela = std::make_unique<MenuPrincipal>(modulos);
     tela->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
-    ASSERT_TRUE(tela->ListViewVendedores->clickItem(0));
+    ASSERT_TRUE(tela->listaVendedores->clickItem(0));
     BackgroundAction::waitUntilIdle();
-    ASSERT_EQ(tela->ListViewClientes->count(), 1)
-        << servicos.mensagens.textos.join("|").toStdString();
-    ASSERT_FALSE(tela->LayoutFinaliza->isHidden());
+    ASSERT_EQ(tela->listaClientes->count(), 1) << servicos.mensagens.textos.join("|").toStdString();
+    ASSERT_FALSE(tela->areaCarregamento->isHidden());
   }
 
   void TearDown() override {
@@ -65,43 +64,43 @@ class CarregamentoCompletoUiTest : public FixtureListas {
 
   // The operator's click at the middle of the button.
   void ClicarCarregamentoCompleto() {
-    QWidget* botao = tela->SpeedButton2;
+    QWidget* botao = tela->botaoCarregamento;
     const QPoint ponto = botao->mapTo(tela.get(), botao->rect().center());
     QTest::mouseClick(tela->windowHandle(), Qt::LeftButton, {}, ponto);
   }
 
   // What the click shows until the worker hands over.
   void EsperarProcessando() {
-    EXPECT_EQ(tela->Label8->text(), "Processando carregamento...");
-    EXPECT_FALSE(tela->AniIndicator1->isHidden());
-    EXPECT_FALSE(tela->ListViewVendedores->isEnabled());
-    EXPECT_FALSE(tela->ListViewClientes->isEnabled());
-    EXPECT_FALSE(ui::hitTest(tela->SpeedButton1));
-    EXPECT_FALSE(ui::hitTest(tela->SpeedButton2));
+    EXPECT_EQ(tela->legenda->text(), "Processando carregamento...");
+    EXPECT_FALSE(tela->indicadorOcupado->isHidden());
+    EXPECT_FALSE(tela->listaVendedores->isEnabled());
+    EXPECT_FALSE(tela->listaClientes->isEnabled());
+    EXPECT_FALSE(ui::hitTest(tela->botaoFechar));
+    EXPECT_FALSE(ui::hitTest(tela->botaoCarregamento));
     BackgroundAction::waitUntilIdle();
-    EXPECT_TRUE(tela->AniIndicator1->isHidden());
-    EXPECT_TRUE(ui::hitTest(tela->SpeedButton1));
-    EXPECT_TRUE(ui::hitTest(tela->SpeedButton2));
-    EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
-    EXPECT_TRUE(tela->ListViewClientes->isEnabled());
+    EXPECT_TRUE(tela->indicadorOcupado->isHidden());
+    EXPECT_TRUE(ui::hitTest(tela->botaoFechar));
+    EXPECT_TRUE(ui::hitTest(tela->botaoCarregamento));
+    EXPECT_TRUE(tela->listaVendedores->isEnabled());
+    EXPECT_TRUE(tela->listaClientes->isEnabled());
   }
 
   ServicosDeTeste servicos;
-  std::unique_ptr<TMenuPrincipalForm1> tela;
+  std::unique_ptr<MenuPrincipal> tela;
 };
 
 TEST_F(CarregamentoCompletoUiTest, SuccessReturnsToTheBareSalespersonList) {
   ClicarCarregamentoCompleto();
   EsperarProcessando();
 
-  EXPECT_EQ(tela->ListViewClientes->count(), 0);
-  EXPECT_TRUE(tela->RectClientes->isHidden());
-  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
-  EXPECT_TRUE(tela->LayoutFinaliza->isHidden());
-  EXPECT_TRUE(tela->Image1->isHidden());
+  EXPECT_EQ(tela->listaClientes->count(), 0);
+  EXPECT_TRUE(tela->painelClientes->isHidden());
+  EXPECT_TRUE(tela->areaProdutos->isHidden());
+  EXPECT_TRUE(tela->areaCarregamento->isHidden());
+  EXPECT_TRUE(tela->setaVoltar->isHidden());
   EXPECT_TRUE(servicos.mensagens.textos.isEmpty());
   // The caption tells whose list went out, and with how many sales.
-  EXPECT_EQ(tela->Label8->text(), "JOAO: 1 venda liberada");
+  EXPECT_EQ(tela->legenda->text(), "JOAO: 1 venda liberada");
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 1);
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM PendenciasCli7 WHERE NumeroVenda = 100"), 1);
   EXPECT_EQ(Contar(vendas, "SELECT COUNT(*) FROM GerarPDPend WHERE IDVENDEDOR = 7"), 1);
@@ -111,10 +110,10 @@ TEST_F(CarregamentoCompletoUiTest, SuccessReturnsToTheBareSalespersonList) {
 // the box's default, leaves everything as it was.
 TEST_F(CarregamentoCompletoUiTest, AsksOnceAndNoChangesNothing) {
   Venda(101, 1, relogio.hoje, "JOAO");
-  tela->Image1Click(tela->Image1);
-  ASSERT_TRUE(tela->ListViewVendedores->clickItem(0));
+  tela->AoVoltar();
+  ASSERT_TRUE(tela->listaVendedores->clickItem(0));
   BackgroundAction::waitUntilIdle();
-  ASSERT_EQ(tela->ListViewClientes->count(), 2);
+  ASSERT_EQ(tela->listaClientes->count(), 2);
 
   servicos.mensagens.resposta = false;
   ClicarCarregamentoCompleto();
@@ -124,9 +123,9 @@ TEST_F(CarregamentoCompletoUiTest, AsksOnceAndNoChangesNothing) {
             "\r\rAo confirmar, a lista é liberada para os motoristas e as pendências dos "
             "clientes são publicadas.");
   EXPECT_FALSE(BackgroundAction::running());
-  EXPECT_TRUE(tela->Label8->text().isEmpty());
-  EXPECT_EQ(tela->ListViewClientes->count(), 2);
-  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
+  EXPECT_TRUE(tela->legenda->text().isEmpty());
+  EXPECT_EQ(tela->listaClientes->count(), 2);
+  EXPECT_FALSE(tela->areaCarregamento->isHidden());
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 0);
   EXPECT_EQ(Contar(vendas, "SELECT COUNT(*) FROM GerarPDPend"), 0);
 
@@ -169,15 +168,15 @@ TEST_P(FalhaCarregamentoUiTest, ShowsTheMessageAndKeepsTheClientsList) {
   ClicarCarregamentoCompleto();
   EsperarProcessando();
 
-  EXPECT_TRUE(tela->Label8->text().isEmpty());
+  EXPECT_TRUE(tela->legenda->text().isEmpty());
   ASSERT_EQ(servicos.mensagens.textos.size(), 1);
   const std::string texto = servicos.mensagens.textos.first().toStdString();
   EXPECT_THAT(texto, StartsWith(kFalha.toStdString()));
   EXPECT_THAT(texto.substr(kFalha.toUtf8().size()), HasSubstr(GetParam().trecho));
-  EXPECT_FALSE(tela->RectClientes->isHidden());
-  EXPECT_EQ(tela->ListViewClientes->count(), 1);
-  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
-  EXPECT_FALSE(tela->Image1->isHidden());
+  EXPECT_FALSE(tela->painelClientes->isHidden());
+  EXPECT_EQ(tela->listaClientes->count(), 1);
+  EXPECT_FALSE(tela->areaCarregamento->isHidden());
+  EXPECT_FALSE(tela->setaVoltar->isHidden());
   // Nothing is released: the next run does it all.
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 0);
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM PendenciasCli7"), 0);

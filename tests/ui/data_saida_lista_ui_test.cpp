@@ -28,28 +28,28 @@ class DataSaidaListaUiTest : public TelaListasTest {
     ItemVenda(900, 1, "MILHO", 3, 5, 15);
     AbrirTela();
     Selecionar("JOAO");
-    ASSERT_EQ(Tags(tela->ListViewClientes), (QList<qint64>{16777217, 16777216}));
+    ASSERT_EQ(Tags(tela->listaClientes), (QList<qint64>{16777217, 16777216}));
   }
 
   // Ctrl+Shift+F12, tomorrow in the calendar, OK.
   void ConfirmarAmanha() {
     teclado.shift = teclado.ctrl = true;
     QTest::keyClick(tela.get(), Qt::Key_F12);
-    TAlterarDataForm1* dialogo = AlterarDataForm1;
+    AlterarData* dialogo = dialogoAlterarData;
     ASSERT_NE(dialogo, nullptr);
-    dialogo->Calendar1->setSelectedDate(amanha);
-    QTest::mouseClick(dialogo->RoundRect1, Qt::LeftButton);
+    dialogo->calendario->setSelectedDate(amanha);
+    QTest::mouseClick(dialogo->botaoOk, Qt::LeftButton);
     BackgroundAction::waitUntilIdle();
   }
 
   void EsperarVendedores() {
-    EXPECT_TRUE(tela->RectClientes->isHidden());
-    EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
-    EXPECT_TRUE(tela->LayoutFinaliza->isHidden());
-    EXPECT_EQ(tela->ListViewClientes->count(), 0);
-    EXPECT_EQ(tela->ListViewProdutos->count(), 0);
-    EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
-    EXPECT_EQ(tela->Label8->text(), "Nova data de saída: escolha o vendedor");
+    EXPECT_TRUE(tela->painelClientes->isHidden());
+    EXPECT_TRUE(tela->areaProdutos->isHidden());
+    EXPECT_TRUE(tela->areaCarregamento->isHidden());
+    EXPECT_EQ(tela->listaClientes->count(), 0);
+    EXPECT_EQ(tela->listaProdutos->count(), 0);
+    EXPECT_TRUE(tela->listaVendedores->isEnabled());
+    EXPECT_EQ(tela->legenda->text(), "Nova data de saída: escolha o vendedor");
   }
 
   const QDate amanha = relogio.hoje.addDays(1);
@@ -67,12 +67,12 @@ TEST_F(DataSaidaListaUiTest, ANewDateTakesTheListOffTheScreen) {
       BackgroundAction::waitUntilIdle();
       Selecionar("JOAO");
       AbrirCliente("1 - ANA");
-      ASSERT_FALSE(tela->LayoutTrocaVendedor->isHidden());
+      ASSERT_FALSE(tela->areaProdutos->isHidden());
     }
     ConfirmarAmanha();
     EXPECT_EQ(tela->estado().dataSaida, amanha);
     EsperarVendedores();
-    EXPECT_FALSE(tela->Image1->isHidden());
+    EXPECT_FALSE(tela->setaVoltar->isHidden());
   }
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 0);
   EXPECT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
@@ -83,9 +83,9 @@ TEST_F(DataSaidaListaUiTest, ANewDateTakesTheListOffTheScreen) {
 TEST_F(DataSaidaListaUiTest, TheSheetAndTheCompletionActOnTheListOfTheNewDate) {
   ConfirmarAmanha();
   Selecionar("JOAO");
-  ASSERT_EQ(Tags(tela->ListViewClientes), QList<qint64>{900});
+  ASSERT_EQ(Tags(tela->listaClientes), QList<qint64>{900});
 
-  Clicar(tela->SpeedButtonRomaneio);
+  Clicar(tela->botaoRomaneio);
   BackgroundAction::waitUntilIdle();
   ASSERT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
   const QStringList folhas = QDir(platform::romaneioDirectoryPath()).entryList({"*.pdf"});
@@ -96,13 +96,13 @@ TEST_F(DataSaidaListaUiTest, TheSheetAndTheCompletionActOnTheListOfTheNewDate) {
   EXPECT_TRUE(Contem(texto, QString("MILHO")));
   EXPECT_FALSE(texto.contains("16777217"));
 
-  Clicar(tela->SpeedButton2);
+  Clicar(tela->botaoCarregamento);
   BackgroundAction::waitUntilIdle();
   ASSERT_EQ(mensagens.perguntas.size(), 1);
   EXPECT_TRUE(mensagens.perguntas.first().startsWith(
       "Completar o carregamento de JOAO, saída sexta-feira, 05/01/2024, com 1 venda?"))
       << mensagens.perguntas.first().toStdString();
-  EXPECT_EQ(tela->Label8->text(), "JOAO: 1 venda liberada");
+  EXPECT_EQ(tela->legenda->text(), "JOAO: 1 venda liberada");
   EXPECT_EQ(Contar(lista,
                    "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S' AND "
                    "numerovenda = 900"),
@@ -115,10 +115,10 @@ TEST_F(DataSaidaListaUiTest, TheSheetAndTheCompletionActOnTheListOfTheNewDate) {
 // working state on that one: the list still on screen, another's, goes.
 TEST_F(DataSaidaListaUiTest, ASelectionThatFailsForAnotherSalespersonTakesTheListOff) {
   Vendedor(8, "LUIS");
-  tela->FormShow(tela.get());
+  tela->AoMostrar();
   // As a failed completion leaves the screen: the salesperson list usable
   // beside the clients list.
-  tela->ListViewVendedores->setEnabled(true);
+  tela->listaVendedores->setEnabled(true);
   // The sales server goes away: the generation fails after the salesperson
   // was recorded.
   modulos.vendas->conexao.disconnect();
@@ -128,9 +128,9 @@ TEST_F(DataSaidaListaUiTest, ASelectionThatFailsForAnotherSalespersonTakesTheLis
   ASSERT_EQ(mensagens.textos.size(), 1);
   EXPECT_TRUE(mensagens.textos.first().startsWith("Não foi possível listar as entregas!"));
   EXPECT_EQ(tela->estado().codVendedor, 8);
-  EXPECT_TRUE(tela->RectClientes->isHidden());
-  EXPECT_EQ(tela->ListViewClientes->count(), 0);
-  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
+  EXPECT_TRUE(tela->painelClientes->isHidden());
+  EXPECT_EQ(tela->listaClientes->count(), 0);
+  EXPECT_TRUE(tela->listaVendedores->isEnabled());
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class FalhaExplicadaUiTest : public TelaListasTest {
     const std::string texto = mensagens.textos[0].toStdString();
     EXPECT_THAT(texto, StartsWith((kFalha + explicacao + "\r\r").toStdString()));
     EXPECT_THAT(texto, HasSubstr(trechoDoServidor));
-    EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
+    EXPECT_TRUE(tela->listaVendedores->isEnabled());
   }
 };
 
@@ -62,8 +62,8 @@ TEST_F(FalhaExplicadaUiTest, ACutConnectionIsExplainedAsLost) {
   modulos.lista->conexao.settings().port = proxy.port();
   AbrirTela();
   Selecionar("JOAO");
-  ASSERT_EQ(tela->ListViewClientes->count(), 2) << mensagens.textos.join('|').toStdString();
-  Clicar(tela->Image1);
+  ASSERT_EQ(tela->listaClientes->count(), 2) << mensagens.textos.join('|').toStdString();
+  Clicar(tela->setaVoltar);
 
   // Cut during the selection: a link that broke while the desk was idle is
   // found and reopened when the next action takes the salesperson.

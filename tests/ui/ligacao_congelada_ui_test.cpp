@@ -57,17 +57,17 @@ class LigacaoCongeladaUiTest : public TelaListasTest,
   void Agir() {
     Selecionar("JOAO");
     if (GetParam().acao == Acao::Selecao) return;
-    ASSERT_FALSE(tela->LayoutFinaliza->isHidden()) << mensagens.textos.join("|").toStdString();
+    ASSERT_FALSE(tela->areaCarregamento->isHidden()) << mensagens.textos.join("|").toStdString();
     proxy.resetExchanges();
     if (congelarEm > 0) proxy.pauseAtExchange(congelarEm);
-    Clicar(tela->SpeedButton2);
+    Clicar(tela->botaoCarregamento);
     BackgroundAction::waitUntilIdle();
   }
 
   // Back to where the action starts: the salesperson list, and a list whose
   // loading is not completed.
   void Voltar() {
-    if (!tela->Image1->isHidden()) Clicar(tela->Image1);
+    if (!tela->setaVoltar->isHidden()) Clicar(tela->setaVoltar);
     Executar(lista, "UPDATE ListaLancamentos7 SET liberado = 'N'");
     Executar(lista, "DELETE FROM PendenciasCli7");
     Executar(vendas, "DELETE FROM GerarPDPend");

@@ -44,7 +44,7 @@ class TelaListasTest : public FixtureListas {
   }
 
   void AbrirTela() {
-    tela = std::make_unique<TMenuPrincipalForm1>(modulos);
+    tela = std::make_unique<MenuPrincipal>(modulos);
     tela->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
   }
@@ -58,13 +58,13 @@ class TelaListasTest : public FixtureListas {
 
   // Chooses a salesperson by name and waits for the list.
   void Selecionar(const QString& nome) {
-    ASSERT_TRUE(tela->ListViewVendedores->clickItem(IndiceDe(tela->ListViewVendedores, nome)));
+    ASSERT_TRUE(tela->listaVendedores->clickItem(IndiceDe(tela->listaVendedores, nome)));
     BackgroundAction::waitUntilIdle();
   }
 
   // Opens the products of a client by its item's text and waits for them.
   void AbrirCliente(const QString& texto) {
-    ASSERT_TRUE(tela->ListViewClientes->clickItem(IndiceDe(tela->ListViewClientes, texto)));
+    ASSERT_TRUE(tela->listaClientes->clickItem(IndiceDe(tela->listaClientes, texto)));
     BackgroundAction::waitUntilIdle();
   }
 
@@ -89,5 +89,5 @@ class TelaListasTest : public FixtureListas {
   TelaDeTeste telaFisica;
   TecladoDeTeste teclado;
   MensagensCapturadas mensagens;
-  std::unique_ptr<TMenuPrincipalForm1> tela;
+  std::unique_ptr<MenuPrincipal> tela;
 };

@@ -29,7 +29,7 @@ namespace {
 
 class MenuPrincipalTest : public ::testing::Test {
  protected:
-  void SetUp() override { tela = std::make_unique<TMenuPrincipalForm1>(modulos); }
+  void SetUp() override { tela = std::make_unique<MenuPrincipal>(modulos); }
   void TearDown() override { tela.reset(); }
 
   void mostrar() {
@@ -44,11 +44,11 @@ class MenuPrincipalTest : public ::testing::Test {
     QTest::mouseClick(tela->windowHandle(), Qt::LeftButton, {}, ponto);
   }
 
-  int dialogos() const { return tela->findChildren<TAlterarDataForm1*>().size(); }
+  int dialogos() const { return tela->findChildren<AlterarData*>().size(); }
 
   ServicosDeTeste servicos;
   ModulosDoPrograma modulos;
-  std::unique_ptr<TMenuPrincipalForm1> tela;
+  std::unique_ptr<MenuPrincipal> tela;
 };
 
 TEST_F(MenuPrincipalTest, WindowCoversTheScreenAboveTheTaskbar) {
@@ -71,7 +71,7 @@ TEST_F(MenuPrincipalTest, WindowCoversTheScreenAboveTheTaskbar) {
   for (const Caso& caso : casos) {
     servicos.tela.tamanho = caso.tela;
     servicos.tela.barraDeTarefas = caso.barra;
-    TMenuPrincipalForm1 janela(modulos);
+    MenuPrincipal janela(modulos);
     EXPECT_EQ(janela.geometry(), caso.janela) << caso.nome;
     EXPECT_EQ(janela.windowTitle(), "Expedição");
     EXPECT_TRUE(janela.windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -80,46 +80,74 @@ TEST_F(MenuPrincipalTest, WindowCoversTheScreenAboveTheTaskbar) {
 
 TEST_F(MenuPrincipalTest, CreationShowsTheBareSalespeopleView) {
   EXPECT_EQ(tela->estado().dataSaida, servicos.relogio.hoje);
-  EXPECT_EQ(MenuPrincipalForm1, tela.get());
-  for (QWidget* oculto : {static_cast<QWidget*>(tela->RectClientes),
-                          static_cast<QWidget*>(tela->RectProdutos), tela->LayoutFinaliza,
-                          tela->LayoutTrocaVendedor, static_cast<QWidget*>(tela->AniIndicator1)})
+  EXPECT_EQ(menuPrincipal, tela.get());
+  for (QWidget* oculto :
+       {static_cast<QWidget*>(tela->painelClientes), static_cast<QWidget*>(tela->painelProdutos),
+        tela->areaCarregamento, tela->areaProdutos, static_cast<QWidget*>(tela->indicadorOcupado)})
     EXPECT_TRUE(oculto->isHidden()) << oculto->objectName().toStdString();
-  EXPECT_TRUE(tela->Label8->text().isEmpty());
-  EXPECT_FALSE(tela->AniIndicator1->isEnabled());
-  EXPECT_FALSE(tela->Image1->isHidden());
-  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
-  EXPECT_EQ(tela->ListViewVendedores->count(), 0);
+  EXPECT_TRUE(tela->legenda->text().isEmpty());
+  EXPECT_FALSE(tela->indicadorOcupado->isEnabled());
+  EXPECT_FALSE(tela->setaVoltar->isHidden());
+  EXPECT_TRUE(tela->listaVendedores->isEnabled());
+  EXPECT_EQ(tela->listaVendedores->count(), 0);
 }
 
 TEST_F(MenuPrincipalTest, EveryControlIsFoundByItsNameWithItsText) {
-  const char* const nomes[] = {
-      "Layout1",      "Layout2",          "Rectangle1",   "SpeedButton1",
-      "Label8",       "AniIndicator1",    "Image1",       "Layout3",
-      "Rectangle4",   "RectVendedores",   "Label2",       "ListViewVendedores",
-      "Line1",        "RectClientes",     "Label3",       "Line2",
-      "Label1",       "ListViewClientes", "Label6",       "LayoutTrocaVendedor",
-      "RectProdutos", "Label4",           "Line3",        "ListViewProdutos",
-      "Layout4",      "Rectangle3",       "SpeedButton3", "Layout5",
-      "Rectangle5",   "Label5",           "Line4",        "ListViewTrocaVendedor",
-      "Layout6",      "Rectangle6",       "SpeedButton4", "LayoutFinaliza",
-      "Rectangle2",   "SpeedButton2"};
+  const char* const nomes[] = {"conteudo",
+                               "cabecalho",
+                               "faixaCabecalho",
+                               "botaoFechar",
+                               "legenda",
+                               "indicadorOcupado",
+                               "setaVoltar",
+                               "corpo",
+                               "fundoCorpo",
+                               "painelVendedores",
+                               "tituloVendedores",
+                               "listaVendedores",
+                               "linhaVendedores",
+                               "painelClientes",
+                               "tituloClientes",
+                               "linhaClientes",
+                               "avisoSemEntregas",
+                               "listaClientes",
+                               "totalPedidos",
+                               "areaProdutos",
+                               "painelProdutos",
+                               "tituloProdutos",
+                               "linhaProdutos",
+                               "listaProdutos",
+                               "colunaTroca",
+                               "painelTroca",
+                               "botaoTrocarVendedor",
+                               "areaListaTroca",
+                               "painelListaTroca",
+                               "tituloListaTroca",
+                               "linhaListaTroca",
+                               "listaTroca",
+                               "areaConfirmaTroca",
+                               "painelConfirmaTroca",
+                               "botaoConfirmaTroca",
+                               "areaCarregamento",
+                               "painelCarregamento",
+                               "botaoCarregamento"};
   for (const char* nome : nomes) EXPECT_EQ(tela->findChildren<QWidget*>(nome).size(), 1) << nome;
 
   const std::pair<const char*, const char*> textos[] = {
-      {"SpeedButton1", "X"},
-      {"SpeedButton2", "Carregamento Completo"},
-      {"SpeedButton3", "Trocar Vendedor"},
-      {"SpeedButton4", "Confirma a Troca?"},
+      {"botaoFechar", "X"},
+      {"botaoCarregamento", "Carregamento Completo"},
+      {"botaoTrocarVendedor", "Trocar Vendedor"},
+      {"botaoConfirmaTroca", "Confirma a Troca?"},
   };
   for (const auto& [nome, texto] : textos)
     EXPECT_EQ(tela->findChild<QAbstractButton*>(nome)->text(), texto) << nome;
   const std::pair<const char*, const char*> rotulos[] = {
-      {"Label2", "Vendedores"},
-      {"Label3", "Clientes"},
-      {"Label4", "Produtos"},
-      {"Label5", "Vendedores"},
-      {"Label1", "Não há entregas para este vendedor ou seu carregamento já foi completado"},
+      {"tituloVendedores", "Vendedores"},
+      {"tituloClientes", "Clientes"},
+      {"tituloProdutos", "Produtos"},
+      {"tituloListaTroca", "Vendedores"},
+      {"avisoSemEntregas",
+       "Não há entregas para este vendedor ou seu carregamento já foi completado"},
   };
   for (const auto& [nome, texto] : rotulos) {
     const QLabel* rotulo = tela->findChild<QLabel*>(nome);
@@ -129,25 +157,24 @@ TEST_F(MenuPrincipalTest, EveryControlIsFoundByItsNameWithItsText) {
 }
 
 TEST_F(MenuPrincipalTest, ControlsAreDockedAsDesigned) {
-  tela->RectClientes->show();
-  tela->LayoutTrocaVendedor->show();
+  tela->painelClientes->show();
+  tela->areaProdutos->show();
   mostrar();
   auto em = [this](QWidget* w) { return QRect(w->mapTo(tela.get(), QPoint(0, 0)), w->size()); };
-  EXPECT_EQ(em(tela->Layout2), QRect(0, 0, 1920, 73));
-  EXPECT_EQ(em(tela->SpeedButton1), QRect(1920 - 5 - 10 - 40, 5 + 10, 40, 43));
-  EXPECT_EQ(em(tela->Image1), QRect(15, 5, 50, 63));
-  EXPECT_EQ(tela->Label8->size(), QSize(500, 37));
-  EXPECT_EQ(em(tela->AniIndicator1).topLeft(), em(tela->Label8).topLeft());
+  EXPECT_EQ(em(tela->cabecalho), QRect(0, 0, 1920, 73));
+  EXPECT_EQ(em(tela->botaoFechar), QRect(1920 - 5 - 10 - 40, 5 + 10, 40, 43));
+  EXPECT_EQ(em(tela->setaVoltar), QRect(15, 5, 50, 63));
+  EXPECT_EQ(tela->legenda->size(), QSize(500, 37));
+  EXPECT_EQ(em(tela->indicadorOcupado).topLeft(), em(tela->legenda).topLeft());
   // The body: an inset of 5, then the panels side by side.
-  EXPECT_EQ(em(tela->RectVendedores), QRect(5, 73 + 5, 300, 1040 - 73 - 10));
-  const QRect vendedores = em(tela->ListViewVendedores);
-  EXPECT_EQ(em(tela->Line1), QRect(vendedores.topLeft(), QSize(vendedores.width(), 1)));
-  EXPECT_EQ(em(tela->RectClientes), QRect(5 + 300 + 5, 73 + 5, 400, 1040 - 73 - 10));
+  EXPECT_EQ(em(tela->painelVendedores), QRect(5, 73 + 5, 300, 1040 - 73 - 10));
+  const QRect vendedores = em(tela->listaVendedores);
+  EXPECT_EQ(em(tela->linhaVendedores), QRect(vendedores.topLeft(), QSize(vendedores.width(), 1)));
+  EXPECT_EQ(em(tela->painelClientes), QRect(5 + 300 + 5, 73 + 5, 400, 1040 - 73 - 10));
   const int restoX = 5 + 300 + 5 + 400;
-  EXPECT_EQ(em(tela->LayoutTrocaVendedor),
-            QRect(restoX, 73 + 5, 1920 - 5 - restoX, 1040 - 73 - 10));
-  EXPECT_EQ(em(tela->Layout4).width(), 271);
-  EXPECT_EQ(tela->Rectangle3->size(), QSize(255, 400));
+  EXPECT_EQ(em(tela->areaProdutos), QRect(restoX, 73 + 5, 1920 - 5 - restoX, 1040 - 73 - 10));
+  EXPECT_EQ(em(tela->colunaTroca).width(), 271);
+  EXPECT_EQ(tela->painelTroca->size(), QSize(255, 400));
 }
 
 TEST_F(MenuPrincipalTest, OnlyCtrlShiftF12FromTheKeyboardStateOpensADialog) {
@@ -182,71 +209,48 @@ TEST_F(MenuPrincipalTest, TheShortcutPressedAgainKeepsOneModalDialog) {
   mostrar();
   servicos.teclado.shift = servicos.teclado.ctrl = true;
   for (int i = 0; i < 3; ++i) QTest::keyClick(tela.get(), Qt::Key_F12);
-  const QList<TAlterarDataForm1*> abertos = tela->findChildren<TAlterarDataForm1*>();
+  const QList<AlterarData*> abertos = tela->findChildren<AlterarData*>();
   ASSERT_EQ(abertos.size(), 1);
   EXPECT_TRUE(abertos.first()->isVisible());
   EXPECT_EQ(abertos.first()->windowModality(), Qt::ApplicationModal);
-  EXPECT_EQ(AlterarDataForm1, abertos.first());
+  EXPECT_EQ(dialogoAlterarData, abertos.first());
 }
 
-TEST_F(MenuPrincipalTest, BackArrowRunsItsTwoTestsInOrder) {
+// The arrow walking back from a list: ProdutosTrocaUiTest.
+TEST_F(MenuPrincipalTest, BackArrowRightAfterStartUpChangesNothing) {
   mostrar();
   const auto visiveis = [this] {
-    return std::vector<bool>{!tela->RectClientes->isHidden(), !tela->LayoutFinaliza->isHidden(),
-                             !tela->LayoutTrocaVendedor->isHidden(),
-                             tela->ListViewVendedores->isEnabled(),
-                             tela->ListViewClientes->isEnabled()};
+    return std::vector<bool>{!tela->painelClientes->isHidden(), !tela->areaCarregamento->isHidden(),
+                             !tela->areaProdutos->isHidden(), tela->listaVendedores->isEnabled(),
+                             tela->listaClientes->isEnabled()};
   };
   // Right after start-up it changes nothing that can be seen.
   const std::vector<bool> inicio = visiveis();
-  clicar(tela->Image1);
+  clicar(tela->setaVoltar);
   EXPECT_EQ(visiveis(), inicio);
-
-  // The products view, as a client selection leaves it.
-  tela->RectClientes->show();
-  tela->ListViewClientes->appendItem({"1 - CLIENTE", 815, {}, {}});
-  tela->ListViewClientes->setEnabled(false);
-  tela->ListViewVendedores->setEnabled(false);
-  tela->LayoutTrocaVendedor->show();
-  tela->ListViewProdutos->appendItem({"PRODUTO", 0, {}, "Qtde: 1 x 1,00 = 1,00"});
-
-  clicar(tela->Image1);  // back to the clients view
-  EXPECT_FALSE(tela->RectClientes->isHidden());
-  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
-  EXPECT_EQ(tela->ListViewProdutos->count(), 0);
-  EXPECT_TRUE(tela->ListViewClientes->isEnabled());
-  EXPECT_EQ(tela->ListViewClientes->count(), 1);
-  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
-  EXPECT_FALSE(tela->ListViewVendedores->isEnabled());
-
-  clicar(tela->Image1);  // back to the salespeople view
-  EXPECT_TRUE(tela->RectClientes->isHidden());
-  EXPECT_EQ(tela->ListViewClientes->count(), 0);
-  EXPECT_TRUE(tela->LayoutFinaliza->isHidden());
-  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
 }
 
 TEST_F(MenuPrincipalTest, ControlWithHitTestingOffIgnoresClicksAndKeepsItsLook) {
   mostrar();
-  tela->RectClientes->show();
-  QSignalSpy cliques(tela->Image1, &QAbstractButton::clicked);
-  const QImage aparencia = tela->Image1->grab().toImage();
+  tela->painelClientes->show();
+  QSignalSpy cliques(tela->setaVoltar, &QAbstractButton::clicked);
+  const QImage aparencia = tela->setaVoltar->grab().toImage();
 
-  ui::setHitTest(tela->Image1, false);
-  clicar(tela->Image1);
+  ui::setHitTest(tela->setaVoltar, false);
+  clicar(tela->setaVoltar);
   EXPECT_EQ(cliques.count(), 0);
-  EXPECT_FALSE(tela->RectClientes->isHidden());
-  EXPECT_EQ(tela->Image1->grab().toImage(), aparencia);
+  EXPECT_FALSE(tela->painelClientes->isHidden());
+  EXPECT_EQ(tela->setaVoltar->grab().toImage(), aparencia);
 
-  ui::setHitTest(tela->Image1, true);
-  clicar(tela->Image1);
+  ui::setHitTest(tela->setaVoltar, true);
+  clicar(tela->setaVoltar);
   EXPECT_EQ(cliques.count(), 1);
-  EXPECT_TRUE(tela->RectClientes->isHidden());
+  EXPECT_TRUE(tela->painelClientes->isHidden());
 }
 
 TEST_F(MenuPrincipalTest, BusyIndicatorTurnsOnlyWhileEnabledAndShown) {
   mostrar();
-  ui::BusyIndicator* indicador = tela->AniIndicator1;
+  ui::BusyIndicator* indicador = tela->indicadorOcupado;
   EXPECT_FALSE(indicador->spinning());
   indicador->setEnabled(true);
   EXPECT_FALSE(indicador->spinning());  // still hidden
@@ -259,7 +263,7 @@ TEST_F(MenuPrincipalTest, BusyIndicatorTurnsOnlyWhileEnabledAndShown) {
 
 TEST_F(MenuPrincipalTest, CloseButtonAndClosingTheWindowEndTheProgram) {
   mostrar();
-  QTimer::singleShot(0, tela.get(), [this] { clicar(tela->SpeedButton1); });
+  QTimer::singleShot(0, tela.get(), [this] { clicar(tela->botaoFechar); });
   EXPECT_EQ(QCoreApplication::exec(), 0);
 
   // With a date dialog still open.
@@ -274,26 +278,27 @@ TEST_F(MenuPrincipalTest, NoControlStartsDatabaseWorkWhileAnActionRuns) {
   mostrar();
   // As a failed loading completion leaves the screen: both lists and the
   // loading button usable.
-  tela->ListViewVendedores->appendItem({"ANA", 3, "False", {}});
-  tela->RectClientes->show();
-  tela->ListViewClientes->appendItem({"1 - CLIENTE", 815, {}, {}});
-  tela->LayoutFinaliza->show();
-  ui::setAlign(tela->LayoutFinaliza, ui::Align::Client);
+  tela->listaVendedores->appendItem({"ANA", 3, "False", {}});
+  tela->painelClientes->show();
+  tela->listaClientes->appendItem({"1 - CLIENTE", 815, {}, {}});
+  tela->areaCarregamento->show();
+  ui::setAlign(tela->areaCarregamento, ui::Align::Client);
 
   QSemaphore liberar;
   ASSERT_TRUE(BackgroundAction::start(tela.get(), [&] { liberar.acquire(); }, {}, {}));
-  tela->ListViewVendedores->clickItem(0);
-  tela->ListViewClientes->clickItem(0);
-  clicar(tela->SpeedButton2);
-  tela->SpeedButton4->click();  // the sales module does not even exist: it must not be reached
+  tela->listaVendedores->clickItem(0);
+  tela->listaClientes->clickItem(0);
+  clicar(tela->botaoCarregamento);
+  tela->botaoConfirmaTroca
+      ->click();  // the sales module does not even exist: it must not be reached
 
-  EXPECT_TRUE(tela->Label8->text().isEmpty());
-  EXPECT_TRUE(tela->AniIndicator1->isHidden());
-  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
-  EXPECT_TRUE(tela->ListViewClientes->isEnabled());
-  EXPECT_EQ(tela->ListViewClientes->count(), 1);
-  EXPECT_TRUE(ui::hitTest(tela->SpeedButton1));
-  EXPECT_TRUE(ui::hitTest(tela->SpeedButton2));
+  EXPECT_TRUE(tela->legenda->text().isEmpty());
+  EXPECT_TRUE(tela->indicadorOcupado->isHidden());
+  EXPECT_TRUE(tela->listaVendedores->isEnabled());
+  EXPECT_TRUE(tela->listaClientes->isEnabled());
+  EXPECT_EQ(tela->listaClientes->count(), 1);
+  EXPECT_TRUE(ui::hitTest(tela->botaoFechar));
+  EXPECT_TRUE(ui::hitTest(tela->botaoCarregamento));
   EXPECT_TRUE(servicos.mensagens.textos.isEmpty());
   liberar.release();
   BackgroundAction::waitUntilIdle();
@@ -324,7 +329,7 @@ TEST(ListViewTest, ItemsCarryTheirTagsExactlyAndTakeClicksOnlyWhenUsable) {
   EXPECT_EQ(cliques.first().first().toInt(), 1);
 }
 
-// FormShow against a sales database.
+// AoMostrar against a sales database.
 class SalespersonListsTest : public MenuPrincipalTest {
  protected:
   void SetUp() override {
@@ -370,21 +375,21 @@ TEST_F(SalespersonListsTest, BothListsHoldTheShownSalespeopleInNameOrder) {
   vendedor(3, "ANA", "True", "S");
   vendedor(15, "RODRIGO", "False", "N");
   vendedor(2147483647, "ZÉLIA", "False", "S");
-  tela->FormShow(tela.get());
+  tela->AoMostrar();
   const QStringList esperado = {"ANA|3|True", "MARCOS|7|False", "ZÉLIA|2147483647|False"};
-  EXPECT_EQ(resumo(tela->ListViewVendedores), esperado);
-  EXPECT_EQ(resumo(tela->ListViewTrocaVendedor), esperado);
+  EXPECT_EQ(resumo(tela->listaVendedores), esperado);
+  EXPECT_EQ(resumo(tela->listaTroca), esperado);
 
   // Showing again replaces the items.
-  tela->FormShow(tela.get());
-  EXPECT_EQ(tela->ListViewVendedores->count(), 3);
+  tela->AoMostrar();
+  EXPECT_EQ(tela->listaVendedores->count(), 3);
 }
 
 TEST_F(SalespersonListsTest, NoSalespersonShownLeavesBothListsEmpty) {
   vendedor(15, "RODRIGO", "False", "N");
-  EXPECT_NO_THROW(tela->FormShow(tela.get()));
-  EXPECT_EQ(tela->ListViewVendedores->count(), 0);
-  EXPECT_EQ(tela->ListViewTrocaVendedor->count(), 0);
+  EXPECT_NO_THROW(tela->AoMostrar());
+  EXPECT_EQ(tela->listaVendedores->count(), 0);
+  EXPECT_EQ(tela->listaTroca->count(), 0);
   EXPECT_TRUE(servicos.mensagens.textos.isEmpty());
 }
 

@@ -28,28 +28,28 @@ class VendedorEscolhidoNosProdutosTest : public TelaListasTest,
 
     AbrirTela();
     Selecionar("JOAO");
-    ASSERT_EQ(tela->ListViewClientes->count(), 2) << mensagens.textos.join("|").toStdString();
+    ASSERT_EQ(tela->listaClientes->count(), 2) << mensagens.textos.join("|").toStdString();
     Executar(vendas, "DROP PROCEDURE SP_TITULOS_PENDENTES_CLIENTE");
-    Clicar(tela->SpeedButton2);
+    Clicar(tela->botaoCarregamento);
     BackgroundAction::waitUntilIdle();
     ASSERT_EQ(mensagens.textos.size(), 1);
     AbrirCliente("1 - ANA");
-    ASSERT_FALSE(tela->LayoutTrocaVendedor->isHidden());
-    ASSERT_TRUE(tela->ListViewVendedores->isEnabled());
+    ASSERT_FALSE(tela->areaProdutos->isHidden());
+    ASSERT_TRUE(tela->listaVendedores->isEnabled());
   }
 };
 
 TEST_P(VendedorEscolhidoNosProdutosTest, LeavesAListTheBackArrowCanClose) {
   Selecionar(GetParam().vendedor);
-  EXPECT_EQ(tela->ListViewClientes->count(), GetParam().clientes);
-  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
-  EXPECT_EQ(tela->Label1->isHidden(), GetParam().clientes > 0);
-  EXPECT_TRUE(tela->ListViewClientes->isEnabled());
+  EXPECT_EQ(tela->listaClientes->count(), GetParam().clientes);
+  EXPECT_TRUE(tela->areaProdutos->isHidden());
+  EXPECT_EQ(tela->avisoSemEntregas->isHidden(), GetParam().clientes > 0);
+  EXPECT_TRUE(tela->listaClientes->isEnabled());
 
-  Clicar(tela->Image1);
-  EXPECT_TRUE(tela->RectClientes->isHidden());
-  EXPECT_EQ(tela->ListViewClientes->count(), 0);
-  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
+  Clicar(tela->setaVoltar);
+  EXPECT_TRUE(tela->painelClientes->isHidden());
+  EXPECT_EQ(tela->listaClientes->count(), 0);
+  EXPECT_TRUE(tela->listaVendedores->isEnabled());
   EXPECT_EQ(mensagens.textos.size(), 1);
 }
 

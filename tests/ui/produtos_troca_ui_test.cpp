@@ -27,40 +27,39 @@ class ProdutosTrocaUiTest : public TelaListasTest {
     if (HasFatalFailure()) return;
     AbrirTela();
     Selecionar("JOAO");
-    ASSERT_EQ(tela->ListViewClientes->count(), 2) << mensagens.textos.join("|").toStdString();
+    ASSERT_EQ(tela->listaClientes->count(), 2) << mensagens.textos.join("|").toStdString();
   }
 
   QStringList TextosProdutos() const {
     QStringList textos;
-    for (int i = 0; i < tela->ListViewProdutos->count(); ++i) {
-      const ui::ListViewItem item = tela->ListViewProdutos->entry(i);
+    for (int i = 0; i < tela->listaProdutos->count(); ++i) {
+      const ui::ListViewItem item = tela->listaProdutos->entry(i);
       textos << item.text1.trimmed() + " | " + item.text2;
     }
     return textos;
   }
 
   void EsperarProdutosAbertos() {
-    EXPECT_FALSE(tela->ListViewClientes->isEnabled());
-    EXPECT_FALSE(tela->RectProdutos->isHidden());
-    EXPECT_FALSE(tela->LayoutTrocaVendedor->isHidden());
-    EXPECT_TRUE(tela->LayoutFinaliza->isHidden());
-    EXPECT_TRUE(tela->Layout6->isHidden());
-    EXPECT_EQ(ui::designedSize(tela->Rectangle3).height(), 115);
-    EXPECT_TRUE(tela->SpeedButton3->isEnabled());
-    EXPECT_TRUE(ui::hitTest(tela->SpeedButton1));
-    EXPECT_TRUE(ui::hitTest(tela->Image1));
+    EXPECT_FALSE(tela->listaClientes->isEnabled());
+    EXPECT_FALSE(tela->painelProdutos->isHidden());
+    EXPECT_FALSE(tela->areaProdutos->isHidden());
+    EXPECT_TRUE(tela->areaCarregamento->isHidden());
+    EXPECT_TRUE(tela->areaConfirmaTroca->isHidden());
+    EXPECT_EQ(ui::designedSize(tela->painelTroca).height(), 115);
+    EXPECT_TRUE(tela->botaoTrocarVendedor->isEnabled());
+    EXPECT_TRUE(ui::hitTest(tela->botaoFechar));
+    EXPECT_TRUE(ui::hitTest(tela->setaVoltar));
   }
 
   // "Trocar Vendedor", then the picks in the swap list, then "Confirma a Troca?".
   void Trocar(const QStringList& escolhas) {
-    Clicar(tela->SpeedButton3);
-    EXPECT_EQ(ui::designedSize(tela->Rectangle3).height(), 400);
-    EXPECT_FALSE(tela->SpeedButton3->isEnabled());
+    Clicar(tela->botaoTrocarVendedor);
+    EXPECT_EQ(ui::designedSize(tela->painelTroca).height(), 400);
+    EXPECT_FALSE(tela->botaoTrocarVendedor->isEnabled());
     for (const QString& nome : escolhas)
-      ASSERT_TRUE(
-          tela->ListViewTrocaVendedor->clickItem(IndiceDe(tela->ListViewTrocaVendedor, nome)));
-    EXPECT_FALSE(tela->Layout6->isHidden());
-    Clicar(tela->SpeedButton4);
+      ASSERT_TRUE(tela->listaTroca->clickItem(IndiceDe(tela->listaTroca, nome)));
+    EXPECT_FALSE(tela->areaConfirmaTroca->isHidden());
+    Clicar(tela->botaoConfirmaTroca);
     BackgroundAction::waitUntilIdle();
   }
 
@@ -79,19 +78,41 @@ TEST_F(ProdutosTrocaUiTest, ClientClickShowsThatSalesProducts) {
   EXPECT_EQ(TextosProdutos(), (QStringList{"ARROZ | Qtde: 2 x 1.234,50 = 2.469,00",
                                            "FEIJAO | Qtde: 1,5 x 10,00 = 15,00"}));
 
-  Clicar(tela->Image1);
-  EXPECT_EQ(tela->ListViewProdutos->count(), 0);
+  Clicar(tela->setaVoltar);
+  EXPECT_EQ(tela->listaProdutos->count(), 0);
   AbrirCliente("2 - BETO");
   EsperarProdutosAbertos();
   EXPECT_EQ(tela->estado().numeroVenda, 16777216);
   EXPECT_EQ(TextosProdutos(), (QStringList{"CAFE | Qtde: 1 x 20,00 = 20,00"}));
 }
 
+// The arrow goes back one view at a time: from the products to the clients,
+// which stay, then to the salespeople, with nothing of the list left.
+TEST_F(ProdutosTrocaUiTest, BackArrowRunsItsTwoTestsInOrder) {
+  AbrirCliente("1 - ANA");
+  ASSERT_EQ(tela->listaProdutos->count(), 2);
+
+  Clicar(tela->setaVoltar);  // back to the clients view
+  EXPECT_FALSE(tela->painelClientes->isHidden());
+  EXPECT_TRUE(tela->areaProdutos->isHidden());
+  EXPECT_EQ(tela->listaProdutos->count(), 0);
+  EXPECT_TRUE(tela->listaClientes->isEnabled());
+  EXPECT_EQ(tela->listaClientes->count(), 2);
+  EXPECT_FALSE(tela->areaCarregamento->isHidden());
+  EXPECT_FALSE(tela->listaVendedores->isEnabled());
+
+  Clicar(tela->setaVoltar);  // back to the salespeople view
+  EXPECT_TRUE(tela->painelClientes->isHidden());
+  EXPECT_EQ(tela->listaClientes->count(), 0);
+  EXPECT_TRUE(tela->areaCarregamento->isHidden());
+  EXPECT_TRUE(tela->listaVendedores->isEnabled());
+}
+
 TEST_F(ProdutosTrocaUiTest, SaleWithoutItemsOpensAnEmptyProductsList) {
   Executar(lista, "DELETE FROM ListaItens7 WHERE numerovenda = 16777216");
   AbrirCliente("2 - BETO");
   EsperarProdutosAbertos();
-  EXPECT_EQ(tela->ListViewProdutos->count(), 0);
+  EXPECT_EQ(tela->listaProdutos->count(), 0);
 }
 
 TEST_F(ProdutosTrocaUiTest, LostServerDuringTheReadShowsTheFailureAndFreesTheClients) {
@@ -105,15 +126,15 @@ TEST_F(ProdutosTrocaUiTest, LostServerDuringTheReadShowsTheFailureAndFreesTheCli
               StartsWith("Não foi possível listar as entregas!\r\r\r"));
   EXPECT_GT(mensagens.textos.first().size(),
             QString("Não foi possível listar as entregas!\r\r\r").size());
-  EXPECT_TRUE(tela->ListViewClientes->isEnabled());
-  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
-  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
-  EXPECT_TRUE(ui::hitTest(tela->SpeedButton1));
-  EXPECT_TRUE(ui::hitTest(tela->Image1));
+  EXPECT_TRUE(tela->listaClientes->isEnabled());
+  EXPECT_TRUE(tela->areaProdutos->isHidden());
+  EXPECT_FALSE(tela->areaCarregamento->isHidden());
+  EXPECT_TRUE(ui::hitTest(tela->botaoFechar));
+  EXPECT_TRUE(ui::hitTest(tela->setaVoltar));
 
   modulos.lista->conexao.settings().port = bancoLista->settings().port;
   AbrirCliente("1 - ANA");
-  EXPECT_EQ(tela->ListViewProdutos->count(), 2) << "usable again at once";
+  EXPECT_EQ(tela->listaProdutos->count(), 2) << "usable again at once";
 }
 
 TEST_F(ProdutosTrocaUiTest, SwapWritesTheLaterPickAndRebuildsTheList) {
@@ -124,28 +145,28 @@ TEST_F(ProdutosTrocaUiTest, SwapWritesTheLaterPickAndRebuildsTheList) {
   EXPECT_EQ(VendedorDaVenda(16777217), "PEDRO");
   EXPECT_EQ(VendedorDaVenda(16777216), "JOAO");
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaItens7 WHERE numerovenda = 16777217"), 0);
-  EXPECT_EQ(Textos(tela->ListViewClientes), QStringList{"2 - BETO"});
-  EXPECT_EQ(Tags(tela->ListViewClientes), QList<qint64>{16777216});
-  EXPECT_EQ(tela->Label6->text(), "Total de Pedidos: 1");
-  EXPECT_TRUE(tela->Label8->text().isEmpty());
-  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
-  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
-  EXPECT_TRUE(tela->ListViewClientes->isEnabled());
+  EXPECT_EQ(Textos(tela->listaClientes), QStringList{"2 - BETO"});
+  EXPECT_EQ(Tags(tela->listaClientes), QList<qint64>{16777216});
+  EXPECT_EQ(tela->totalPedidos->text(), "Total de Pedidos: 1");
+  EXPECT_TRUE(tela->legenda->text().isEmpty());
+  EXPECT_TRUE(tela->areaProdutos->isHidden());
+  EXPECT_FALSE(tela->areaCarregamento->isHidden());
+  EXPECT_TRUE(tela->listaClientes->isEnabled());
 
   // The same list a new selection builds from these data.
   const QList<ItemCliente> selecao = ClientesAServir(bancos(), tela->estado());
   ASSERT_EQ(selecao.size(), 1);
-  EXPECT_EQ(selecao.first().texto, tela->ListViewClientes->entry(0).text1);
-  EXPECT_EQ(selecao.first().numeroVenda, tela->ListViewClientes->entry(0).tag);
+  EXPECT_EQ(selecao.first().texto, tela->listaClientes->entry(0).text1);
+  EXPECT_EQ(selecao.first().numeroVenda, tela->listaClientes->entry(0).tag);
 
   // The rebuilt list works like the first: the remaining client opens.
   AbrirCliente("2 - BETO");
   EsperarProdutosAbertos();
   Trocar({"PEDRO"});
-  EXPECT_EQ(tela->ListViewClientes->count(), 0);
-  EXPECT_EQ(tela->Label6->text(), "Total de Pedidos: 0");
-  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
-  EXPECT_TRUE(tela->Label1->isHidden());
+  EXPECT_EQ(tela->listaClientes->count(), 0);
+  EXPECT_EQ(tela->totalPedidos->text(), "Total de Pedidos: 0");
+  EXPECT_FALSE(tela->areaCarregamento->isHidden());
+  EXPECT_TRUE(tela->avisoSemEntregas->isHidden());
 }
 
 TEST_F(ProdutosTrocaUiTest, SaleWithoutSalespersonRowShowsTheMessageAndChangesNothing) {
@@ -155,9 +176,9 @@ TEST_F(ProdutosTrocaUiTest, SaleWithoutSalespersonRowShowsTheMessageAndChangesNo
 
   EXPECT_EQ(mensagens.textos, QStringList{"Não foi possível fazer a troca do vendedor!"});
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7"), 2);
-  EXPECT_FALSE(tela->LayoutTrocaVendedor->isHidden()) << "the products view stays open";
-  EXPECT_FALSE(tela->Layout6->isHidden());
-  EXPECT_EQ(tela->ListViewClientes->count(), 2);
+  EXPECT_FALSE(tela->areaProdutos->isHidden()) << "the products view stays open";
+  EXPECT_FALSE(tela->areaConfirmaTroca->isHidden());
+  EXPECT_EQ(tela->listaClientes->count(), 2);
 }
 
 TEST_F(ProdutosTrocaUiTest, AFailingDeleteIsToldAndTheSwapViewStays) {
@@ -172,10 +193,10 @@ TEST_F(ProdutosTrocaUiTest, AFailingDeleteIsToldAndTheSwapViewStays) {
               StartsWith("Não foi possível fazer a troca do vendedor!\r\r\r"));
   EXPECT_THAT(mensagens.textos.first().toStdString(), HasSubstr("PENDENCIASCLI7"));
   EXPECT_EQ(VendedorDaVenda(16777217), "PEDRO") << "already handed over";
-  EXPECT_FALSE(tela->LayoutTrocaVendedor->isHidden());
-  EXPECT_TRUE(tela->ListViewTrocaVendedor->isEnabled());
-  EXPECT_TRUE(ui::hitTest(tela->Image1));
-  EXPECT_TRUE(tela->AniIndicator1->isHidden());
+  EXPECT_FALSE(tela->areaProdutos->isHidden());
+  EXPECT_TRUE(tela->listaTroca->isEnabled());
+  EXPECT_TRUE(ui::hitTest(tela->setaVoltar));
+  EXPECT_TRUE(tela->indicadorOcupado->isHidden());
 }
 
 // On a link that stops answering the swap runs in the background like the
@@ -189,39 +210,38 @@ TEST_F(ProdutosTrocaUiTest, OnAFrozenLinkTheSwapShowsItIsBusyAndIgnoresInput) {
     conexao->settings().host = "127.0.0.1";
     conexao->settings().port = proxy.port();
   }
-  Clicar(tela->SpeedButton3);
-  ASSERT_TRUE(
-      tela->ListViewTrocaVendedor->clickItem(IndiceDe(tela->ListViewTrocaVendedor, "PEDRO")));
+  Clicar(tela->botaoTrocarVendedor);
+  ASSERT_TRUE(tela->listaTroca->clickItem(IndiceDe(tela->listaTroca, "PEDRO")));
   proxy.pause();
-  Clicar(tela->SpeedButton4);
+  Clicar(tela->botaoConfirmaTroca);
 
   ASSERT_TRUE(BackgroundAction::running());
-  EXPECT_EQ(tela->Label8->text(), "Trocando vendedor...");
-  EXPECT_FALSE(tela->AniIndicator1->isHidden());
-  const int passo = tela->AniIndicator1->step();
-  QTRY_VERIFY(tela->AniIndicator1->step() != passo);
+  EXPECT_EQ(tela->legenda->text(), "Trocando vendedor...");
+  EXPECT_FALSE(tela->indicadorOcupado->isHidden());
+  const int passo = tela->indicadorOcupado->step();
+  QTRY_VERIFY(tela->indicadorOcupado->step() != passo);
   for (QWidget* inerte :
-       {static_cast<QWidget*>(tela->SpeedButton1), static_cast<QWidget*>(tela->Image1),
-        static_cast<QWidget*>(tela->SpeedButton4)})
+       {static_cast<QWidget*>(tela->botaoFechar), static_cast<QWidget*>(tela->setaVoltar),
+        static_cast<QWidget*>(tela->botaoConfirmaTroca)})
     EXPECT_FALSE(ui::hitTest(inerte)) << inerte->objectName().toStdString();
-  Clicar(tela->Image1);
-  Clicar(tela->SpeedButton4);
+  Clicar(tela->setaVoltar);
+  Clicar(tela->botaoConfirmaTroca);
   QTest::keyClick(tela->windowHandle(), Qt::Key_Escape);
-  EXPECT_FALSE(tela->ListViewTrocaVendedor->clickItem(0));
+  EXPECT_FALSE(tela->listaTroca->clickItem(0));
   QCoreApplication::processEvents();
-  EXPECT_FALSE(tela->LayoutTrocaVendedor->isHidden()) << "the arrow did not close the view";
+  EXPECT_FALSE(tela->areaProdutos->isHidden()) << "the arrow did not close the view";
 
   proxy.resume();
   BackgroundAction::waitUntilIdle();
   QCoreApplication::processEvents();
   EXPECT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
   EXPECT_EQ(VendedorDaVenda(16777217), "PEDRO");
-  EXPECT_EQ(Textos(tela->ListViewClientes), QStringList{"2 - BETO"});
-  EXPECT_FALSE(tela->RectClientes->isHidden()) << "no click was applied afterwards";
-  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
-  EXPECT_TRUE(tela->AniIndicator1->isHidden());
-  EXPECT_TRUE(tela->Label8->text().isEmpty());
-  EXPECT_TRUE(ui::hitTest(tela->Image1));
+  EXPECT_EQ(Textos(tela->listaClientes), QStringList{"2 - BETO"});
+  EXPECT_FALSE(tela->painelClientes->isHidden()) << "no click was applied afterwards";
+  EXPECT_FALSE(tela->areaCarregamento->isHidden());
+  EXPECT_TRUE(tela->indicadorOcupado->isHidden());
+  EXPECT_TRUE(tela->legenda->text().isEmpty());
+  EXPECT_TRUE(ui::hitTest(tela->setaVoltar));
 }
 
 // The swap list opens with the current salesperson among the others: picked
@@ -236,15 +256,14 @@ TEST_F(ProdutosTrocaUiTest, HandingASaleToItsOwnSalespersonIsRefused) {
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE numerovenda = 16777217"),
             1);
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaItens7 WHERE numerovenda = 16777217"), 2);
-  EXPECT_FALSE(tela->LayoutTrocaVendedor->isHidden()) << "another salesperson can be picked";
-  EXPECT_EQ(tela->ListViewClientes->count(), 2);
+  EXPECT_FALSE(tela->areaProdutos->isHidden()) << "another salesperson can be picked";
+  EXPECT_EQ(tela->listaClientes->count(), 2);
 
-  ASSERT_TRUE(
-      tela->ListViewTrocaVendedor->clickItem(IndiceDe(tela->ListViewTrocaVendedor, "PEDRO")));
-  Clicar(tela->SpeedButton4);
+  ASSERT_TRUE(tela->listaTroca->clickItem(IndiceDe(tela->listaTroca, "PEDRO")));
+  Clicar(tela->botaoConfirmaTroca);
   BackgroundAction::waitUntilIdle();
   EXPECT_EQ(VendedorDaVenda(16777217), "PEDRO");
-  EXPECT_EQ(Textos(tela->ListViewClientes), QStringList{"2 - BETO"});
+  EXPECT_EQ(Textos(tela->listaClientes), QStringList{"2 - BETO"});
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(RegistroAcoesTest, SelectionAndFailureAreLoggedAndNoPasswordAppears) {
   AbrirTela();
 
   Selecionar("JOAO");
-  ASSERT_EQ(Textos(tela->ListViewClientes), QStringList({"1 - ANA", "2 - BETO"}))
+  ASSERT_EQ(Textos(tela->listaClientes), QStringList({"1 - ANA", "2 - BETO"}))
       << mensagens.textos.join('|').toStdString();
   const QRegularExpression concluida(
       "INFO expedicao.action: Montagem da lista: concluída; vendedor 7, data de saída 2024-01-04, "
@@ -84,7 +84,7 @@ TEST_F(RegistroAcoesTest, SelectionAndFailureAreLoggedAndNoPasswordAppears) {
 
   // The delivery-list server refuses the planted password; the line names
   // the salesperson clicked, although the working state still holds JOAO.
-  Clicar(tela->Image1);
+  Clicar(tela->setaVoltar);
   EscreverConfiguracao(senhaPlantada);
   RecriarModulos();
   Selecionar("PEDRO");
@@ -113,20 +113,39 @@ TEST_F(RegistroAcoesTest, TheCompletionLogsTheDatesItReleased) {
   Venda(900, 1, relogio.hoje.addDays(3), "JOAO");
   AbrirTela();
   Selecionar("JOAO");
-  ASSERT_EQ(tela->ListViewClientes->count(), 2) << mensagens.textos.join('|').toStdString();
+  ASSERT_EQ(tela->listaClientes->count(), 2) << mensagens.textos.join('|').toStdString();
   ConfirmarDataSaida(relogio.hoje.addDays(3));
   BackgroundAction::waitUntilIdle();
-  ASSERT_TRUE(tela->RectClientes->isHidden());
+  ASSERT_TRUE(tela->painelClientes->isHidden());
   Selecionar("JOAO");
-  ASSERT_EQ(Tags(tela->ListViewClientes), QList<qint64>{900});
-  Clicar(tela->SpeedButton2);
+  ASSERT_EQ(Tags(tela->listaClientes), QList<qint64>{900});
+  Clicar(tela->botaoCarregamento);
   BackgroundAction::waitUntilIdle();
-  ASSERT_TRUE(tela->RectClientes->isHidden()) << mensagens.textos.join('|').toStdString();
+  ASSERT_TRUE(tela->painelClientes->isHidden()) << mensagens.textos.join('|').toStdString();
   const std::string registro = Registro().toStdString();
   EXPECT_THAT(registro, HasSubstr("Data de saída alterada de 2024-01-04 para 2024-01-07"));
   EXPECT_THAT(registro,
               HasSubstr("Carregamento completo: concluída; vendedor 7, datas de saída das "
                         "entradas 2024-01-07, início"));
+}
+
+// A swap is one action like the others: one line, naming the sale and the
+// salesperson it went to, with the steps' rows.
+TEST_F(RegistroAcoesTest, TheSwapWritesOneLine) {
+  AbrirTela();
+  Selecionar("JOAO");
+  ASSERT_TRUE(tela->listaClientes->clickItem(IndiceDe(tela->listaClientes, "1 - ANA")));
+  BackgroundAction::waitUntilIdle();
+  Clicar(tela->botaoTrocarVendedor);
+  ASSERT_TRUE(tela->listaTroca->clickItem(IndiceDe(tela->listaTroca, "PEDRO")));
+  Clicar(tela->botaoConfirmaTroca);
+  BackgroundAction::waitUntilIdle();
+  ASSERT_EQ(Textos(tela->listaClientes), QStringList{"2 - BETO"})
+      << mensagens.textos.join('|').toStdString();
+  const QString registro = Registro();
+  EXPECT_EQ(registro.count(QStringLiteral("Troca de vendedor")), 1) << registro.toStdString();
+  EXPECT_THAT(registro.toStdString(),
+              HasSubstr("Troca de vendedor da venda 16777217 para PEDRO: concluída; vendedor 7"));
 }
 
 }  // namespace

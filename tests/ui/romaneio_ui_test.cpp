@@ -43,7 +43,7 @@ class RomaneioUiTest : public TelaListasTest {
   void AbrirListaDoJoao() {
     AbrirTela();
     Selecionar("JOAO");
-    ASSERT_EQ(tela->ListViewClientes->count(), 17) << mensagens.textos.join("|").toStdString();
+    ASSERT_EQ(tela->listaClientes->count(), 17) << mensagens.textos.join("|").toStdString();
   }
 
   QString Salvo() const { return platform::romaneioDirectoryPath() + "/" + kArquivo; }
@@ -83,12 +83,12 @@ TEST_F(RomaneioUiTest, TheSheetIsKeptWhateverThePrintDialogAnswers) {
     QDir(platform::romaneioDirectoryPath()).removeRecursively();
     if (!tela) AbrirListaDoJoao();
 
-    Clicar(tela->SpeedButtonRomaneio);
+    Clicar(tela->botaoRomaneio);
     BackgroundAction::waitUntilIdle();
 
     EXPECT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
     EXPECT_EQ(impressao.aberturas, 1);
-    EXPECT_EQ(tela->Label8->text(), "Gravado: " + kArquivo);
+    EXPECT_EQ(tela->legenda->text(), "Gravado: " + kArquivo);
     const QString texto = TextoDoPdf(Salvo());
     ASSERT_FALSE(texto.isEmpty()) << "no sheet at " << Salvo().toStdString();
     EXPECT_EQ(QFileInfo::exists(impresso), imprimir);
@@ -102,8 +102,8 @@ TEST_F(RomaneioUiTest, TheSheetIsKeptWhateverThePrintDialogAnswers) {
          {"Romaneio de carga", "Vendedor: JOAO (código 7)", "Saída: quinta-feira, 04/01/2024",
           "Clientes: 17", "Vendas: 17", "99 - (sem dados de cadastro na lista)"})
       EXPECT_TRUE(Contem(texto, QString(parte)));
-    for (int i = 0; i < tela->ListViewClientes->count(); ++i) {
-      const ui::ListViewItem cliente = tela->ListViewClientes->entry(i);
+    for (int i = 0; i < tela->listaClientes->count(); ++i) {
+      const ui::ListViewItem cliente = tela->listaClientes->entry(i);
       if (cliente.text1.trimmed() != "-") {
         EXPECT_TRUE(Contem(texto, cliente.text1.trimmed()));
       }
@@ -146,7 +146,7 @@ TEST_F(RomaneioUiTest, TheSheetHoldsWhatTheDriverAndTheLoaderNeed) {
            "ValorPagto, Saldo, NumeroFat) VALUES (501, 1, '2023-12-08', 3, 16500, 256.04, "
            "16243.96, '501/2')");
 
-  Clicar(tela->SpeedButtonRomaneio);
+  Clicar(tela->botaoRomaneio);
   BackgroundAction::waitUntilIdle();
   ASSERT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
   const QString texto = TextoDoPdf(Salvo());
@@ -170,7 +170,7 @@ TEST_F(RomaneioUiTest, TheSheetHoldsWhatTheDriverAndTheLoaderNeed) {
   EXPECT_TRUE(Contem(texto, QString("Motorista (recebeu a carga)")));
 
   QStringList vendasDaLista;
-  for (const qint64 venda : Tags(tela->ListViewClientes)) vendasDaLista << QString::number(venda);
+  for (const qint64 venda : Tags(tela->listaClientes)) vendasDaLista << QString::number(venda);
   const Centavos totalDasVendas =
       Valor(vendas,
             "SELECT CAST(SUM(ValorTotalItem) * 100 AS BIGINT) FROM VendasItens WHERE "
@@ -186,19 +186,21 @@ TEST_F(RomaneioUiTest, TheSheetHoldsWhatTheDriverAndTheLoaderNeed) {
 TEST_F(RomaneioUiTest, TheButtonStandsUnderTheLoadingButtonOnlyBesideEntries) {
   CriarTabelasDoVendedor(9);
   AbrirListaDoJoao();
-  ASSERT_TRUE(tela->SpeedButtonRomaneio->isVisibleTo(tela.get()));
-  EXPECT_EQ(tela->SpeedButtonRomaneio->text(), "Imprimir Romaneio");
-  const QRect carregamento(tela->Rectangle2->mapTo(tela.get(), QPoint()), tela->Rectangle2->size());
-  const QRect romaneio(tela->RectRomaneio->mapTo(tela.get(), QPoint()), tela->RectRomaneio->size());
+  ASSERT_TRUE(tela->botaoRomaneio->isVisibleTo(tela.get()));
+  EXPECT_EQ(tela->botaoRomaneio->text(), "Imprimir Romaneio");
+  const QRect carregamento(tela->painelCarregamento->mapTo(tela.get(), QPoint()),
+                           tela->painelCarregamento->size());
+  const QRect romaneio(tela->painelRomaneio->mapTo(tela.get(), QPoint()),
+                       tela->painelRomaneio->size());
   EXPECT_EQ(romaneio.size(), carregamento.size());
   EXPECT_EQ(romaneio.left(), carregamento.left());
   EXPECT_EQ(romaneio.top(), carregamento.bottom() + 1 + 10);
 
-  Clicar(tela->Image1);
+  Clicar(tela->setaVoltar);
   Selecionar("PEDRO");
-  EXPECT_FALSE(tela->Label1->isHidden()) << "the no-deliveries view";
-  EXPECT_FALSE(tela->SpeedButtonRomaneio->isVisibleTo(tela.get()));
-  EXPECT_FALSE(tela->SpeedButton2->isVisibleTo(tela.get()));
+  EXPECT_FALSE(tela->avisoSemEntregas->isHidden()) << "the no-deliveries view";
+  EXPECT_FALSE(tela->botaoRomaneio->isVisibleTo(tela.get()));
+  EXPECT_FALSE(tela->botaoCarregamento->isVisibleTo(tela.get()));
 }
 
 // Another desk holding the salesperson keeps the sheet waiting: meanwhile no
@@ -209,18 +211,17 @@ TEST_F(RomaneioUiTest, WhileTheSheetIsMadeTheOtherActionsAreBlocked) {
   outraMesa.conexao.settings() = bancoLista->deskSettings();
   auto trava = std::make_unique<SalespersonLock>(7, outraMesa);
 
-  Clicar(tela->SpeedButtonRomaneio);
-  EXPECT_EQ(tela->Label8->text(), "Montando romaneio...");
-  EXPECT_FALSE(tela->AniIndicator1->isHidden());
+  Clicar(tela->botaoRomaneio);
+  EXPECT_EQ(tela->legenda->text(), "Montando romaneio...");
+  EXPECT_FALSE(tela->indicadorOcupado->isHidden());
   for (QWidget* inerte :
-       {static_cast<QWidget*>(tela->SpeedButton1), static_cast<QWidget*>(tela->Image1),
-        static_cast<QWidget*>(tela->SpeedButton2),
-        static_cast<QWidget*>(tela->SpeedButtonRomaneio)})
+       {static_cast<QWidget*>(tela->botaoFechar), static_cast<QWidget*>(tela->setaVoltar),
+        static_cast<QWidget*>(tela->botaoCarregamento), static_cast<QWidget*>(tela->botaoRomaneio)})
     EXPECT_FALSE(ui::hitTest(inerte)) << inerte->objectName().toStdString();
-  EXPECT_FALSE(tela->ListViewClientes->isEnabled());
-  EXPECT_FALSE(tela->ListViewVendedores->isEnabled());
-  Clicar(tela->SpeedButton2);
-  EXPECT_FALSE(tela->ListViewClientes->clickItem(0));
+  EXPECT_FALSE(tela->listaClientes->isEnabled());
+  EXPECT_FALSE(tela->listaVendedores->isEnabled());
+  Clicar(tela->botaoCarregamento);
+  EXPECT_FALSE(tela->listaClientes->clickItem(0));
 
   trava.reset();
   BackgroundAction::waitUntilIdle();
@@ -228,15 +229,14 @@ TEST_F(RomaneioUiTest, WhileTheSheetIsMadeTheOtherActionsAreBlocked) {
   EXPECT_TRUE(QFileInfo::exists(Salvo()));
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 0)
       << "the loading was not completed meanwhile";
-  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden()) << "no client was opened meanwhile";
+  EXPECT_TRUE(tela->areaProdutos->isHidden()) << "no client was opened meanwhile";
   for (QWidget* ativo :
-       {static_cast<QWidget*>(tela->SpeedButton1), static_cast<QWidget*>(tela->Image1),
-        static_cast<QWidget*>(tela->SpeedButton2),
-        static_cast<QWidget*>(tela->SpeedButtonRomaneio)})
+       {static_cast<QWidget*>(tela->botaoFechar), static_cast<QWidget*>(tela->setaVoltar),
+        static_cast<QWidget*>(tela->botaoCarregamento), static_cast<QWidget*>(tela->botaoRomaneio)})
     EXPECT_TRUE(ui::hitTest(ativo)) << ativo->objectName().toStdString();
-  EXPECT_TRUE(tela->ListViewClientes->isEnabled());
-  EXPECT_FALSE(tela->ListViewVendedores->isEnabled()) << "as the clients view has it";
-  EXPECT_TRUE(tela->AniIndicator1->isHidden());
+  EXPECT_TRUE(tela->listaClientes->isEnabled());
+  EXPECT_FALSE(tela->listaVendedores->isEnabled()) << "as the clients view has it";
+  EXPECT_TRUE(tela->indicadorOcupado->isHidden());
 }
 
 TEST_F(RomaneioUiTest, AFailureIsToldAndGivesTheClientsViewBack) {
@@ -246,7 +246,7 @@ TEST_F(RomaneioUiTest, AFailureIsToldAndGivesTheClientsViewBack) {
   ASSERT_TRUE(ocupando.open(QIODevice::WriteOnly));
   ocupando.close();
 
-  Clicar(tela->SpeedButtonRomaneio);
+  Clicar(tela->botaoRomaneio);
   BackgroundAction::waitUntilIdle();
 
   ASSERT_EQ(mensagens.textos.size(), 1);
@@ -254,10 +254,10 @@ TEST_F(RomaneioUiTest, AFailureIsToldAndGivesTheClientsViewBack) {
                                      QDir::toNativeSeparators(platform::romaneioDirectoryPath()) +
                                      " não pôde ser criada.");
   EXPECT_EQ(impressao.aberturas, 0);
-  EXPECT_TRUE(tela->Label8->text().isEmpty());
-  EXPECT_TRUE(ui::hitTest(tela->SpeedButtonRomaneio));
-  EXPECT_TRUE(ui::hitTest(tela->SpeedButton2));
-  EXPECT_TRUE(tela->ListViewClientes->isEnabled());
+  EXPECT_TRUE(tela->legenda->text().isEmpty());
+  EXPECT_TRUE(ui::hitTest(tela->botaoRomaneio));
+  EXPECT_TRUE(ui::hitTest(tela->botaoCarregamento));
+  EXPECT_TRUE(tela->listaClientes->isEnabled());
 }
 
 }  // namespace

@@ -25,22 +25,22 @@ class SelecaoVendedorUiTest : public TelaListasTest {
   // The click's own changes, seen before the worker hands over.
   void EsperarMontandoListagem() {
     EXPECT_TRUE(BackgroundAction::running());
-    EXPECT_EQ(tela->Label8->text(), "Montando listagem...");
-    EXPECT_TRUE(tela->Label6->text().isEmpty());
-    EXPECT_FALSE(tela->AniIndicator1->isHidden());
-    EXPECT_TRUE(tela->AniIndicator1->spinning());
-    EXPECT_FALSE(tela->ListViewVendedores->isEnabled());
-    EXPECT_FALSE(ui::hitTest(tela->SpeedButton1));
-    EXPECT_FALSE(ui::hitTest(tela->Image1));
+    EXPECT_EQ(tela->legenda->text(), "Montando listagem...");
+    EXPECT_TRUE(tela->totalPedidos->text().isEmpty());
+    EXPECT_FALSE(tela->indicadorOcupado->isHidden());
+    EXPECT_TRUE(tela->indicadorOcupado->spinning());
+    EXPECT_FALSE(tela->listaVendedores->isEnabled());
+    EXPECT_FALSE(ui::hitTest(tela->botaoFechar));
+    EXPECT_FALSE(ui::hitTest(tela->setaVoltar));
     BackgroundAction::waitUntilIdle();
-    EXPECT_TRUE(tela->Label8->text().isEmpty());
-    EXPECT_TRUE(tela->AniIndicator1->isHidden());
-    EXPECT_TRUE(ui::hitTest(tela->SpeedButton1));
-    EXPECT_TRUE(ui::hitTest(tela->Image1));
+    EXPECT_TRUE(tela->legenda->text().isEmpty());
+    EXPECT_TRUE(tela->indicadorOcupado->isHidden());
+    EXPECT_TRUE(ui::hitTest(tela->botaoFechar));
+    EXPECT_TRUE(ui::hitTest(tela->setaVoltar));
   }
 
   void Clicar(const QString& vendedor) {
-    ASSERT_TRUE(tela->ListViewVendedores->clickItem(IndiceDe(tela->ListViewVendedores, vendedor)));
+    ASSERT_TRUE(tela->listaVendedores->clickItem(IndiceDe(tela->listaVendedores, vendedor)));
   }
 };
 
@@ -50,17 +50,17 @@ TEST_F(SelecaoVendedorUiTest, ClientsToServeWithTheirCountAndTheLoadingButton) {
   EsperarMontandoListagem();
 
   EXPECT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
-  EXPECT_EQ(Textos(tela->ListViewClientes), (QStringList{"1 - ANA", "2 - BETO"}));
-  EXPECT_EQ(Tags(tela->ListViewClientes), (QList<qint64>{16777217, 16777216}));
-  EXPECT_EQ(tela->Label6->text(), "Total de Pedidos: 2");
-  EXPECT_FALSE(tela->RectClientes->isHidden());
-  EXPECT_FALSE(tela->ListViewClientes->isHidden());
-  EXPECT_TRUE(tela->Label1->isHidden());
-  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
-  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
-  EXPECT_FALSE(tela->Image1->isHidden());
-  EXPECT_FALSE(tela->ListViewVendedores->isEnabled()) << "left through the back arrow only";
-  EXPECT_TRUE(tela->ListViewClientes->isEnabled());
+  EXPECT_EQ(Textos(tela->listaClientes), (QStringList{"1 - ANA", "2 - BETO"}));
+  EXPECT_EQ(Tags(tela->listaClientes), (QList<qint64>{16777217, 16777216}));
+  EXPECT_EQ(tela->totalPedidos->text(), "Total de Pedidos: 2");
+  EXPECT_FALSE(tela->painelClientes->isHidden());
+  EXPECT_FALSE(tela->listaClientes->isHidden());
+  EXPECT_TRUE(tela->avisoSemEntregas->isHidden());
+  EXPECT_FALSE(tela->areaCarregamento->isHidden());
+  EXPECT_TRUE(tela->areaProdutos->isHidden());
+  EXPECT_FALSE(tela->setaVoltar->isHidden());
+  EXPECT_FALSE(tela->listaVendedores->isEnabled()) << "left through the back arrow only";
+  EXPECT_TRUE(tela->listaClientes->isEnabled());
 }
 
 // A list that carries no client data (a vendedorbras salesperson's) names
@@ -76,19 +76,18 @@ TEST_F(SelecaoVendedorUiTest, ClientsWithoutListDataShowTheirNumberAndTheSalesNa
   Clicar("RITA");
   BackgroundAction::waitUntilIdle();
   ASSERT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
-  QStringList textos = Textos(tela->ListViewClientes);
+  QStringList textos = Textos(tela->listaClientes);
   textos.sort();
   EXPECT_EQ(textos, (QStringList{"1 - ANA (sem dados de cadastro na lista)",
                                  "2 - BETO (sem dados de cadastro na lista)",
                                  "77 - (sem dados de cadastro na lista)"}));
 
   AbrirCliente("1 - ANA (sem dados de cadastro na lista)");
-  TelaListasTest::Clicar(tela->SpeedButton3);
-  ASSERT_TRUE(
-      tela->ListViewTrocaVendedor->clickItem(IndiceDe(tela->ListViewTrocaVendedor, "JOAO")));
-  TelaListasTest::Clicar(tela->SpeedButton4);
+  TelaListasTest::Clicar(tela->botaoTrocarVendedor);
+  ASSERT_TRUE(tela->listaTroca->clickItem(IndiceDe(tela->listaTroca, "JOAO")));
+  TelaListasTest::Clicar(tela->botaoConfirmaTroca);
   BackgroundAction::waitUntilIdle();
-  textos = Textos(tela->ListViewClientes);
+  textos = Textos(tela->listaClientes);
   textos.sort();
   EXPECT_EQ(textos, (QStringList{"2 - BETO (sem dados de cadastro na lista)",
                                  "77 - (sem dados de cadastro na lista)"}));
@@ -101,14 +100,14 @@ TEST_F(SelecaoVendedorUiTest, NothingToServeShowsTheNotice) {
   Clicar("JOAO");
   EsperarMontandoListagem();
 
-  EXPECT_FALSE(tela->RectClientes->isHidden());
-  EXPECT_FALSE(tela->Label1->isHidden());
-  EXPECT_EQ(tela->Label1->text(),
+  EXPECT_FALSE(tela->painelClientes->isHidden());
+  EXPECT_FALSE(tela->avisoSemEntregas->isHidden());
+  EXPECT_EQ(tela->avisoSemEntregas->text(),
             "Não há entregas para este vendedor ou seu carregamento já foi completado");
-  EXPECT_TRUE(tela->ListViewClientes->isHidden());
-  EXPECT_TRUE(tela->LayoutFinaliza->isHidden());
-  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
-  EXPECT_EQ(tela->Label6->text(), "Total de Pedidos: 0");
+  EXPECT_TRUE(tela->listaClientes->isHidden());
+  EXPECT_TRUE(tela->areaCarregamento->isHidden());
+  EXPECT_TRUE(tela->areaProdutos->isHidden());
+  EXPECT_EQ(tela->totalPedidos->text(), "Total de Pedidos: 0");
 }
 
 // Another desk working on the salesperson: the operator is told to try again,
@@ -122,15 +121,15 @@ TEST_F(SelecaoVendedorUiTest, AnotherDeskOnTheSalespersonIsToldAndTheListFreed) 
   EsperarMontandoListagem();
 
   EXPECT_EQ(mensagens.textos, QStringList{kFalha + MensagemOutraMesa(7)});
-  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
-  EXPECT_TRUE(tela->RectClientes->isHidden());
+  EXPECT_TRUE(tela->listaVendedores->isEnabled());
+  EXPECT_TRUE(tela->painelClientes->isHidden());
 
   trava.reset();
   mensagens.textos.clear();
   Clicar("JOAO");
   EsperarMontandoListagem();
   EXPECT_TRUE(mensagens.textos.isEmpty());
-  EXPECT_EQ(tela->ListViewClientes->count(), 2);
+  EXPECT_EQ(tela->listaClientes->count(), 2);
 }
 
 TEST_F(SelecaoVendedorUiTest, FailureShowsTheDatabaseMessageAndFreesTheSalespersonList) {
@@ -154,10 +153,10 @@ TEST_F(SelecaoVendedorUiTest, FailureShowsTheDatabaseMessageAndFreesTheSalespers
                         "Falta no banco de dados uma tabela, coluna ou procedimento que o "
                         "programa usa. Avise o suporte.\r\r" +
                         mensagemDoBanco});
-  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
-  EXPECT_TRUE(tela->Label6->text().isEmpty());
-  EXPECT_TRUE(tela->RectClientes->isHidden());
-  EXPECT_EQ(tela->ListViewClientes->count(), 0);
+  EXPECT_TRUE(tela->listaVendedores->isEnabled());
+  EXPECT_TRUE(tela->totalPedidos->text().isEmpty());
+  EXPECT_TRUE(tela->painelClientes->isHidden());
+  EXPECT_EQ(tela->listaClientes->count(), 0);
 }
 
 // Runs the test's look at the screen when a message comes up.
@@ -181,8 +180,8 @@ TEST_F(SelecaoVendedorUiTest, ClientTextsAdjustedAreToldOnceTheListIsOnScreen) {
   MensagemObservada observada;
   observada.aoMostrar = [&](const QString& texto) {
     textos << texto;
-    clientesNaTela = Textos(tela->ListViewClientes);
-    listaVisivel = !tela->RectClientes->isHidden() && !tela->ListViewClientes->isHidden();
+    clientesNaTela = Textos(tela->listaClientes);
+    listaVisivel = !tela->painelClientes->isHidden() && !tela->listaClientes->isHidden();
   };
   platform::services().messageBox = &observada;
 
@@ -201,7 +200,7 @@ TEST_F(SelecaoVendedorUiTest, ClientTextsAdjustedAreToldOnceTheListIsOnScreen) {
       << textos[0].toStdString();
   EXPECT_TRUE(listaVisivel);
   EXPECT_EQ(clientesNaTela, (QStringList{"1 - ANA", "2 - BETO"}));
-  EXPECT_EQ(tela->Label6->text(), "Total de Pedidos: 2");
+  EXPECT_EQ(tela->totalPedidos->text(), "Total de Pedidos: 2");
 }
 
 // A failed loading completion leaves the clients list and the loading button
@@ -209,26 +208,26 @@ TEST_F(SelecaoVendedorUiTest, ClientTextsAdjustedAreToldOnceTheListIsOnScreen) {
 TEST_F(SelecaoVendedorUiTest, NothingElseStartsWhileTheListIsBuilt) {
   AbrirTela();
   Selecionar("JOAO");
-  ASSERT_EQ(tela->ListViewClientes->count(), 2);
-  tela->ListViewVendedores->setEnabled(true);  // as the failed completion leaves it
+  ASSERT_EQ(tela->listaClientes->count(), 2);
+  tela->listaVendedores->setEnabled(true);  // as the failed completion leaves it
 
   Clicar("JOAO");
-  EXPECT_FALSE(tela->ListViewVendedores->clickItem(0)) << "second click";
-  EXPECT_TRUE(tela->ListViewClientes->clickItem(0));
+  EXPECT_FALSE(tela->listaVendedores->clickItem(0)) << "second click";
+  EXPECT_TRUE(tela->listaClientes->clickItem(0));
   // What a click on the loading button runs; no events are processed here, so
   // the worker cannot hand over in between.
-  ASSERT_TRUE(ui::hitTest(tela->SpeedButton2));
-  tela->SpeedButton2Click(tela->SpeedButton2);
-  EXPECT_EQ(tela->Label8->text(), "Montando listagem...");
+  ASSERT_TRUE(ui::hitTest(tela->botaoCarregamento));
+  tela->AoCompletarCarregamento();
+  EXPECT_EQ(tela->legenda->text(), "Montando listagem...");
   EsperarMontandoListagem();
 
   EXPECT_FALSE(tela->estado().numeroVenda) << "no products were read";
-  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
+  EXPECT_TRUE(tela->areaProdutos->isHidden());
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7 WHERE liberado = 'S'"), 0)
       << "no loading completion ran";
-  EXPECT_EQ(Textos(tela->ListViewClientes), (QStringList{"1 - ANA", "2 - BETO"}))
+  EXPECT_EQ(Textos(tela->listaClientes), (QStringList{"1 - ANA", "2 - BETO"}))
       << "only this selection's clients";
-  EXPECT_EQ(tela->Label6->text(), "Total de Pedidos: 2");
+  EXPECT_EQ(tela->totalPedidos->text(), "Total de Pedidos: 2");
 }
 
 // The run builds the list of the date it started with; the date confirmed
@@ -247,10 +246,10 @@ TEST_F(SelecaoVendedorUiTest, DateConfirmedDuringTheRunWaitsForItsEnd) {
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7"), 2);
   EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM StatusLista WHERE DATASAIDA = :Par0", {hoje}), 1);
   EXPECT_EQ(tela->estado().dataSaida, amanha);
-  EXPECT_TRUE(tela->RectClientes->isHidden());
-  EXPECT_EQ(tela->ListViewClientes->count(), 0);
-  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
-  EXPECT_EQ(tela->Label8->text(), "Nova data de saída: escolha o vendedor");
+  EXPECT_TRUE(tela->painelClientes->isHidden());
+  EXPECT_EQ(tela->listaClientes->count(), 0);
+  EXPECT_TRUE(tela->listaVendedores->isEnabled());
+  EXPECT_EQ(tela->legenda->text(), "Nova data de saída: escolha o vendedor");
   EXPECT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
 }
 
@@ -294,14 +293,14 @@ TEST_F(SelecaoLigacaoParadaUiTest, StalledLinkMidGenerationFailsInTimeAndTheNext
   EXPECT_TRUE(mensagens.textos[0].startsWith(kFalha)) << mensagens.textos[0].toStdString();
   EXPECT_TRUE(mensagens.textos[0].contains("operation was cancelled"))
       << mensagens.textos[0].toStdString();
-  EXPECT_TRUE(tela->ListViewVendedores->isEnabled());
-  EXPECT_TRUE(ui::hitTest(tela->SpeedButton1));
+  EXPECT_TRUE(tela->listaVendedores->isEnabled());
+  EXPECT_TRUE(ui::hitTest(tela->botaoFechar));
 
   proxy.resume();
   mensagens.textos.clear();
   Selecionar("JOAO");
   EXPECT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join("|").toStdString();
-  EXPECT_EQ(Textos(tela->ListViewClientes), (QStringList{"1 - ANA", "2 - BETO"}));
+  EXPECT_EQ(Textos(tela->listaClientes), (QStringList{"1 - ANA", "2 - BETO"}));
 }
 
 }  // namespace

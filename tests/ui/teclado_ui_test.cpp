@@ -39,38 +39,38 @@ class TecladoUiTest : public TelaListasTest {
 
 TEST_F(TecladoUiTest, SelectOpenBackAndCompleteWithTheKeyboardOnly) {
   AbrirComTeclado();
-  ASSERT_EQ(Foco(), tela->ListViewVendedores);
-  EXPECT_EQ(tela->ListViewVendedores->currentRow(), 0);
+  ASSERT_EQ(Foco(), tela->listaVendedores);
+  EXPECT_EQ(tela->listaVendedores->currentRow(), 0);
 
   // Down and Up move; Enter opens the salesperson the list is on.
   Tecla(Qt::Key_Down);
-  EXPECT_EQ(tela->ListViewVendedores->currentRow(), 1);
+  EXPECT_EQ(tela->listaVendedores->currentRow(), 1);
   Tecla(Qt::Key_Up);
   Tecla(Qt::Key_Return);
-  ASSERT_EQ(Textos(tela->ListViewClientes), QStringList({"1 - ANA", "2 - BETO"}))
+  ASSERT_EQ(Textos(tela->listaClientes), QStringList({"1 - ANA", "2 - BETO"}))
       << mensagens.textos.join('|').toStdString();
-  EXPECT_EQ(Foco(), tela->ListViewClientes);
+  EXPECT_EQ(Foco(), tela->listaClientes);
 
   // Space opens a client as Enter does.
   Tecla(Qt::Key_Space);
-  ASSERT_FALSE(tela->LayoutTrocaVendedor->isHidden());
-  EXPECT_EQ(tela->ListViewProdutos->count(), 2);
-  EXPECT_EQ(Foco(), tela->ListViewProdutos);
+  ASSERT_FALSE(tela->areaProdutos->isHidden());
+  EXPECT_EQ(tela->listaProdutos->count(), 2);
+  EXPECT_EQ(Foco(), tela->listaProdutos);
 
   // Escape is the back arrow.
   Tecla(Qt::Key_Escape);
-  EXPECT_TRUE(tela->LayoutTrocaVendedor->isHidden());
-  EXPECT_FALSE(tela->LayoutFinaliza->isHidden());
-  EXPECT_EQ(Foco(), tela->ListViewClientes);
+  EXPECT_TRUE(tela->areaProdutos->isHidden());
+  EXPECT_FALSE(tela->areaCarregamento->isHidden());
+  EXPECT_EQ(Foco(), tela->listaClientes);
 
   // Tab reaches "Carregamento Completo"; Enter presses it.
   Tecla(Qt::Key_Tab);
-  ASSERT_EQ(Foco(), tela->SpeedButton2);
+  ASSERT_EQ(Foco(), tela->botaoCarregamento);
   Tecla(Qt::Key_Return);
   EXPECT_EQ(mensagens.perguntas.size(), 1) << "asked before the list goes";
-  EXPECT_TRUE(tela->RectClientes->isHidden());
-  EXPECT_EQ(tela->Label8->text(), "JOAO: 2 vendas liberadas");
-  EXPECT_EQ(Foco(), tela->ListViewVendedores);
+  EXPECT_TRUE(tela->painelClientes->isHidden());
+  EXPECT_EQ(tela->legenda->text(), "JOAO: 2 vendas liberadas");
+  EXPECT_EQ(Foco(), tela->listaVendedores);
   EXPECT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join('|').toStdString();
 }
 
@@ -78,7 +78,7 @@ TEST_F(TecladoUiTest, SelectOpenBackAndCompleteWithTheKeyboardOnly) {
 // each list item by its text and place.
 TEST_F(TecladoUiTest, EveryControlHasAnAccessibleNameAndRole) {
   AbrirComTeclado();
-  QAccessibleInterface* lista = QAccessible::queryAccessibleInterface(tela->ListViewVendedores);
+  QAccessibleInterface* lista = QAccessible::queryAccessibleInterface(tela->listaVendedores);
   ASSERT_NE(lista, nullptr);
   EXPECT_EQ(lista->role(), QAccessible::List);
   EXPECT_EQ(lista->text(QAccessible::Name), "Vendedores");
@@ -91,14 +91,14 @@ TEST_F(TecladoUiTest, EveryControlHasAnAccessibleNameAndRole) {
     QAccessible::Role papel;
     const char* nome;
   } controles[] = {
-      {tela->ListViewClientes, QAccessible::List, "Clientes"},
-      {tela->ListViewProdutos, QAccessible::List, "Produtos"},
-      {tela->ListViewTrocaVendedor, QAccessible::List, "Vendedores para a troca"},
-      {tela->SpeedButton1, QAccessible::Button, "Fechar o programa"},
-      {tela->Image1, QAccessible::Button, "Voltar"},
-      {tela->SpeedButton2, QAccessible::Button, "Carregamento Completo"},
-      {tela->SpeedButton3, QAccessible::Button, "Trocar Vendedor"},
-      {tela->SpeedButton4, QAccessible::Button, "Confirma a Troca?"},
+      {tela->listaClientes, QAccessible::List, "Clientes"},
+      {tela->listaProdutos, QAccessible::List, "Produtos"},
+      {tela->listaTroca, QAccessible::List, "Vendedores para a troca"},
+      {tela->botaoFechar, QAccessible::Button, "Fechar o programa"},
+      {tela->setaVoltar, QAccessible::Button, "Voltar"},
+      {tela->botaoCarregamento, QAccessible::Button, "Carregamento Completo"},
+      {tela->botaoTrocarVendedor, QAccessible::Button, "Trocar Vendedor"},
+      {tela->botaoConfirmaTroca, QAccessible::Button, "Confirma a Troca?"},
   };
   for (const auto& c : controles) {
     QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(c.controle);
@@ -128,21 +128,21 @@ TEST_F(TecladoUiTest, TheCalendarConfirmsWithEnterAndClosesWithEscape) {
 
   const auto abrir = [this] {
     QTest::keyClick(tela->windowHandle(), Qt::Key_F12);
-    TAlterarDataForm1* dialogo = AlterarDataForm1;
+    AlterarData* dialogo = dialogoAlterarData;
     QApplication::setActiveWindow(dialogo);
     EXPECT_TRUE(QTest::qWaitForWindowActive(dialogo));
     return dialogo;
   };
-  TAlterarDataForm1* dialogo = abrir();
-  EXPECT_TRUE(dialogo->Calendar1->isAncestorOf(QApplication::focusWidget()));
+  AlterarData* dialogo = abrir();
+  EXPECT_TRUE(dialogo->calendario->isAncestorOf(QApplication::focusWidget()));
   // Meanwhile the main window takes no key and no click: Enter opens no
   // list behind the calendar, the shortcut no second calendar.
   QTest::keyClick(tela->windowHandle(), Qt::Key_Return);
   QTest::keyClick(tela->windowHandle(), Qt::Key_F12);
-  Clicar(tela->ListViewVendedores);
+  Clicar(tela->listaVendedores);
   Assentar();
-  EXPECT_TRUE(tela->RectClientes->isHidden());
-  EXPECT_EQ(tela->findChildren<TAlterarDataForm1*>().size(), 1);
+  EXPECT_TRUE(tela->painelClientes->isHidden());
+  EXPECT_EQ(tela->findChildren<AlterarData*>().size(), 1);
   EXPECT_TRUE(dialogo->isVisible());
   QTest::keyClick(dialogo->windowHandle(), Qt::Key_Escape);
   QCoreApplication::processEvents();

@@ -69,19 +69,19 @@ class TelaPequenaTest : public TelaListasTest, public ::testing::WithParamInterf
   }
 
   void PaineisNoMinimo() const {
-    EXPECT_GE(tela->RectVendedores->width(), 200);
-    if (tela->RectClientes->isVisible()) {
-      EXPECT_GE(tela->RectClientes->width(), 200);
+    EXPECT_GE(tela->painelVendedores->width(), 200);
+    if (tela->painelClientes->isVisible()) {
+      EXPECT_GE(tela->painelClientes->width(), 200);
     }
-    if (tela->RectProdutos->isVisible()) {
-      EXPECT_GE(tela->RectProdutos->width(), 250);
+    if (tela->painelProdutos->isVisible()) {
+      EXPECT_GE(tela->painelProdutos->width(), 250);
     }
     for (QWidget* painel :
-         {static_cast<QWidget*>(tela->RectVendedores), static_cast<QWidget*>(tela->RectClientes),
-          static_cast<QWidget*>(tela->RectProdutos), static_cast<QWidget*>(tela->Rectangle3),
-          tela->LayoutFinaliza})
+         {static_cast<QWidget*>(tela->painelVendedores),
+          static_cast<QWidget*>(tela->painelClientes), static_cast<QWidget*>(tela->painelProdutos),
+          static_cast<QWidget*>(tela->painelTroca), tela->areaCarregamento})
       if (painel->isVisible()) {
-        EXPECT_TRUE(naJanela(tela->Rectangle4).contains(naJanela(painel)))
+        EXPECT_TRUE(naJanela(tela->fundoCorpo).contains(naJanela(painel)))
             << painel->objectName().toStdString();
       }
   }
@@ -91,31 +91,31 @@ TEST_P(TelaPequenaTest, EveryViewKeepsItsPanelsAndButtonsReadable) {
   AbrirTela();
   EXPECT_EQ(tela->size(), GetParam().janela);
   PaineisNoMinimo();
-  const QRect legenda = naJanela(tela->Label8);
-  EXPECT_FALSE(legenda.intersects(naJanela(tela->LabelDataSaida)));
-  EXPECT_FALSE(legenda.intersects(naJanela(tela->Image1)));
+  const QRect legenda = naJanela(tela->legenda);
+  EXPECT_FALSE(legenda.intersects(naJanela(tela->rotuloDataSaida)));
+  EXPECT_FALSE(legenda.intersects(naJanela(tela->setaVoltar)));
   // The progress texts fit beside the busy indicator at the caption's left end.
   for (const char* progresso : {"Montando listagem...", "Processando carregamento..."})
-    EXPECT_GE(legenda.width(), tela->Label8->fontMetrics().horizontalAdvance(progresso) + 2 * 37)
+    EXPECT_GE(legenda.width(), tela->legenda->fontMetrics().horizontalAdvance(progresso) + 2 * 37)
         << progresso;
 
   Selecionar("JOAO");
-  ASSERT_EQ(tela->ListViewClientes->count(), 2) << mensagens.textos.join('|').toStdString();
+  ASSERT_EQ(tela->listaClientes->count(), 2) << mensagens.textos.join('|').toStdString();
   PaineisNoMinimo();
-  TextoInteiro(tela->SpeedButton2);
-  EXPECT_TRUE(tela->Label1->isHidden());
+  TextoInteiro(tela->botaoCarregamento);
+  EXPECT_TRUE(tela->avisoSemEntregas->isHidden());
 
   AbrirCliente("1 - ANA");
-  ASSERT_TRUE(tela->RectProdutos->isVisible());
+  ASSERT_TRUE(tela->painelProdutos->isVisible());
   PaineisNoMinimo();
-  TextoInteiro(tela->SpeedButton3);
+  TextoInteiro(tela->botaoTrocarVendedor);
 
-  Clicar(tela->SpeedButton3);
-  ASSERT_TRUE(tela->ListViewTrocaVendedor->isVisible());
-  ASSERT_TRUE(tela->ListViewTrocaVendedor->clickItem(1));
-  ASSERT_TRUE(tela->SpeedButton4->isVisible());
+  Clicar(tela->botaoTrocarVendedor);
+  ASSERT_TRUE(tela->listaTroca->isVisible());
+  ASSERT_TRUE(tela->listaTroca->clickItem(1));
+  ASSERT_TRUE(tela->botaoConfirmaTroca->isVisible());
   PaineisNoMinimo();
-  TextoInteiro(tela->SpeedButton4);
+  TextoInteiro(tela->botaoConfirmaTroca);
 }
 
 // Where the screen has room, every size is the designed one.
@@ -125,12 +125,12 @@ TEST_F(TelaListasTest, AtTheDesignedWidthThePanelsKeepTheirSizes) {
   AbrirTela();
   Selecionar("JOAO");
   AbrirCliente("1 - ANA");
-  EXPECT_EQ(tela->RectVendedores->width(), 300);
-  EXPECT_EQ(tela->RectClientes->width(), 400);
-  EXPECT_EQ(tela->Layout4->width(), 271);
-  EXPECT_EQ(tela->Rectangle3->width(), 255);
-  EXPECT_EQ(tela->Label8->width(), 500);
-  EXPECT_EQ(tela->RectProdutos->width(), 1366 - 5 - 300 - 5 - 400 - 5 - 271 - 5);
+  EXPECT_EQ(tela->painelVendedores->width(), 300);
+  EXPECT_EQ(tela->painelClientes->width(), 400);
+  EXPECT_EQ(tela->colunaTroca->width(), 271);
+  EXPECT_EQ(tela->painelTroca->width(), 255);
+  EXPECT_EQ(tela->legenda->width(), 500);
+  EXPECT_EQ(tela->painelProdutos->width(), 1366 - 5 - 300 - 5 - 400 - 5 - 271 - 5);
 }
 
 // A name longer than its item is elided on screen and whole in the tooltip.
@@ -140,12 +140,12 @@ TEST_F(TelaListasTest, ALongNameIsElidedWithItsTooltip) {
   telaFisica.barraDeTarefas = {};
   AbrirTela();
   const int longo =
-      IndiceDe(tela->ListViewVendedores, "MARIA APARECIDA DOS SANTOS FERREIRA DE OLIVEIRA");
+      IndiceDe(tela->listaVendedores, "MARIA APARECIDA DOS SANTOS FERREIRA DE OLIVEIRA");
   ASSERT_GE(longo, 0);
-  EXPECT_EQ(tela->ListViewVendedores->elidedTextAt(longo).toStdString(),
+  EXPECT_EQ(tela->listaVendedores->elidedTextAt(longo).toStdString(),
             "MARIA APARECIDA DOS SANTOS FERREIRA DE OLIVEIRA");
   EXPECT_TRUE(
-      tela->ListViewVendedores->elidedTextAt(IndiceDe(tela->ListViewVendedores, "JOAO")).isEmpty());
+      tela->listaVendedores->elidedTextAt(IndiceDe(tela->listaVendedores, "JOAO")).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Telas, TelaPequenaTest,

@@ -47,12 +47,12 @@ void aoTerminarAcao() {
     QTimer::singleShot(50, aoTerminarAcao);
     return;
   }
-  imprimir(QStringLiteral("CLIENTES %1").arg(MenuPrincipalForm1->ListViewClientes->count()));
+  imprimir(QStringLiteral("CLIENTES %1").arg(menuPrincipal->listaClientes->count()));
   if (!ficarAposAcao) QCoreApplication::quit();
 }
 
 void selecionar(const QString& nome) {
-  ui::ListView* lista = MenuPrincipalForm1->ListViewVendedores;
+  ui::ListView* lista = menuPrincipal->listaVendedores;
   for (int i = 0; i < lista->count(); ++i) {
     if (lista->entry(i).text1.trimmed() != nome) continue;
     lista->clickItem(i);
