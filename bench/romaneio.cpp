@@ -7,7 +7,7 @@
 // salesperson's selection left it. Then, at 0, 1, 5 and 20 ms, the program reads the sheet
 // (MontarRomaneio: the lock, the five list tables and the sales lines) and saves its PDF
 // (SalvarRomaneio). Side by side, the floor of the read on Firebird's own
-// interfaces: the same seven list statements in one transaction, no lock,
+// interfaces: the same five list statements in one transaction, no lock,
 // and the lines of the sheet's sales read from the (local) sales server in
 // one request, as the sheet reads them to find those the list leaves out.
 //
@@ -64,32 +64,26 @@ std::size_t pisoLeitura(bench::RawDatabase& lista, bench::RawDatabase& vendas) {
   std::size_t linhas = 0;
   const std::vector<bench::RawRow> lancamentos =
       bench::RawStatement(lista, tra,
-                          "SELECT numerocli, numerovenda, liberado FROM listalancamentos" + n +
-                              " WHERE datasaida = ?")({bench::RawValue::ofDate(kDispatchDate)})
+                          "SELECT numerocli, numerovenda, liberado, formapagto, contato, "
+                          "observacoes FROM listalancamentos" +
+                              n + " WHERE datasaida = ?")({bench::RawValue::ofDate(kDispatchDate)})
           .rows(tra);
   linhas += lancamentos.size();
   for (const std::string& sql :
        {"SELECT numerocli, nome, endereco, numero, complemento, bairro, cidade, uf, ddd1, fone1, "
         "ramal1 FROM cadclientesent" +
             n,
-        "SELECT numerovenda, codgrupo, codproduto, descricao, quantidade, valorunititem, "
+        "SELECT numerovenda, numerolanc, codgrupo, codproduto, descricao, quantidade, "
+        "valorunititem, "
         "valortotalitem "
         "FROM listaitens" +
             n,
         "SELECT numerocli, produto, marca, quantidade FROM cadclientescomod" + n})
     linhas += bench::RawStatement(lista, tra, sql).rows(tra).size();
-  // What the sheet adds for the driver and the loader: the entries' details,
-  // the list's item lines, the published invoices.
-  linhas +=
-      bench::RawStatement(lista, tra,
-                          "SELECT numerovenda, formapagto, contato, observacoes FROM "
-                          "listalancamentos" +
-                              n + " WHERE datasaida = ?")({bench::RawValue::ofDate(kDispatchDate)})
-          .rows(tra)
-          .size();
-  for (const std::string& sql :
-       {"SELECT numerovenda, numerolanc FROM listaitens" + n, "SELECT * FROM pendenciascli" + n})
-    linhas += bench::RawStatement(lista, tra, sql).rows(tra).size();
+  // What the sheet adds for the driver and the loader: the published
+  // invoices (the entries' details and the items' lines come with the reads
+  // above).
+  linhas += bench::RawStatement(lista, tra, "SELECT * FROM pendenciascli" + n).rows(tra).size();
   tra->commit(&lista.status());
   std::string numeros;
   for (const bench::RawRow& lancamento : lancamentos) {

@@ -8,51 +8,12 @@
 #include "workflows/statements.h"
 #include "workflows/textos_lidos.h"
 
-#include <QCollator>
 #include <QHash>
 #include <QSet>
-#include <algorithm>
 
 namespace {
 
 using Linha = QPair<qint64, qint64>;  // sale, line
-
-// The client's details go on every entry of its sales alike: the first entry
-// that has any gives them.
-void LerDetalhesDosLancamentos(db::Query& q, const EstadoTrabalho& estado,
-                               const QHash<qint64, ClienteRomaneio*>& porVenda) {
-  prepareStatement(q,
-                   {"SELECT numerovenda, formapagto, contato, observacoes",
-                    "FROM " + TabelaDoVendedor(kListaLancamentos, estado.codVendedor),
-                    "WHERE datasaida = :Par0"},
-                   {dispatchDateParameter(estado.dataSaida)});
-  q.open();
-  QSet<ClienteRomaneio*> lidos;
-  for (; !q.eof(); q.next()) {
-    ClienteRomaneio* cliente = porVenda.value(q.field("numerovenda").asInt64());
-    if (cliente == nullptr || lidos.contains(cliente)) continue;
-    const QString forma = Texto(q, "formapagto");
-    const QString contato = Texto(q, "contato");
-    const QString observacoes = Texto(q, "observacoes");
-    if (forma.isEmpty() && contato.isEmpty() && observacoes.isEmpty()) continue;
-    lidos.insert(cliente);
-    cliente->formaPagto = forma;
-    cliente->contato = contato;
-    cliente->observacoes = observacoes;
-  }
-  q.close();
-}
-
-QSet<Linha> LinhasDaLista(db::Query& q, const EstadoTrabalho& estado) {
-  prepareStatement(q, {"SELECT numerovenda, numerolanc FROM " +
-                       TabelaDoVendedor(kListaItens, estado.codVendedor)});
-  q.open();
-  QSet<Linha> linhas;
-  for (; !q.eof(); q.next())
-    linhas.insert({q.field("numerovenda").asInt64(), q.field("numerolanc").asInt64()});
-  q.close();
-  return linhas;
-}
 
 void LerPendencias(db::Query& q, const EstadoTrabalho& estado, QList<ClienteRomaneio>& clientes) {
   QHash<qint64, ClienteRomaneio*> porNumero;
@@ -101,13 +62,17 @@ QList<SalesRow> LinhasDasVendas(const Bancos& bancos, const QList<int>& vendas) 
   return lidas;
 }
 
-void IncluirForaDaLista(const Bancos& bancos, Romaneio& romaneio, const QSet<Linha>& daLista) {
+// The lines of the list are the sheet's items, read with their line numbers.
+void IncluirForaDaLista(const Bancos& bancos, Romaneio& romaneio) {
   QHash<qint64, VendaRomaneio*> porVenda;
+  QSet<Linha> daLista;
   QList<int> numeros;
   for (ClienteRomaneio& cliente : romaneio.clientes)
     for (VendaRomaneio& venda : cliente.vendas) {
       porVenda.insert(venda.numeroVenda, &venda);
       numeros.append(int(venda.numeroVenda));
+      for (const ItemRomaneio& item : venda.itens)
+        daLista.insert({venda.numeroVenda, item.numeroLanc});
     }
   if (numeros.isEmpty()) return;
   for (const SalesRow& linha : LinhasDasVendas(bancos, numeros)) {
@@ -129,33 +94,6 @@ void IncluirForaDaLista(const Bancos& bancos, Romaneio& romaneio, const QSet<Lin
   }
 }
 
-// The lines the list leaves out are loaded too: "Produtos para carregar"
-// adds them up apart, so that the loader sees which they are.
-void SomarForaDaLista(Romaneio& romaneio) {
-  QHash<QString, qsizetype> posicao;
-  for (const ClienteRomaneio& cliente : romaneio.clientes)
-    for (const VendaRomaneio& venda : cliente.vendas)
-      for (const ItemRomaneio& item : venda.itensForaDaLista) {
-        const QString chave = item.grupo + QChar(0) + item.codigo + QChar(0) + item.descricao;
-        if (!posicao.contains(chave)) {
-          posicao.insert(chave, romaneio.produtos.size());
-          romaneio.produtos.append({item.codigo, item.descricao, Quantidade(), true});
-        }
-        romaneio.produtos[posicao.value(chave)].total += item.quantidade;
-        romaneio.totalUnidades += item.quantidade;
-      }
-  if (posicao.isEmpty()) return;
-  QCollator ordem{QLocale()};
-  ordem.setCaseSensitivity(Qt::CaseInsensitive);
-  std::stable_sort(romaneio.produtos.begin(), romaneio.produtos.end(),
-                   [&ordem](const ProdutoParaCarregar& a, const ProdutoParaCarregar& b) {
-                     const int porDescricao = ordem.compare(a.descricao, b.descricao);
-                     if (porDescricao != 0) return porDescricao < 0;
-                     if (a.codigo != b.codigo) return a.codigo < b.codigo;
-                     return a.foraDaLista < b.foraDaLista;
-                   });
-}
-
 // A client the list has no data of is named as the sales database knows it.
 void NomearSemDados(const Bancos& bancos, Romaneio& romaneio) {
   QList<int> numeros;
@@ -169,19 +107,12 @@ void NomearSemDados(const Bancos& bancos, Romaneio& romaneio) {
 }  // namespace
 
 void CompletarRomaneio(const Bancos& bancos, const EstadoTrabalho& estado, Romaneio& romaneio) {
-  QHash<qint64, ClienteRomaneio*> porVenda;
-  for (ClienteRomaneio& cliente : romaneio.clientes)
-    for (const VendaRomaneio& venda : cliente.vendas) porVenda.insert(venda.numeroVenda, &cliente);
-  QSet<Linha> daLista;
   {
     db::Query q(bancos.lista.conexao);
     db::Transaction leitura(bancos.lista.conexao);
-    LerDetalhesDosLancamentos(q, estado, porVenda);
-    daLista = LinhasDaLista(q, estado);
     LerPendencias(q, estado, romaneio.clientes);
     leitura.commit();
   }
-  IncluirForaDaLista(bancos, romaneio, daLista);
-  SomarForaDaLista(romaneio);
+  IncluirForaDaLista(bancos, romaneio);
   NomearSemDados(bancos, romaneio);
 }

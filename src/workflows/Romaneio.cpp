@@ -90,17 +90,19 @@ Quantidade QuantidadeDe(db::Query& q, const char* coluna) {
 struct Lancamento {
   std::optional<qint64> numeroCli;
   qint64 numeroVenda = 0;
+  QString formaPagto, contato, observacoes;
 };
 
 // The entries the clients list shows, in its order: the same table read the
 // same way, the released ones left out.
 QList<Lancamento> LancamentosAServir(const Bancos& bancos, const EstadoTrabalho& estado) {
   db::Query q(bancos.lista.conexao);
-  prepareStatement(q,
-                   {"SELECT l.numerocli, l.numerovenda, l.liberado",
-                    "FROM " + TabelaDoVendedor(kListaLancamentos, estado.codVendedor) + " l",
-                    "WHERE", "l.datasaida = :Par0"},
-                   {estado.dataSaida});
+  prepareStatement(
+      q,
+      {"SELECT l.numerocli, l.numerovenda, l.liberado, l.formapagto, l.contato,", "l.observacoes",
+       "FROM " + TabelaDoVendedor(kListaLancamentos, estado.codVendedor) + " l", "WHERE",
+       "l.datasaida = :Par0"},
+      {estado.dataSaida});
   q.open();
   QList<Lancamento> lancamentos;
   for (q.first(); !q.eof(); q.next()) {
@@ -108,6 +110,9 @@ QList<Lancamento> LancamentosAServir(const Bancos& bancos, const EstadoTrabalho&
     Lancamento l;
     if (!q.field("numerocli").isNull()) l.numeroCli = q.field("numerocli").asInt64();
     l.numeroVenda = q.field("numerovenda").asInt64();
+    l.formaPagto = Texto(q, "formapagto");
+    l.contato = Texto(q, "contato");
+    l.observacoes = Texto(q, "observacoes");
     lancamentos.append(l);
   }
   return lancamentos;
@@ -152,14 +157,16 @@ void LerDadosClientes(const Bancos& bancos, const EstadoTrabalho& estado,
 void LerItens(const Bancos& bancos, const EstadoTrabalho& estado,
               QHash<qint64, VendaRomaneio*>& porVenda) {
   db::Query q(bancos.lista.conexao);
-  prepareStatement(q, {"SELECT numerovenda, codgrupo, codproduto, descricao, quantidade, "
-                       "valorunititem, valortotalitem",
-                       "FROM " + TabelaDoVendedor(kListaItens, estado.codVendedor)});
+  prepareStatement(q,
+                   {"SELECT numerovenda, numerolanc, codgrupo, codproduto, descricao, quantidade, "
+                    "valorunititem, valortotalitem",
+                    "FROM " + TabelaDoVendedor(kListaItens, estado.codVendedor)});
   q.open();
   for (q.first(); !q.eof(); q.next()) {
     VendaRomaneio* venda = porVenda.value(q.field("numerovenda").asInt64());
     if (venda == nullptr) continue;
     ItemRomaneio item;
+    item.numeroLanc = q.field("numerolanc").asInt64();
     item.grupo = Texto(q, "codgrupo");
     item.codigo = Texto(q, "codproduto");
     item.descricao = Texto(q, "descricao");
@@ -186,6 +193,18 @@ void LerComodatos(const Bancos& bancos, const EstadoTrabalho& estado,
   }
 }
 
+// The client's details go on every entry of its sales alike: the first
+// entry that has any gives them.
+void DetalhesDoLancamento(ClienteRomaneio& cliente, const Lancamento& l) {
+  const bool temDetalhes =
+      !cliente.formaPagto.isEmpty() || !cliente.contato.isEmpty() || !cliente.observacoes.isEmpty();
+  if (temDetalhes || (l.formaPagto.isEmpty() && l.contato.isEmpty() && l.observacoes.isEmpty()))
+    return;
+  cliente.formaPagto = l.formaPagto;
+  cliente.contato = l.contato;
+  cliente.observacoes = l.observacoes;
+}
+
 // A client's entries go together, where its first entry is on the list.
 QList<ClienteRomaneio> ClientesDosLancamentos(const QList<Lancamento>& lancamentos) {
   QList<ClienteRomaneio> clientes;
@@ -194,7 +213,9 @@ QList<ClienteRomaneio> ClientesDosLancamentos(const QList<Lancamento>& lancament
     VendaRomaneio venda;
     venda.numeroVenda = l.numeroVenda;
     if (l.numeroCli && posicao.contains(*l.numeroCli)) {
-      clientes[posicao.value(*l.numeroCli)].vendas.append(venda);
+      ClienteRomaneio& cliente = clientes[posicao.value(*l.numeroCli)];
+      cliente.vendas.append(venda);
+      DetalhesDoLancamento(cliente, l);
       continue;
     }
     ClienteRomaneio cliente;
@@ -202,34 +223,42 @@ QList<ClienteRomaneio> ClientesDosLancamentos(const QList<Lancamento>& lancament
     cliente.numero = l.numeroCli;
     cliente.semDados = true;
     cliente.vendas.append(venda);
+    DetalhesDoLancamento(cliente, l);
     if (l.numeroCli) posicao.insert(*l.numeroCli, clientes.size());
     clientes.append(cliente);
   }
   return clientes;
 }
 
+// "Produtos para carregar": every product of the sheet's sales added up, the
+// lines the drivers' list leaves out apart from the list's own, so that the
+// loader sees which they are.
 void SomarProdutos(Romaneio& romaneio) {
   QHash<QString, qsizetype> posicao;
-  for (const ClienteRomaneio& cliente : romaneio.clientes) {
-    for (const VendaRomaneio& venda : cliente.vendas) {
-      for (const ItemRomaneio& item : venda.itens) {
-        const QString chave = item.grupo + QChar(0) + item.codigo + QChar(0) + item.descricao;
-        if (!posicao.contains(chave)) {
-          posicao.insert(chave, romaneio.produtos.size());
-          romaneio.produtos.append({item.codigo, item.descricao, Quantidade()});
-        }
-        romaneio.produtos[posicao.value(chave)].total += item.quantidade;
-        romaneio.totalUnidades += item.quantidade;
-      }
+  auto somar = [&](const ItemRomaneio& item, bool foraDaLista) {
+    const QString chave = item.grupo + QChar(0) + item.codigo + QChar(0) + item.descricao +
+                          QChar(0) + QChar(foraDaLista ? '1' : '0');
+    if (!posicao.contains(chave)) {
+      posicao.insert(chave, romaneio.produtos.size());
+      romaneio.produtos.append({item.codigo, item.descricao, Quantidade(), foraDaLista});
     }
-  }
+    romaneio.produtos[posicao.value(chave)].total += item.quantidade;
+    romaneio.totalUnidades += item.quantidade;
+  };
+  for (const ClienteRomaneio& cliente : romaneio.clientes)
+    for (const VendaRomaneio& venda : cliente.vendas)
+      for (const ItemRomaneio& item : venda.itens) somar(item, false);
+  for (const ClienteRomaneio& cliente : romaneio.clientes)
+    for (const VendaRomaneio& venda : cliente.vendas)
+      for (const ItemRomaneio& item : venda.itensForaDaLista) somar(item, true);
   QCollator ordem{QLocale()};
   ordem.setCaseSensitivity(Qt::CaseInsensitive);
   std::stable_sort(romaneio.produtos.begin(), romaneio.produtos.end(),
                    [&ordem](const ProdutoParaCarregar& a, const ProdutoParaCarregar& b) {
                      const int porDescricao = ordem.compare(a.descricao, b.descricao);
                      if (porDescricao != 0) return porDescricao < 0;
-                     return a.codigo < b.codigo;
+                     if (a.codigo != b.codigo) return a.codigo < b.codigo;
+                     return a.foraDaLista < b.foraDaLista;
                    });
 }
 
@@ -249,7 +278,6 @@ Romaneio LerRomaneio(const Bancos& bancos, const EstadoTrabalho& estado) {
   LerItens(bancos, estado, porVenda);
   LerComodatos(bancos, estado, porNumero);
   leitura.commit();
-  SomarProdutos(romaneio);
   return romaneio;
 }
 
@@ -272,6 +300,7 @@ Romaneio MontarRomaneio(const Bancos& bancos, const EstadoTrabalho& estado,
     CompletarRomaneio(bancos, estado, romaneio);
     leitura.commit();
   }
+  SomarProdutos(romaneio);
   trava.release();
   romaneio.codVendedor = estado.codVendedor;
   romaneio.nomeVendedor = nomeVendedor;

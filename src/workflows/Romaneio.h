@@ -35,8 +35,9 @@ class Quantidade {
 };
 
 struct ItemRomaneio {
-  QString grupo;   // codgrupo
-  QString codigo;  // codproduto
+  qint64 numeroLanc = 0;  // the sale's line
+  QString grupo;          // codgrupo
+  QString codigo;         // codproduto
   QString descricao;
   Quantidade quantidade;
   Centavos unitario = 0;
