@@ -81,6 +81,20 @@ class DuasMesasLigacaoTest : public FixtureListas {
     }
   }
 
+  // Selects `codigo` again and again until it lists or `milissegundos` pass.
+  bool ListaEmAte(int milissegundos, int codigo = 7) {
+    QElapsedTimer olhando;
+    olhando.start();
+    while (olhando.elapsed() < milissegundos)
+      if (!Selecionar(codigo).has_value()) return true;
+    return false;
+  }
+
+  void MatarOutraMesa() {
+    outraMesa->kill();
+    ASSERT_TRUE(outraMesa->waitForFinished(10000));
+  }
+
   TcpProxy proxy{"127.0.0.1", testsupport::server().port};
   std::unique_ptr<QProcess> outraMesa;
   SalespersonLockTiming tempoAnterior;
@@ -98,11 +112,7 @@ TEST_F(DuasMesasLigacaoTest, AHolderWhoseLinkFrozeIsTakenOverAndWritesNothingMor
   EXPECT_EQ(*recusa, MensagemOutraMesa(7));
 
   proxy.pause();
-  QElapsedTimer desdeOCongelamento;
-  desdeOCongelamento.start();
-  bool listou = false;
-  while (!listou && desdeOCongelamento.elapsed() < 60000) listou = !Selecionar().has_value();
-  ASSERT_TRUE(listou) << "still refused a minute after the holder's link froze";
+  ASSERT_TRUE(ListaEmAte(60000)) << "still refused a minute after the holder's link froze";
 
   proxy.resume();
   EXPECT_TRUE(ComandoDaOutraMesa("escrever").startsWith("ERRO"));
@@ -135,13 +145,10 @@ TEST_F(DuasMesasLigacaoTest, ALiveHolderOnASlowLinkIsNeverCutOff) {
 TEST_F(DuasMesasLigacaoTest, AKilledHoldersSalespersonIsFreeOnceItsBeatsStop) {
   setSalespersonLockTiming({milliseconds(300), milliseconds(3000), milliseconds(1000)});
   OutraMesaSegura(testsupport::server().port, milliseconds(300));
-  outraMesa->kill();
-  ASSERT_TRUE(outraMesa->waitForFinished(10000));
+  MatarOutraMesa();
   QElapsedTimer desdeAMorte;
   desdeAMorte.start();
-  bool listou = false;
-  while (!listou && desdeAMorte.elapsed() < 20000) listou = !Selecionar().has_value();
-  ASSERT_TRUE(listou);
+  ASSERT_TRUE(ListaEmAte(20000));
   EXPECT_GE(desdeAMorte.elapsed(), 1000) << "taken before its silence was confirmed";
 }
 
@@ -161,11 +168,7 @@ TEST_F(DuasMesasLigacaoTest, AStaleRowNamingALiveDesksHostAndProcessCutsNothing)
            "BATIDAS) SELECT 8, 'velho', 2147483000, MESA, PROCESSO, DATEADD(-1 HOUR TO DESDE), "
            "DATEADD(-1 HOUR TO DESDE), 5 FROM TravaVendedor WHERE IDVENDEDOR = 7");
 
-  QElapsedTimer olhando;
-  olhando.start();
-  bool listou = false;
-  while (!listou && olhando.elapsed() < 30000) listou = !Selecionar(8).has_value();
-  ASSERT_TRUE(listou) << "the stale row was never taken over";
+  ASSERT_TRUE(ListaEmAte(30000, 8)) << "the stale row was never taken over";
 
   EXPECT_EQ(ComandoDaOutraMesa("escrever"), "ESCREVEU");
   EXPECT_TRUE(Selecionar(7).has_value()) << "the live desk lost its salesperson";
@@ -196,13 +199,8 @@ TEST_P(RelogioDoServidorTest, NeitherCutsALiveHolderNorKeepsADeadOne) {
   while (olhando.elapsed() < 2 * salespersonLockTiming().liveness.count())
     ASSERT_TRUE(Selecionar().has_value()) << "a live holder was cut off";
 
-  outraMesa->kill();
-  ASSERT_TRUE(outraMesa->waitForFinished(10000));
-  QElapsedTimer desdeAMorte;
-  desdeAMorte.start();
-  bool listou = false;
-  while (!listou && desdeAMorte.elapsed() < 20000) listou = !Selecionar().has_value();
-  EXPECT_TRUE(listou) << "a dead holder was kept";
+  MatarOutraMesa();
+  EXPECT_TRUE(ListaEmAte(20000)) << "a dead holder was kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(UmaHora, RelogioDoServidorTest, ::testing::Values(-1, 1));
