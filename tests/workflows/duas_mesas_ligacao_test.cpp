@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <chrono>
 #include <memory>
 
@@ -150,6 +151,29 @@ TEST_F(DuasMesasLigacaoTest, AKilledHoldersSalespersonIsFreeOnceItsBeatsStop) {
   desdeAMorte.start();
   ASSERT_TRUE(ListaEmAte(20000));
   EXPECT_GE(desdeAMorte.elapsed(), 1000) << "taken before its silence was confirmed";
+}
+
+// A desk killed in the middle of its selection (its link frozen part-way,
+// then its process killed, as an operator ends a hung program): the next
+// desk lists once the dead one's beats have stood still, and the list holds
+// its sale once, with one status row.
+TEST_F(DuasMesasLigacaoTest, ADeskKilledMidSelectionLeavesNothingDoubled) {
+  setSalespersonLockTiming({milliseconds(300), milliseconds(3000)});
+  proxy.pauseAtExchange(20);
+  outraMesa = std::make_unique<QProcess>();
+  outraMesa->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  outraMesa->start(TEST_DESK, {bancoVendas->path(), bancoLista->path(), "selecionar", "7",
+                               relogio.hoje.toString(Qt::ISODate), QString::number(proxy.port()),
+                               "300", "3000"});
+  const QDeadlineTimer prazo(30000);
+  while (!proxy.pausedAt() && !prazo.hasExpired()) QThread::msleep(50);
+  ASSERT_TRUE(proxy.pausedAt().has_value()) << "the other desk's selection never froze";
+  MatarOutraMesa();
+  proxy.resume();
+
+  ASSERT_TRUE(ListaEmAte(30000)) << "the killed desk kept the salesperson";
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM ListaLancamentos7"), 1);
+  EXPECT_EQ(Contar(lista, "SELECT COUNT(*) FROM StatusLista WHERE IDVENDEDOR = 7"), 1);
 }
 
 // A lock row left behind (a release that never arrived, a process long
